@@ -1,0 +1,16 @@
+// The plug-in's identity as the host sees it.
+#pragma once
+
+#include "plugin/host_records.h"
+
+namespace segora {
+
+inline constexpr const char* kPluginName = "Segora #3";
+inline constexpr const char* kPluginNotice =
+    "Segora #3 transition animation plug-in. Free software, provided without warranty.";
+
+// Clears the host's record up to its stated size, keeps the size, writes the name, the notice
+// and the interface version. Returns 1.
+int FillPluginInfo(PluginInfo* info);
+
+}  // namespace segora

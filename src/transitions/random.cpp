@@ -1,0 +1,17 @@
+// The transition random generator: a 64-bit linear congruential state shared by every effect
+// that draws random numbers. Each such effect reseeds it at its start, so builds repeat.
+#include "transitions/transition.h"
+
+namespace segora {
+namespace {
+uint64_t g_random_state = 0;
+}  // namespace
+
+void SeedRandom(uint32_t seed) { g_random_state = seed; }
+
+uint32_t NextRandom() {
+  g_random_state = g_random_state * 0x000015A400004E35ull + 1;
+  return static_cast<uint32_t>(g_random_state >> 32) & 0x7FFFFFFFu;
+}
+
+}  // namespace segora

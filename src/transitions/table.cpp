@@ -1,0 +1,60 @@
+// The effect table, in alphabetical order of the display names. The index of a row is what the
+// TransitionType setting, every list entry and the transition drop-down lists store.
+#include <cstring>
+#include <iterator>
+
+#include "transitions/transition.h"
+
+namespace segora {
+
+const TransitionEntry kTransitionTable[kTransitionCount] = {
+    {nullptr, "Alpha horizontal bar (opaque)", 0},
+    {nullptr, "Alpha horizontal bar (transparent)", 0},
+    {nullptr, "Alpha vertical bar (opaque)", 0},
+    {nullptr, "Alpha vertical bar (transparent)", 0},
+    {nullptr, "Alpha tile (opaque)", 0},
+    {nullptr, "Alpha tile (transparent)", 0},
+    {nullptr, "Backscatter (horizontal)", 0},
+    {nullptr, "Backscatter (vertical)", 0},
+    {nullptr, "Burp", 0},
+    {nullptr, "Diagonal raster (left)", 0},
+    {nullptr, "Diagonal raster (right)", 0},
+    {nullptr, "Framework", 0},
+    {nullptr, "Hurricane", 0},
+    {nullptr, "Liquid metal", 0},
+    {TransitionNone, "None", 0},
+    {nullptr, "Paintball", 0},
+    {nullptr, "Quad (contract)", 0},
+    {nullptr, "Quad (expand)", 0},
+    {nullptr, "Quantum singularity", 0},
+    {nullptr, "Rollerblind (horizontal)", 0},
+    {nullptr, "Rollerblind (vertical)", 0},
+    {nullptr, "Silent movie", 0},
+    {nullptr, "Soft iris (diamond)", 0},
+    {nullptr, "Soft iris (ellipse)", 0},
+    {nullptr, "Soft slide (horizontal)", 0},
+    {nullptr, "Soft slide (vertical)", 0},
+    {nullptr, "Solarize", 0},
+    {nullptr, "Spikes (horizontal)", 0},
+    {nullptr, "Spikes (vertical)", 0},
+    {nullptr, "Spiral in", 0},
+    {nullptr, "Spiral out", 0},
+    {nullptr, "Submerge", 0},
+    {nullptr, "Unplugged TV", 0},
+};
+static_assert(std::size(kTransitionTable) == 33);
+
+const TransitionEntry& TransitionForIndex(int32_t index) {
+  // A list file can carry any number; such entries are built without a transition.
+  if (index < 0 || index >= kTransitionCount) return kTransitionTable[kTransitionNone];
+  return kTransitionTable[index];
+}
+
+int FindTransition(const char* name) {
+  for (int i = 0; i < kTransitionCount; ++i) {
+    if (std::strcmp(kTransitionTable[i].name, name) == 0) return i;
+  }
+  return -1;
+}
+
+}  // namespace segora

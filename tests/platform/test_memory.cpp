@@ -1,0 +1,117 @@
+// Movable blocks: content across resize, lock counts, stale handles and the failure hooks.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/memory.h"
+
+namespace segora {
+namespace {
+
+TEST(MemoryBlocks, ZeroFillAndResizeKeepContentAndZeroFillGrowth) {
+  const size_t live = LiveBlockCount();
+  BlockHandle b = AllocBlock(kBlockMovable | kBlockZeroInit, 16);
+  ASSERT_NE(b, 0u);
+  EXPECT_EQ(BlockSize(b), 16u);
+  auto* p = static_cast<uint8_t*>(LockBlock(b));
+  ASSERT_NE(p, nullptr);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(p[i], 0);
+  std::memset(p, 0xAB, 16);
+  UnlockBlock(b);
+
+  BlockHandle grown = ResizeBlock(b, 4096, kBlockMovable | kBlockZeroInit);
+  ASSERT_NE(grown, 0u);
+  p = static_cast<uint8_t*>(LockBlock(grown));
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(p[i], 0xAB) << i;
+  for (int i = 16; i < 4096; ++i) ASSERT_EQ(p[i], 0) << i;
+  UnlockBlock(grown);
+  EXPECT_EQ(LiveBlockCount(), live + 1);
+  FreeBlock(grown);
+  EXPECT_EQ(LiveBlockCount(), live);
+}
+
+TEST(MemoryBlocks, LockCountsNestAndLockedBlocksAreNotResized) {
+  BlockHandle b = AllocBlock(kBlockMovable, 8);
+  ASSERT_NE(LockBlock(b), nullptr);
+  ASSERT_NE(LockBlock(b), nullptr);
+  EXPECT_EQ(BlockLockCount(b), 2);
+  EXPECT_EQ(ResizeBlock(b, 64, kBlockMovable), 0u);
+  EXPECT_EQ(BlockSize(b), 8u);
+  EXPECT_EQ(UnlockBlock(b), 1);
+  EXPECT_EQ(UnlockBlock(b), 0);
+  EXPECT_EQ(UnlockBlock(b), 0);  // unbalanced unlock is harmless
+  EXPECT_EQ(BlockLockCount(b), 0);
+  FreeBlock(b);
+}
+
+TEST(MemoryBlocks, StaleAndZeroHandlesAreRefused) {
+  BlockHandle b = AllocBlock(kBlockMovable, 8);
+  FreeBlock(b);
+  BlockHandle reused = AllocBlock(kBlockMovable, 8);  // likely takes the same slot
+  EXPECT_NE(reused, b);
+  EXPECT_EQ(LockBlock(b), nullptr);
+  EXPECT_EQ(BlockSize(b), 0u);
+  FreeBlock(b);  // must not free the new block
+  EXPECT_EQ(BlockSize(reused), 8u);
+  EXPECT_EQ(LockBlock(0), nullptr);
+  FreeBlock(0);
+  FreeBlock(reused);
+}
+
+TEST(MemoryBlocks, FailureHooksFireOnceOnTheNthCall) {
+  FailNthAllocation(2);
+  BlockHandle first = AllocBlock(kBlockMovable, 8);
+  BlockHandle second = AllocBlock(kBlockMovable, 8);
+  BlockHandle third = AllocBlock(kBlockMovable, 8);
+  EXPECT_NE(first, 0u);
+  EXPECT_EQ(second, 0u);
+  EXPECT_NE(third, 0u);
+
+  FailNthAllocation(1);  // growth counts as an allocation
+  EXPECT_EQ(ResizeBlock(first, 64, kBlockMovable), 0u);
+  EXPECT_EQ(BlockSize(first), 8u);
+
+  FailNthLock(1);
+  EXPECT_EQ(LockBlock(third), nullptr);
+  EXPECT_EQ(BlockLockCount(third), 0);
+  ASSERT_NE(LockBlock(third), nullptr);
+  UnlockBlock(third);
+  FreeBlock(first);
+  FreeBlock(third);
+}
+
+TEST(MemoryBlocks, BudgetRefusesAllocationsPastIt) {
+  const size_t saved = BlockBudget();
+  SetBlockBudget(LiveBlockBytes() + 1000);
+  BlockHandle a = AllocBlock(kBlockMovable, 600);
+  EXPECT_NE(a, 0u);
+  EXPECT_EQ(AllocBlock(kBlockMovable, 600), 0u);
+  EXPECT_EQ(ResizeBlock(a, 1200, kBlockMovable), 0u);
+  BlockHandle b = AllocBlock(kBlockMovable, 400);
+  EXPECT_NE(b, 0u);
+  FreeBlock(a);
+  FreeBlock(b);
+  SetBlockBudget(saved);
+}
+
+TEST(MemoryBlocks, GuardsUnlockAndFreeOnScopeExit) {
+  const size_t live = LiveBlockCount();
+  BlockHandle kept;
+  {
+    OwnedBlock owned(AllocBlock(kBlockMovable, 8));
+    OwnedBlock dropped(AllocBlock(kBlockMovable, 8));
+    {
+      BlockLock lock(owned.get());
+      ASSERT_TRUE(lock.ok());
+      EXPECT_EQ(BlockLockCount(owned.get()), 1);
+    }
+    EXPECT_EQ(BlockLockCount(owned.get()), 0);
+    kept = owned.release();
+  }
+  EXPECT_EQ(LiveBlockCount(), live + 1);
+  FreeBlock(kept);
+  EXPECT_EQ(LiveBlockCount(), live);
+}
+
+}  // namespace
+}  // namespace segora
