@@ -28,16 +28,23 @@ void ConvertRow1(uint8_t* out, const uint8_t* in, int width, const uint8_t*) {
   }
 }
 
-// The table holds blue, green, red quads, which are the byte order of a 24-bit pixel.
+// The table holds blue, green, red quads, which are the byte order of a 24-bit pixel. Every
+// pixel but the last is stored as a whole quad whose fourth byte the next pixel overwrites, so
+// nothing is written past the row's pixels.
+inline unsigned Nibble(const uint8_t* in, int x) {
+  return (x & 1) ? (in[x >> 1] & 0x0Fu) : (in[x >> 1] >> 4);
+}
+
 void ConvertRow4(uint8_t* out, const uint8_t* in, int width, const uint8_t* table) {
-  for (int x = 0; x < width; ++x, out += 3) {
-    const unsigned index = (x & 1) ? (in[x >> 1] & 0x0Fu) : (in[x >> 1] >> 4);
-    std::memcpy(out, table + 4 * index, 3);
-  }
+  if (width <= 0) return;
+  for (int x = 0; x + 1 < width; ++x, out += 3) std::memcpy(out, table + 4 * Nibble(in, x), 4);
+  std::memcpy(out, table + 4 * Nibble(in, width - 1), 3);
 }
 
 void ConvertRow8(uint8_t* out, const uint8_t* in, int width, const uint8_t* table) {
-  for (int x = 0; x < width; ++x, out += 3) std::memcpy(out, table + 4 * in[x], 3);
+  if (width <= 0) return;
+  for (int x = 0; x + 1 < width; ++x, out += 3) std::memcpy(out, table + 4 * in[x], 4);
+  std::memcpy(out, table + 4 * in[width - 1], 3);
 }
 
 void ConvertRow24(uint8_t* out, const uint8_t* in, int width, const uint8_t*) {
