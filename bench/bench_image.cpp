@@ -82,7 +82,9 @@ ImageHandle PlaceOnCanvasPerPixel(ImageHandle image, uint32_t fill, int cw, int 
 
 enum Source { kPhoto24, kPhoto8 };
 
-ImageHandle MakeSource(Source source) { return source == kPhoto24 ? LoadPhoto(0) : MakePhoto8(); }
+ImageHandle MakeSource(Source source) {
+  return source == kPhoto24 ? LoadPhoto(0) : MakePhoto8();
+}
 
 void RunConvert(benchmark::State& state, ImageHandle (*convert)(ImageHandle), Source from) {
   OwnedBlock source(MakeSource(from));
@@ -115,7 +117,9 @@ void RunPlace(benchmark::State& state,
   state.SetItemsProcessed(state.iterations() * kCanvasWidth * kCanvasHeight);
 }
 
-void BM_ConvertTo24(benchmark::State& state, Source from) { RunConvert(state, ConvertTo24, from); }
+void BM_ConvertTo24(benchmark::State& state, Source from) {
+  RunConvert(state, ConvertTo24, from);
+}
 void BM_ConvertTo24PerPixel(benchmark::State& state, Source from) {
   RunConvert(state, ConvertTo24PerPixel, from);
 }

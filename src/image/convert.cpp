@@ -159,7 +159,8 @@ void TintImage(DibHeader* h, uint32_t tint) {
                           static_cast<int>(tint & 0xFFu) - 128};
   uint8_t lut[3][256];
   for (int c = 0; c < 3; ++c) {
-    for (int v = 0; v < 256; ++v) lut[c][v] = static_cast<uint8_t>(std::clamp(v + offsets[c], 0, 255));
+    for (int v = 0; v < 256; ++v)
+      lut[c][v] = static_cast<uint8_t>(std::clamp(v + offsets[c], 0, 255));
   }
   if (h->bits <= 8) {
     uint8_t* entry = ImageColourTable(h);

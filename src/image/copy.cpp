@@ -17,7 +17,8 @@ namespace {
 void CopyPixelsOneByOne(DibHeader* dest, int dx, int dy, const DibHeader* source, int sx, int sy,
                         int x0, int x1, int y0, int y1) {
   for (int i = y0; i < y1; ++i) {
-    for (int j = x0; j < x1; ++j) WritePixel(dest, dx + j, dy + i, ReadPixel(source, sx + j, sy + i));
+    for (int j = x0; j < x1; ++j)
+      WritePixel(dest, dx + j, dy + i, ReadPixel(source, sx + j, sy + i));
   }
 }
 
@@ -38,30 +39,42 @@ ImageHandle MakeWindow(ImageHandle image, int64_t left, int64_t top, int64_t wid
   CopyColourTable(dest, source);
 
   const int bits = dest->bits;
-  // Result columns [c0, c1) and rows [r0, r1) see the source; the rest is fill. A source whose
+  const int w = dest->width, h = dest->height;
+  if (w == 0 || h == 0) return result.release();
+  // Result columns [a, b) of rows [r0, r1) see the source; the rest is fill. A source whose
   // depth cannot be read yields 0xFFFFFFFF at every position it covers.
-  const int64_t c0 = std::clamp<int64_t>(-left, 0, width);
-  const int64_t c1 = std::clamp<int64_t>(source->width - left, c0, width);
-  const int64_t r0 = std::clamp<int64_t>(-top, 0, height);
-  const int64_t r1 = std::clamp<int64_t>(source->height - top, r0, height);
+  const int a = static_cast<int>(std::clamp<int64_t>(-left, 0, width));
+  const int b = static_cast<int>(std::clamp<int64_t>(source->width - left, a, width));
+  const int r0 = static_cast<int>(std::clamp<int64_t>(-top, 0, height));
+  const int r1 =
+      a == b ? r0 : static_cast<int>(std::clamp<int64_t>(source->height - top, r0, height));
   const bool readable = IsReadableDepth(source->bits) && source->bits == bits;
-  const int w = static_cast<int>(width);
-  for (int i = 0; i < dest->height; ++i) {
-    uint8_t* row = ImageRow(dest, i);
-    if (i < r0 || i >= r1 || c0 == c1) {
-      FillRowPixels(row, 0, w, bits, fill);
-      continue;
-    }
-    const int a = static_cast<int>(c0), b = static_cast<int>(c1);
-    FillRowPixels(row, 0, a, bits, fill);
+  auto copy_source = [&](uint8_t* row, int i) {
     if (readable) {
-      CopyRowPixels(row, a, ImageRow(source, static_cast<int>(top + i)),
-                    static_cast<int>(left + a), b - a, bits);
+      CopyRowPixels(row, a, ImageRow(source, static_cast<int>(top + i)), static_cast<int>(left + a),
+                    b - a, bits);
     } else {
       FillRowPixels(row, a, b - a, bits, kNoPixel);
     }
-    FillRowPixels(row, b, w - b, bits, fill);
+  };
+
+  // Line 0 is filled whole once and serves as the pattern the other lines copy their fill from;
+  // its own share of the source comes last. Its padding stays 0, so whole-row copies keep the
+  // padding of the other rows 0 too.
+  uint8_t* pattern = ImageRow(dest, 0);
+  FillRowPixels(pattern, 0, w, bits, fill);
+  const size_t stride = ImageStride(w, bits);
+  for (int i = 1; i < h; ++i) {
+    uint8_t* row = ImageRow(dest, i);
+    if (i < r0 || i >= r1) {
+      std::memcpy(row, pattern, stride);
+      continue;
+    }
+    CopyRowPixels(row, 0, pattern, 0, a, bits);
+    copy_source(row, i);
+    CopyRowPixels(row, b, pattern, b, w - b, bits);
   }
+  if (r0 == 0 && r1 > 0) copy_source(pattern, 0);
   return result.release();
 }
 

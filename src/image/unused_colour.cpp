@@ -18,7 +18,8 @@ void MarkUsedColours(const DibHeader* h, uint32_t base, uint32_t span, uint64_t*
   for (int y = 0; y < h->height; ++y) {
     const uint8_t* p = ImageRow(h, y);
     for (int x = 0; x < h->width; ++x, p += step) {
-      const uint32_t v = static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+      const uint32_t v =
+          static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
       const uint32_t bit = v - base;
       if (bit < span) used[bit >> 6] |= uint64_t{1} << (bit & 63);
     }
@@ -74,8 +75,8 @@ int32_t FindUnusedTableColour(const DibHeader* h, int count) {
   bool taken[257] = {};
   const uint8_t* entry = ImageColourTable(h);
   for (int i = 0; i < entries; ++i, entry += 4) {
-    const uint32_t v = static_cast<uint32_t>(entry[0]) << 16 | static_cast<uint32_t>(entry[1]) << 8 |
-                       entry[2];
+    const uint32_t v =
+        static_cast<uint32_t>(entry[0]) << 16 | static_cast<uint32_t>(entry[1]) << 8 | entry[2];
     if (v < 257) taken[v] = true;
   }
   return static_cast<int32_t>(std::find(std::begin(taken), std::end(taken), false) - taken);

@@ -13,7 +13,9 @@ namespace segora::testing {
 // A depth the primitives cannot read: made by relabelling a 24-bit image, as a host might send.
 inline constexpr int kUnreadableDepth = 16;
 
-inline bool IsPaletteDepth(int bits) { return bits == 1 || bits == 4 || bits == 8; }
+inline bool IsPaletteDepth(int bits) {
+  return bits == 1 || bits == 4 || bits == 8;
+}
 
 // Random image of the given depth: random colour table (all four bytes of each entry) and random
 // bytes in every pixel row, padding included, so operations that copied padding would show.
@@ -143,7 +145,8 @@ inline void RefCopyPixelRect(DibHeader* dest, int dx, int dy, const DibHeader* s
 }
 
 inline uint32_t RefTintChannel(uint32_t value, int shift, uint32_t tint) {
-  int v = static_cast<int>((value >> shift) & 0xFF) + static_cast<int>((tint >> shift) & 0xFF) - 128;
+  int v =
+      static_cast<int>((value >> shift) & 0xFF) + static_cast<int>((tint >> shift) & 0xFF) - 128;
   v = v < 0 ? 0 : (v > 255 ? 255 : v);
   return static_cast<uint32_t>(v) << shift;
 }
@@ -153,9 +156,9 @@ inline void RefTintImage(DibHeader* h, uint32_t tint) {
     for (int y = 0; y < h->height; ++y) {
       for (int x = 0; x < h->width; ++x) {
         const uint32_t v = ReadPixel(h, x, y);
-        WritePixel(h, x, y,
-                   RefTintChannel(v, 0, tint) | RefTintChannel(v, 8, tint) |
-                       RefTintChannel(v, 16, tint));
+        WritePixel(
+            h, x, y,
+            RefTintChannel(v, 0, tint) | RefTintChannel(v, 8, tint) | RefTintChannel(v, 16, tint));
       }
     }
     return;
@@ -164,8 +167,8 @@ inline void RefTintImage(DibHeader* h, uint32_t tint) {
   for (uint32_t i = 0; i < (1u << h->bits); ++i) {
     uint8_t* e = table + 4 * i;
     const uint32_t v = e[2] | e[1] << 8 | e[0] << 16;  // as a colour word
-    const uint32_t t = RefTintChannel(v, 0, tint) | RefTintChannel(v, 8, tint) |
-                       RefTintChannel(v, 16, tint);
+    const uint32_t t =
+        RefTintChannel(v, 0, tint) | RefTintChannel(v, 8, tint) | RefTintChannel(v, 16, tint);
     e[2] = static_cast<uint8_t>(t);
     e[1] = static_cast<uint8_t>(t >> 8);
     e[0] = static_cast<uint8_t>(t >> 16);

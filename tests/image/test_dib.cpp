@@ -14,16 +14,14 @@ TEST(ImageLayout, CreateImageSizesAndHeaderPerRequestedDepth) {
     uint32_t stride, colours;
     size_t block;
   } cases[] = {
-      {3, 2, 24, 24, 12, 0, 40 + 24},
-      {3, 2, 1, 1, 4, 2, 40 + 8 + 8},
-      {3, 2, 2, 4, 4, 16, 40 + 64 + 8},
-      {3, 2, 16, 24, 12, 0, 40 + 24},
-      {3, 2, 0, 32, 12, 0, 40 + 24},
-      {33, 1, 1, 1, 8, 2, 40 + 8 + 8},
+      {3, 2, 24, 24, 12, 0, 40 + 24},       {3, 2, 1, 1, 4, 2, 40 + 8 + 8},
+      {3, 2, 2, 4, 4, 16, 40 + 64 + 8},     {3, 2, 16, 24, 12, 0, 40 + 24},
+      {3, 2, 0, 32, 12, 0, 40 + 24},        {33, 1, 1, 1, 8, 2, 40 + 8 + 8},
       {5, 3, 7, 8, 8, 256, 40 + 1024 + 24},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " bits " << c.requested_bits);
+    SCOPED_TRACE(::testing::Message()
+                 << c.width << "x" << c.height << " bits " << c.requested_bits);
     OwnedBlock image(CreateImage(c.width, c.height, nullptr, c.requested_bits));
     ASSERT_TRUE(image);
     EXPECT_EQ(BlockSize(image.get()), c.block);
@@ -76,13 +74,9 @@ TEST(ImageLayout, SizesThatCannotBeRepresentedAreRefused) {
     int bits;
     size_t expected;
   } cases[] = {
-      {3, 2, 24, 64},
-      {0, 0, 8, 40 + 1024},
-      {-1, 2, 24, 0},
-      {2, -1, 24, 0},
-      {0x08000000, 1, 32, 0},  // the 32-bit row length would wrap to 0
-      {0x07FFFFFF, 0, 32, 40},
-      {0x10000, 0x10001, 8, 0},  // pixel bytes past 4 GiB
+      {3, 2, 24, 64},          {0, 0, 8, 40 + 1024},     {-1, 2, 24, 0},
+      {2, -1, 24, 0},          {0x08000000, 1, 32, 0},    // the 32-bit row length would wrap to 0
+      {0x07FFFFFF, 0, 32, 40}, {0x10000, 0x10001, 8, 0},  // pixel bytes past 4 GiB
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CheckedImageBlockSize(c.width, c.height, c.bits), c.expected)
@@ -94,7 +88,9 @@ TEST(ImageLayout, SizesThatCannotBeRepresentedAreRefused) {
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }
 
-TEST(ImageLayout, ScreenDepthIsTrueColourWithoutADisplayLayer) { EXPECT_EQ(ScreenDepth(), 24); }
+TEST(ImageLayout, ScreenDepthIsTrueColourWithoutADisplayLayer) {
+  EXPECT_EQ(ScreenDepth(), 24);
+}
 
 }  // namespace
 }  // namespace segora::testing

@@ -76,7 +76,8 @@ TEST(ValidateHostImage, RefusesEveryMalformedImage) {
       c.change(lock.as<DibHeader>());
     }
     if (c.size_change != 0) {
-      const size_t size = static_cast<size_t>(static_cast<long>(BlockSize(image.get())) + c.size_change);
+      const size_t size =
+          static_cast<size_t>(static_cast<long>(BlockSize(image.get())) + c.size_change);
       const BlockHandle resized = ResizeBlock(image.get(), size, kBlockMovable | kBlockZeroInit);
       ASSERT_NE(resized, 0u);
       (void)image.release();

@@ -29,9 +29,14 @@ struct Operation {
 const Operation kOperations[] = {
     {"CreateImage", [](const Inputs&) { return CreateImage(5, 3, nullptr, 8); }},
     {"DuplicateImage", [](const Inputs& in) { return DuplicateImage(in.b.get()); }},
-    {"CropImage", [](const Inputs& in) { return CropImage(in.b.get(), {-1, 1, 5, 4}); }},
+    {"CropImage",
+     [](const Inputs& in) {
+       return CropImage(in.b.get(), {-1, 1, 5, 4});
+     }},
     {"CropImageFill",
-     [](const Inputs& in) { return CropImageFill(in.a.get(), {2, -1, 12, 3}, 0x00123456); }},
+     [](const Inputs& in) {
+       return CropImageFill(in.a.get(), {2, -1, 12, 3}, 0x00123456);
+     }},
     {"ConvertTo24 (8 bits)", [](const Inputs& in) { return ConvertTo24(in.b.get()); }},
     {"ConvertTo24 (4 bits)", [](const Inputs& in) { return ConvertTo24(in.mask.get()); }},
     {"PlaceOnCanvas",

@@ -34,7 +34,9 @@ ImageRect RandomRect(std::mt19937& rng, int width, int height) {
   return {left, top, left + Pick(rng, 0, width + 9), top + Pick(rng, 0, height + 6)};
 }
 
-uint32_t RandomFill(std::mt19937& rng) { return static_cast<uint32_t>(rng()); }
+uint32_t RandomFill(std::mt19937& rng) {
+  return static_cast<uint32_t>(rng());
+}
 
 TEST(ImageOpsMatchReference, CropImageAndCropImageFill) {
   std::mt19937 rng(11);
@@ -43,9 +45,9 @@ TEST(ImageOpsMatchReference, CropImageAndCropImageFill) {
       RandomImage source = MakeRandom(rng, bits);
       const ImageRect r = RandomRect(rng, source.width, source.height);
       const uint32_t fill = RandomFill(rng);
-      SCOPED_TRACE(::testing::Message() << "bits " << bits << " size " << source.width << "x"
-                                        << source.height << " rect " << r.left << "," << r.top
-                                        << "," << r.right << "," << r.bottom);
+      SCOPED_TRACE(::testing::Message()
+                   << "bits " << bits << " size " << source.width << "x" << source.height
+                   << " rect " << r.left << "," << r.top << "," << r.right << "," << r.bottom);
       OwnedBlock crop(CropImage(source.block.get(), r));
       OwnedBlock crop_ref(RefCrop(source.block.get(), r, false, 0));
       ASSERT_TRUE(crop && crop_ref);
@@ -66,9 +68,9 @@ TEST(ImageOpsMatchReference, PlaceOnCanvas) {
       const int cw = Pick(rng, 1, 40), ch = Pick(rng, 1, 9);
       const int x = Pick(rng, -source.width - 2, cw + 1), y = Pick(rng, -source.height - 2, ch + 1);
       const uint32_t fill = RandomFill(rng);
-      SCOPED_TRACE(::testing::Message() << "bits " << bits << " source " << source.width << "x"
-                                        << source.height << " canvas " << cw << "x" << ch
-                                        << " at " << x << "," << y);
+      SCOPED_TRACE(::testing::Message()
+                   << "bits " << bits << " source " << source.width << "x" << source.height
+                   << " canvas " << cw << "x" << ch << " at " << x << "," << y);
       OwnedBlock fast(PlaceOnCanvas(source.block.get(), fill, cw, ch, x, y));
       OwnedBlock slow(RefPlaceOnCanvas(source.block.get(), fill, cw, ch, x, y));
       ASSERT_TRUE(fast && slow);
@@ -94,8 +96,8 @@ TEST(ImageOpsMatchReference, ConvertTo24) {
   for (int bits : kDepths) {
     for (int trial = 0; trial < 40; ++trial) {
       RandomImage source = MakeRandom(rng, bits);
-      SCOPED_TRACE(::testing::Message() << "bits " << bits << " size " << source.width << "x"
-                                        << source.height);
+      SCOPED_TRACE(::testing::Message()
+                   << "bits " << bits << " size " << source.width << "x" << source.height);
       OwnedBlock fast(ConvertTo24(source.block.get()));
       OwnedBlock slow(RefConvertTo24(source.block.get()));
       ASSERT_TRUE(fast && slow);
@@ -125,16 +127,17 @@ TEST(ImageOpsMatchReference, CopyPixelRectSameAndMixedDepths) {
   for (int trial = 0; trial < 600; ++trial) {
     const int sb = kDepths[Pick(rng, 0, 5)];
     // Mostly the same depth, which takes the row loops; sometimes another one.
-    const int db = Pick(rng, 0, 3) == 0 ? kDepths[Pick(rng, 0, 4)] : (sb == kUnreadableDepth ? 24 : sb);
+    const int db =
+        Pick(rng, 0, 3) == 0 ? kDepths[Pick(rng, 0, 4)] : (sb == kUnreadableDepth ? 24 : sb);
     RandomImage source = MakeRandom(rng, sb), dest = MakeRandom(rng, db);
     OwnedBlock expected(DuplicateImage(dest.block.get()));
     const int dx = Pick(rng, -6, dest.width + 1), dy = Pick(rng, -4, dest.height + 1);
     const int sx = Pick(rng, -6, source.width + 1), sy = Pick(rng, -4, source.height + 1);
     const int w = Pick(rng, 0, 40), h = Pick(rng, 0, 9);
-    SCOPED_TRACE(::testing::Message() << "depths " << sb << "->" << db << " src " << source.width
-                                      << "x" << source.height << " dst " << dest.width << "x"
-                                      << dest.height << " " << w << "x" << h << " from " << sx
-                                      << "," << sy << " to " << dx << "," << dy);
+    SCOPED_TRACE(::testing::Message()
+                 << "depths " << sb << "->" << db << " src " << source.width << "x" << source.height
+                 << " dst " << dest.width << "x" << dest.height << " " << w << "x" << h << " from "
+                 << sx << "," << sy << " to " << dx << "," << dy);
     {
       BlockLock ls(source.block.get()), ld(dest.block.get()), le(expected.get());
       EXPECT_EQ(CopyPixelRect(ld.as<DibHeader>(), dx, dy, ls.as<const DibHeader>(), sx, sy, w, h),
