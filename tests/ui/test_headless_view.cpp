@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "resources/dialog_templates.h"
 #include "ui/headless/headless_view.h"
 
 namespace segora {
@@ -227,6 +228,28 @@ TEST_F(HeadlessViewTest, ModalDialogsGetInitEventsFromTheDriverAndDestroyInOrder
   rec.events.clear();
   EXPECT_EQ(RunModalDialog(dialog, dialog_class, &rec), 2);
   EXPECT_EQ(rec.events, (std::vector<std::string>{"init", "destroy"}));
+}
+
+TEST(HeadlessMainDialog, TheTemplateGivesTheBuildItsControls) {
+  HeadlessView headless;
+  const WindowId main = HeadlessCreateWindow(&headless, 0, &kMainDialogTemplate);
+  struct Case {
+    int32_t id;
+    ControlKind kind;
+  };
+  const Case cases[] = {
+      {kMainImageList, ControlKind::kListBox}, {kMainDefaultTransition, ControlKind::kComboBox},
+      {kMainPalette, ControlKind::kComboBox},  {kMainPauseEdit, ControlKind::kEdit},
+      {kMainDelayEdit, ControlKind::kEdit},    {10104, ControlKind::kUpDown},
+      {10105, ControlKind::kUpDown},           {1, ControlKind::kDefaultButton},
+      {998, ControlKind::kPushButton}};
+  for (const Case& c : cases) {
+    const HeadlessControl* control = HeadlessFindControl(&headless, main, c.id);
+    ASSERT_NE(control, nullptr) << c.id;
+    EXPECT_EQ(control->kind, c.kind) << c.id;
+  }
+  // 27 controls, five of them unaddressed labels.
+  EXPECT_EQ(HeadlessFindWindow(&headless, main)->controls.size(), 22u);
 }
 
 TEST(ViewWithoutCurrentView, EveryCallFailsQuietly) {
