@@ -71,6 +71,11 @@ inline constexpr size_t ImageBlockSize(int32_t width, int32_t height, int bits) 
          static_cast<size_t>(height) * ImageStride(width, bits);
 }
 
+// ImageBlockSize with every step checked: 0 when width or height is negative, when width x bits
+// would overflow the 32-bit row arithmetic of the pixel primitives, or when the pixel bytes would
+// not fit the header's 32-bit image size or the block size would not fit a size_t.
+[[nodiscard]] size_t CheckedImageBlockSize(int32_t width, int32_t height, int bits);
+
 // 1 for 1; 4 for 2..4; 8 for 5..8; 24 for 9..24; 32 for anything else.
 [[nodiscard]] int SupportedDepth(int bits);
 
