@@ -3,6 +3,7 @@
 #include "build/pipeline.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "build/records.h"
