@@ -1,0 +1,58 @@
+// What the distortion, filter, push and flood effects share: frame emission, the guard on their
+// settings and the stack that replays a rising strength backwards.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "transitions/transition.h"
+
+namespace segora {
+
+// Appends a duplicate of the current image with the context's pause: the still frame every
+// effect begins with.
+[[nodiscard]] inline int AppendStillFrame(TransitionContext* context) {
+  OwnedBlock still(DuplicateImage(context->prepared_image));
+  if (!still) return 0;
+  if (!AppendFrame(context->frame_list, still.get(), context->pause)) return 0;
+  (void)still.release();
+  return 1;
+}
+
+// Hands a finished frame to the frame list; a frame the list could not take is freed here.
+[[nodiscard]] inline int AppendOwnedFrame(TransitionContext* context, OwnedBlock& frame,
+                                          int32_t delay) {
+  if (!frame || !AppendFrame(context->frame_list, frame.get(), delay)) {
+    frame.reset();
+    return 0;
+  }
+  (void)frame.release();
+  return 1;
+}
+
+// Settings reach the effects unchecked from the configuration file; a step of 0 or a size
+// below the minimum would never finish or divide by zero, so the effects hold such settings to
+// the range the advanced dialog allows.
+inline int32_t SettingInRange(int32_t value, int32_t minimum, int32_t maximum) {
+  return std::clamp(value, minimum, maximum);
+}
+
+// Strengths of a transition's rising half, replayed in reverse order in its falling half so
+// the transition is symmetric. Popping past the bottom keeps returning the oldest value.
+struct StrengthStack {
+  static constexpr int32_t kCapacity = 128;  // one value per weight up to 128, step 1
+  float values[kCapacity] = {};
+  int32_t top = 0;
+};
+
+inline void PushStrength(StrengthStack* stack, float value) {
+  if (stack->top >= 0 && stack->top < StrengthStack::kCapacity) stack->values[stack->top] = value;
+  ++stack->top;
+}
+
+inline float PopStrength(StrengthStack* stack) {
+  --stack->top;
+  return stack->values[stack->top < 0 ? 0 : std::min(stack->top, StrengthStack::kCapacity - 1)];
+}
+
+}  // namespace segora
