@@ -49,8 +49,9 @@ inline void SampleInto(const Rows24& s, double x, double y, const Background& bg
   const bool has_left = xs >= 0, has_top = ys >= 0;
   const bool has_right = xs + 1 < s.width, has_bottom = ys + 1 < s.height;
   const int i1 = static_cast<int>(xs + 1), j1 = static_cast<int>(ys + 1);
-  const uint8_t* row_j = s.top + j * s.step;
-  const uint8_t* row_j1 = s.top + j1 * s.step;
+  // Row j is only touched when y' >= 0 and row j + 1 only when y' + 1 < height.
+  const uint8_t* row_j = has_top ? s.top + j * s.step : nullptr;
+  const uint8_t* row_j1 = has_bottom ? s.top + j1 * s.step : nullptr;
   const uint8_t* p00 = has_left && has_top ? row_j + 3 * i : bg.bytes;
   const uint8_t* p10 = has_right && has_top ? row_j + 3 * i1 : bg.bytes;
   const uint8_t* p01 = has_left && has_bottom ? row_j1 + 3 * i : bg.bytes;
