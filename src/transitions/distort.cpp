@@ -109,15 +109,20 @@ uint32_t SampleBilinear(const DibHeader* image, double x, double y, uint32_t bac
 
 ImageHandle DistortImage(ImageHandle image, int32_t amount, int32_t cx, int32_t cy,
                          uint32_t background) {
+  int32_t width = 0, height = 0;
+  int bits = 0;
+  if (!ImageInfo(image, &width, &height, &bits, nullptr)) return 0;
+  if (bits != 24) return 0;
   OwnedBlock result(DuplicateImage(image));
   if (!result) return 0;
-  BlockLock source_lock(image), dest_lock(result.get());
-  if (!source_lock.ok() || !dest_lock.ok()) return 0;
+  OwnedBlock factor_block(AllocBlock(kBlockMovable, sizeof(double) * static_cast<size_t>(width)));
+  if (!factor_block) return 0;
+  BlockLock source_lock(image), dest_lock(result.get()), factor_lock(factor_block.get());
+  if (!source_lock.ok() || !dest_lock.ok() || !factor_lock.ok()) return 0;
   const auto* source = source_lock.as<const DibHeader>();
   auto* dest = dest_lock.as<DibHeader>();
-  if (source->bits != 24) return 0;
+  double* factors = factor_lock.as<double>();
 
-  const int width = source->width, height = source->height;
   const double a = amount * 0.01;
   double sx = 1, sy = 1, radius = cx;
   if (width > height) sy = static_cast<double>(width) / height;
@@ -129,20 +134,33 @@ ImageHandle DistortImage(ImageHandle image, int32_t amount, int32_t cx, int32_t 
   const Rows24 rows = ViewRows(source);
   const Background bg = BackgroundBytes(background);
 
-  // Pixels outside the circle keep the duplicate's bytes.
-  for (int y = 0; y < height; ++y) {
+  // Pixels outside the circle keep the duplicate's bytes. Inside, the factor depends only on
+  // the squared distance from the centre, which pixels mirrored about the centre share
+  // exactly: it is worked out once per mirrored pair of columns and used for a pair of rows.
+  auto warp_row = [&](int y) {
     const double dy = (y - cy) * sy;
     const double dy2 = dy * dy;
-    if (!(dy2 < radius2)) continue;  // no pixel of this row lies inside
     uint8_t* out = ImageRow(dest, y);
     for (int x = 0; x < width; ++x) {
       const double dx = (x - cx) * sx;
-      const double q = dx * dx + dy2;
-      if (!(q < radius2)) continue;
-      const double f = q == 0 ? 1.0 : std::pow(std::sin(kHalfPi * std::sqrt(q) / radius), -a);
+      if (!(dx * dx + dy2 < radius2)) continue;
+      const double f = factors[x];
       SampleInto(rows, f * dx / sx + cx, f * dy / sy + cy, bg, out + 3 * x);
     }
-  }
+  };
+  ForMirroredRows(height, int64_t{2} * cy, [&](int y, int partner) {
+    const double dy = (y - cy) * sy;
+    const double dy2 = dy * dy;
+    if (!(dy2 < radius2)) return;  // no pixel of these rows lies inside
+    FillMirrored(factors, width, int64_t{2} * cx, [&](int x) {
+      const double dx = (x - cx) * sx;
+      const double q = dx * dx + dy2;
+      if (!(q < radius2)) return 1.0;  // outside: not used
+      return q == 0 ? 1.0 : std::pow(std::sin(kHalfPi * std::sqrt(q) / radius), -a);
+    });
+    warp_row(y);
+    if (partner >= 0) warp_row(partner);
+  });
   return result.release();
 }
 

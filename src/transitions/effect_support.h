@@ -55,4 +55,27 @@ inline float PopStrength(StrengthStack* stack) {
   return stack->values[stack->top < 0 ? 0 : std::min(stack->top, StrengthStack::kCapacity - 1)];
 }
 
+// Rows i and twice_centre - i lie at the same distance from a centre line, so anything that
+// depends only on that distance serves both. Calls visit(row, partner) once per row pair, in
+// ascending order of the first row; partner is -1 for a row whose mirror lies outside.
+template <typename Visit>
+void ForMirroredRows(int height, int64_t twice_centre, Visit visit) {
+  for (int i = 0; i < height; ++i) {
+    const int64_t mirror = twice_centre - i;
+    const bool has_partner = mirror >= 0 && mirror < height && mirror != i;
+    if (has_partner && mirror < i) continue;  // visited with its partner already
+    visit(i, has_partner ? static_cast<int>(mirror) : -1);
+  }
+}
+
+// values[j] = value(j) for j = 0 .. width - 1, calling value only once per pair of columns
+// that mirror each other about twice_centre / 2.
+template <typename T, typename Value>
+void FillMirrored(T* values, int width, int64_t twice_centre, Value value) {
+  for (int j = 0; j < width; ++j) {
+    const int64_t mirror = twice_centre - j;
+    values[j] = mirror >= 0 && mirror < j ? values[mirror] : value(j);
+  }
+}
+
 }  // namespace segora

@@ -32,15 +32,20 @@ ImageHandle RippleImage(ImageHandle source, double amount, int32_t center_x, int
   if (bits != 24) return 0;
   OwnedBlock result(CreateImage(width, height, palette, bits));
   if (!result) return 0;
-  BlockLock source_lock(source), dest_lock(result.get());
-  if (!source_lock.ok() || !dest_lock.ok()) return 0;
+  OwnedBlock shift_block(AllocBlock(kBlockMovable, sizeof(double) * static_cast<size_t>(width)));
+  if (!shift_block) return 0;
+  BlockLock source_lock(source), dest_lock(result.get()), shift_lock(shift_block.get());
+  if (!source_lock.ok() || !dest_lock.ok() || !shift_lock.ok()) return 0;
   const auto* src = source_lock.as<const DibHeader>();
   auto* dest = dest_lock.as<DibHeader>();
+  double* shifts = shift_lock.as<double>();
 
   const double amplitude = (std::trunc(amount * 7930) + 70) * 0.01;
   const double wavelength = (std::trunc(amount * 600) + 400) * 0.01;
-  const double cx = width * 0.5 + (center_x - 100) * width / 100;
-  const double cy = height * 0.5 + (center_y - 100) * height / 100;
+  const int32_t offset_x = (center_x - 100) * width / 100;
+  const int32_t offset_y = (center_y - 100) * height / 100;
+  const double cx = width * 0.5 + offset_x;
+  const double cy = height * 0.5 + offset_y;
   const double ex = width - cx, ey = height - cy;
   const double rmax = std::sqrt(ex * ex + ey * ey) + 0.0001;
   const double max_x = width - 1, max_y = height - 1;
@@ -48,19 +53,20 @@ ImageHandle RippleImage(ImageHandle source, double amount, int32_t center_x, int
   const ptrdiff_t step = -static_cast<ptrdiff_t>(ImageStride(width, 24));
   static const uint8_t kZero[3] = {0, 0, 0};  // neighbours beyond the picture count as 0
 
-  for (int i = 0; i < height; ++i) {
+  // The shift depends on the distance from the centre only, and the centre lies on a whole or
+  // half pixel, so pixels mirrored about it share their shift: it is worked out once per
+  // mirrored pair of columns and used for a pair of rows.
+  auto render_row = [&](int i) {
     uint8_t* out = ImageRow(dest, i);
     const double dy = i - cy;
-    const double dy2 = dy * dy;
     for (int j = 0; j < width; ++j) {
       const double dx = j - cx;
-      const double r = std::sqrt(dx * dx + dy2);
-      double shift = std::sin(r / wavelength * kTwoPi + kRipplePhase) * amplitude;
-      shift = (1 - r / rmax) * kRippleAttenuation * shift;
+      const double shift = shifts[j];
       const double sx = ClampPosition(cx + dx + shift, max_x);
       const double sy = ClampPosition(cy + dy + shift, max_y);
       const int x0 = static_cast<int>(sx), y0 = static_cast<int>(sy);
-      const double fx = std::fmod(sx, 1.0), fy = std::fmod(sy, 1.0);
+      // For positions at or above 0 this is fmod(position, 1), and exact.
+      const double fx = sx - x0, fy = sy - y0;
       const bool has_right = x0 + 1 < width, has_below = y0 + 1 < height;
       const uint8_t* p00 = top + y0 * step + 3 * x0;
       const uint8_t* p10 = has_right ? p00 + 3 : kZero;
@@ -73,7 +79,19 @@ ImageHandle RippleImage(ImageHandle source, double amount, int32_t center_x, int
         out[3 * j + c] = static_cast<uint8_t>(static_cast<int>(gy * upper + fy * lower));
       }
     }
-  }
+  };
+  ForMirroredRows(height, height + int64_t{2} * offset_y, [&](int i, int partner) {
+    const double dy = i - cy;
+    const double dy2 = dy * dy;
+    FillMirrored(shifts, width, width + int64_t{2} * offset_x, [&](int j) {
+      const double dx = j - cx;
+      const double r = std::sqrt(dx * dx + dy2);
+      const double shift = std::sin(r / wavelength * kTwoPi + kRipplePhase) * amplitude;
+      return (1 - r / rmax) * kRippleAttenuation * shift;
+    });
+    render_row(i);
+    if (partner >= 0) render_row(partner);
+  });
   return result.release();
 }
 
