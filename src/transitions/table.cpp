@@ -8,12 +8,12 @@
 namespace segora {
 
 const TransitionEntry kTransitionTable[kTransitionCount] = {
-    {nullptr, "Alpha horizontal bar (opaque)", 0},
-    {nullptr, "Alpha horizontal bar (transparent)", 0},
-    {nullptr, "Alpha vertical bar (opaque)", 0},
-    {nullptr, "Alpha vertical bar (transparent)", 0},
-    {nullptr, "Alpha tile (opaque)", 0},
-    {nullptr, "Alpha tile (transparent)", 0},
+    {TransitionAlphaHorizontalBarOpaque, "Alpha horizontal bar (opaque)", 0},
+    {TransitionAlphaHorizontalBarTransparent, "Alpha horizontal bar (transparent)", 0},
+    {TransitionAlphaVerticalBarOpaque, "Alpha vertical bar (opaque)", 0},
+    {TransitionAlphaVerticalBarTransparent, "Alpha vertical bar (transparent)", 0},
+    {TransitionAlphaTileOpaque, "Alpha tile (opaque)", 0},
+    {TransitionAlphaTileTransparent, "Alpha tile (transparent)", 0},
     {nullptr, "Backscatter (horizontal)", 0},
     {nullptr, "Backscatter (vertical)", 0},
     {nullptr, "Burp", 0},
