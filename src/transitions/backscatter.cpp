@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "settings/settings.h"
+#include "transitions/effect_frames.h"
 #include "transitions/effect_support.h"
 
 namespace segora {
@@ -75,7 +76,7 @@ int RunBackscatter(TransitionContext* context, PushDirection direction) {
   const bool vertical = direction == PushDirection::kVertical;
 
   SeedRandom(static_cast<uint32_t>(g_settings.RandomSeed));
-  if (!AppendStillFrame(context)) return 0;
+  if (!AppendPauseFrame(context)) return 0;
   BlockLock current(context->prepared_image), next(context->next_image);
   if (!current.ok() || !next.ok()) return 0;
 
@@ -86,7 +87,7 @@ int RunBackscatter(TransitionContext* context, PushDirection direction) {
         PushImages(context->next_image, context->prepared_image, percent, direction, &seam));
     if (!frame) return 0;
     SparkleSeam(frame.get(), use_override ? seam_override : seam, size, colour, direction);
-    return AppendOwnedFrame(context, frame, context->delay);
+    return AppendOwnedFrame(context->frame_list, &frame, context->delay);
   };
   if (!emit(0, true, -step)) return 0;
   for (int32_t p = vertical ? step : 0; p < 100; p += step) {

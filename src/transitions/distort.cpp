@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "settings/settings.h"
+#include "transitions/effect_frames.h"
 #include "transitions/effect_support.h"
 
 namespace segora {
@@ -75,7 +76,7 @@ struct DistortionShape {
 int RunDistortion(TransitionContext* context, const DistortionShape& shape, int32_t step) {
   int32_t width = 0, height = 0;
   if (!ImageInfo(context->prepared_image, &width, &height, nullptr, nullptr)) return 0;
-  if (!AppendStillFrame(context)) return 0;
+  if (!AppendPauseFrame(context)) return 0;
   BlockLock current(context->prepared_image), next(context->next_image);
   if (!current.ok() || !next.ok()) return 0;
 
@@ -94,7 +95,7 @@ int RunDistortion(TransitionContext* context, const DistortionShape& shape, int3
     blend.reset();
     if (!frame) return 0;
     d = c < shape.turn_weight ? d + shape.delta : d - shape.delta;
-    if (!AppendOwnedFrame(context, frame, context->delay)) return 0;
+    if (!AppendOwnedFrame(context->frame_list, &frame, context->delay)) return 0;
   }
   return 1;
 }

@@ -1,5 +1,6 @@
-// What the distortion, filter, push and flood effects share: frame emission, the guard on their
-// settings and the stack that replays a rising strength backwards.
+// What the distortion, filter, push and flood effects share besides frame emission: the guard on
+// their settings, the stack that replays a rising strength backwards, and the walk over pixels
+// mirrored about a centre.
 #pragma once
 
 #include <algorithm>
@@ -8,27 +9,6 @@
 #include "transitions/transition.h"
 
 namespace segora {
-
-// Appends a duplicate of the current image with the context's pause: the still frame every
-// effect begins with.
-[[nodiscard]] inline int AppendStillFrame(TransitionContext* context) {
-  OwnedBlock still(DuplicateImage(context->prepared_image));
-  if (!still) return 0;
-  if (!AppendFrame(context->frame_list, still.get(), context->pause)) return 0;
-  (void)still.release();
-  return 1;
-}
-
-// Hands a finished frame to the frame list; a frame the list could not take is freed here.
-[[nodiscard]] inline int AppendOwnedFrame(TransitionContext* context, OwnedBlock& frame,
-                                          int32_t delay) {
-  if (!frame || !AppendFrame(context->frame_list, frame.get(), delay)) {
-    frame.reset();
-    return 0;
-  }
-  (void)frame.release();
-  return 1;
-}
 
 // Settings reach the effects unchecked from the configuration file; a step of 0 or a size
 // below the minimum would never finish or divide by zero, so the effects hold such settings to

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "settings/settings.h"
+#include "transitions/effect_frames.h"
 #include "transitions/effect_support.h"
 
 namespace segora {
@@ -131,7 +132,7 @@ int TransitionLiquidMetal(TransitionContext* context) {
   const int32_t center_x = SettingInRange(g_settings.TransitionLiquidMetalCenterX, 50, 150);
   const int32_t center_y = SettingInRange(g_settings.TransitionLiquidMetalCenterY, 50, 150);
   const int32_t half = (255 / step) / 2;
-  if (!AppendStillFrame(context)) return 0;
+  if (!AppendPauseFrame(context)) return 0;
 
   StrengthStack history;  // the rising amounts, read back in reverse in the second half
   for (int32_t t = step; t < 255; t += step) {
@@ -151,7 +152,7 @@ int TransitionLiquidMetal(TransitionContext* context) {
     // The frames around the strongest ripple stay up longer.
     int32_t delay = context->delay;
     if (history.top > half / 2) delay = delay + (delay * history.top * 2) / half;
-    if (!AppendOwnedFrame(context, frame, delay)) return 0;
+    if (!AppendOwnedFrame(context->frame_list, &frame, delay)) return 0;
   }
   return 1;
 }
@@ -159,14 +160,14 @@ int TransitionLiquidMetal(TransitionContext* context) {
 int TransitionSubmerge(TransitionContext* context) {
   const int32_t step = SettingInRange(g_settings.TransitionSubmergeStep, 2, 50);
   const uint32_t colour = static_cast<uint32_t>(g_settings.TransitionSubmergeColor);
-  if (!AppendStillFrame(context)) return 0;
+  if (!AppendPauseFrame(context)) return 0;
   for (int32_t t = step; t < 255; t += step) {
     OwnedBlock frame(FloodImage(context->prepared_image, t, colour));
-    if (!AppendOwnedFrame(context, frame, context->delay)) return 0;
+    if (!AppendOwnedFrame(context->frame_list, &frame, context->delay)) return 0;
   }
   for (int32_t t = 255 - step; t > 0; t -= step) {
     OwnedBlock frame(FloodImage(context->next_image, t, colour));
-    if (!AppendOwnedFrame(context, frame, context->delay)) return 0;
+    if (!AppendOwnedFrame(context->frame_list, &frame, context->delay)) return 0;
   }
   return 1;
 }

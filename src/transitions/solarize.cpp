@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "settings/settings.h"
+#include "transitions/effect_frames.h"
 #include "transitions/effect_support.h"
 
 namespace segora {
@@ -58,7 +59,7 @@ void AccumulateTaps(double* __restrict acc, int n, const double* const* taps, co
 template <typename Filter>
 int RunFilteredFade(TransitionContext* context, int32_t step, float (*strength)(int32_t weight),
                     Filter filter) {
-  if (!AppendStillFrame(context)) return 0;
+  if (!AppendPauseFrame(context)) return 0;
   BlockLock current(context->prepared_image), next(context->next_image);
   if (!current.ok() || !next.ok()) return 0;
   StrengthStack stack;
@@ -75,7 +76,7 @@ int RunFilteredFade(TransitionContext* context, int32_t step, float (*strength)(
     OwnedBlock frame(filter(blend.get(), v));
     blend.reset();
     if (!frame) return 0;
-    if (!AppendOwnedFrame(context, frame, context->delay)) return 0;
+    if (!AppendOwnedFrame(context->frame_list, &frame, context->delay)) return 0;
   }
   return 1;
 }

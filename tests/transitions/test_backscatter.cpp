@@ -12,20 +12,20 @@
 #include "settings/settings.h"
 #include "support/fixtures.h"
 #include "transitions/backscatter.h"
-#include "transitions/effect_harness.h"
+#include "transitions/fx_harness.h"
 #include "transitions/transition.h"
 
 namespace segora {
 namespace {
 
 using testing::BlockLeakCheck;
-using testing::EffectRun;
-using testing::FailureHook;
+using testing::fx::EffectRun;
+using testing::fx::FailureHook;
 using testing::MakeImage24;
 using testing::PixelAt;
 using testing::SameImage;
 
-class Backscatter : public testing::EffectTest {};
+class Backscatter : public testing::fx::EffectTest {};
 
 uint32_t Channel(uint32_t v, int c) { return (v >> (8 * c)) & 0xFFu; }
 
@@ -323,9 +323,9 @@ TEST_F(Backscatter, EveryFailureReleasesEverything) {
   ImageHandle next = testing::LoadPhotoSampled(2, 40);
   BlockLeakCheck leaks;
   for (TransitionFunction effect : {TransitionBackscatterVertical, TransitionBackscatterHorizontal}) {
-    testing::ExpectCleanFailures(effect, current, next, FailureHook::kAllocation);
+    testing::fx::ExpectCleanFailures(effect, current, next, FailureHook::kAllocation);
     // A frame that cannot be locked for its seam goes out undecorated and the effect goes on.
-    testing::ExpectCleanFailures(effect, current, next, FailureHook::kLock, true);
+    testing::fx::ExpectCleanFailures(effect, current, next, FailureHook::kLock, true);
   }
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
   FreeBlock(current);

@@ -12,20 +12,20 @@
 #include "settings/settings.h"
 #include "support/fixtures.h"
 #include "transitions/distort.h"
-#include "transitions/effect_harness.h"
+#include "transitions/fx_harness.h"
 #include "transitions/transition.h"
 
 namespace segora {
 namespace {
 
 using testing::BlockLeakCheck;
-using testing::EffectRun;
-using testing::FailureHook;
+using testing::fx::EffectRun;
+using testing::fx::FailureHook;
 using testing::MakeImage24;
 using testing::PixelAt;
 using testing::SameImage;
 
-class Distortion : public testing::EffectTest {};
+class Distortion : public testing::fx::EffectTest {};
 
 uint32_t Channel(uint32_t v, int c) { return (v >> (8 * c)) & 0xFFu; }
 
@@ -379,8 +379,8 @@ TEST_F(Distortion, EveryFailureReleasesEverything) {
   ImageHandle next = testing::LoadPhotoSampled(5, 40);
   BlockLeakCheck leaks;
   for (TransitionFunction effect : {TransitionQuantumSingularity, TransitionBurp}) {
-    testing::ExpectCleanFailures(effect, current, next, FailureHook::kAllocation);
-    testing::ExpectCleanFailures(effect, current, next, FailureHook::kLock);
+    testing::fx::ExpectCleanFailures(effect, current, next, FailureHook::kAllocation);
+    testing::fx::ExpectCleanFailures(effect, current, next, FailureHook::kLock);
   }
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
   FreeBlock(current);

@@ -11,7 +11,7 @@
 
 #include "settings/settings.h"
 #include "support/fixtures.h"
-#include "transitions/effect_harness.h"
+#include "transitions/fx_harness.h"
 #include "transitions/liquid.h"
 #include "transitions/transition.h"
 
@@ -19,13 +19,13 @@ namespace segora {
 namespace {
 
 using testing::BlockLeakCheck;
-using testing::EffectRun;
-using testing::FailureHook;
+using testing::fx::EffectRun;
+using testing::fx::FailureHook;
 using testing::MakeImage24;
 using testing::PixelAt;
 using testing::SameImage;
 
-class LiquidSubmerge : public testing::EffectTest {};
+class LiquidSubmerge : public testing::fx::EffectTest {};
 
 uint32_t Channel(uint32_t v, int c) { return (v >> (8 * c)) & 0xFFu; }
 
@@ -306,8 +306,8 @@ TEST_F(LiquidSubmerge, EveryFailureReleasesEverything) {
   ImageHandle next = testing::LoadPhotoSampled(0, 40);
   BlockLeakCheck leaks;
   for (TransitionFunction effect : {TransitionLiquidMetal, TransitionSubmerge}) {
-    testing::ExpectCleanFailures(effect, current, next, FailureHook::kAllocation);
-    testing::ExpectCleanFailures(effect, current, next, FailureHook::kLock);
+    testing::fx::ExpectCleanFailures(effect, current, next, FailureHook::kAllocation);
+    testing::fx::ExpectCleanFailures(effect, current, next, FailureHook::kLock);
   }
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
   FreeBlock(current);

@@ -10,7 +10,7 @@
 
 #include "settings/settings.h"
 #include "support/fixtures.h"
-#include "transitions/effect_harness.h"
+#include "transitions/fx_harness.h"
 #include "transitions/effect_support.h"
 #include "transitions/solarize.h"
 #include "transitions/transition.h"
@@ -19,13 +19,13 @@ namespace segora {
 namespace {
 
 using testing::BlockLeakCheck;
-using testing::EffectRun;
-using testing::FailureHook;
+using testing::fx::EffectRun;
+using testing::fx::FailureHook;
 using testing::MakeImage24;
 using testing::PixelAt;
 using testing::SameImage;
 
-class SolarizeHurricane : public testing::EffectTest {};
+class SolarizeHurricane : public testing::fx::EffectTest {};
 
 uint32_t Channel(uint32_t v, int c) { return (v >> (8 * c)) & 0xFFu; }
 
@@ -384,8 +384,8 @@ TEST_F(SolarizeHurricane, EveryFailureReleasesEverything) {
   ImageHandle next = testing::LoadPhotoSampled(3, 40);
   BlockLeakCheck leaks;
   for (TransitionFunction effect : {TransitionSolarize, TransitionHurricane}) {
-    testing::ExpectCleanFailures(effect, current, next, FailureHook::kAllocation);
-    testing::ExpectCleanFailures(effect, current, next, FailureHook::kLock);
+    testing::fx::ExpectCleanFailures(effect, current, next, FailureHook::kAllocation);
+    testing::fx::ExpectCleanFailures(effect, current, next, FailureHook::kLock);
   }
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
   FreeBlock(current);
