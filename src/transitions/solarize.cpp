@@ -27,30 +27,36 @@ double OneSidedBucket(int b, double sigma) {
 }
 
 // acc[i] += w[k] * taps[k][i] for k = 0 .. count - 1, in that order for every i. Four taps are
-// applied per pass over the row so the accumulator is loaded and stored a quarter as often;
-// each element still receives its products one after the other, as the per-pixel sum does.
+// applied per pass so the accumulator is loaded and stored a quarter as often, and the row is
+// worked in stretches short enough that a stretch and what its taps read stay in the first-level
+// cache even for the longest kernels. Each element still receives its products one after the
+// other, as the per-pixel sum does.
 void AccumulateTaps(double* __restrict acc, int n, const double* const* taps, const double* w,
                     int count) {
-  int k = 0;
-  for (; k + 4 <= count; k += 4) {
-    const double* __restrict s0 = taps[k];
-    const double* __restrict s1 = taps[k + 1];
-    const double* __restrict s2 = taps[k + 2];
-    const double* __restrict s3 = taps[k + 3];
-    const double w0 = w[k], w1 = w[k + 1], w2 = w[k + 2], w3 = w[k + 3];
-    for (int i = 0; i < n; ++i) {
-      double a = acc[i];
-      a += w0 * s0[i];
-      a += w1 * s1[i];
-      a += w2 * s2[i];
-      a += w3 * s3[i];
-      acc[i] = a;
+  constexpr int kStretch = 384;  // doubles: 128 pixels of three channels
+  for (int begin = 0; begin < n; begin += kStretch) {
+    const int end = std::min(n, begin + kStretch);
+    int k = 0;
+    for (; k + 4 <= count; k += 4) {
+      const double* __restrict s0 = taps[k];
+      const double* __restrict s1 = taps[k + 1];
+      const double* __restrict s2 = taps[k + 2];
+      const double* __restrict s3 = taps[k + 3];
+      const double w0 = w[k], w1 = w[k + 1], w2 = w[k + 2], w3 = w[k + 3];
+      for (int i = begin; i < end; ++i) {
+        double a = acc[i];
+        a += w0 * s0[i];
+        a += w1 * s1[i];
+        a += w2 * s2[i];
+        a += w3 * s3[i];
+        acc[i] = a;
+      }
     }
-  }
-  for (; k < count; ++k) {
-    const double* __restrict s = taps[k];
-    const double wk = w[k];
-    for (int i = 0; i < n; ++i) acc[i] += wk * s[i];
+    for (; k < count; ++k) {
+      const double* __restrict s = taps[k];
+      const double wk = w[k];
+      for (int i = begin; i < end; ++i) acc[i] += wk * s[i];
+    }
   }
 }
 
