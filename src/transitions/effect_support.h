@@ -10,9 +10,10 @@
 
 namespace segora {
 
-// Settings reach the effects unchecked from the configuration file; a step of 0 or a size
-// below the minimum would never finish or divide by zero, so the effects hold such settings to
-// the range the advanced dialog allows.
+// Settings reach the effects unchecked from the configuration file. Outside the advanced
+// dialog's range a value can keep an effect from finishing (a step of 0), divide by zero (a size
+// of 0) or overflow its arithmetic, so the effects hold what they read to that range; values
+// inside it are used as they are.
 inline int32_t SettingInRange(int32_t value, int32_t minimum, int32_t maximum) {
   return std::clamp(value, minimum, maximum);
 }

@@ -152,6 +152,16 @@ TEST_F(SolarizeHurricane, MotionBlurMatchesReference) {
     }
   }
   FreeBlock(image);
+  // Rows wider than the stretch the blur works in at a time.
+  ImageHandle wide = NoiseImage(301, 6, 9);
+  for (int angle : {90, 270, 45, 160}) {
+    ImageHandle got = MotionBlurImage(wide, 25, 10, angle, 0x808000);
+    ImageHandle want = ReferenceMotionBlur(wide, 25, 10, angle, 0x808000);
+    EXPECT_TRUE(SameImage(got, want)) << "wide, angle " << angle;
+    FreeBlock(got);
+    FreeBlock(want);
+  }
+  FreeBlock(wide);
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }
 
