@@ -166,6 +166,12 @@ int AddGifFrame(TaskOutput* out, const DibHeader* frame, const ImageRecord& reco
   }
   ColorMapObject* map = local ? GifMakeMapObject(table_entries, table) : nullptr;
   if (local && map == nullptr) return Fail(out, "out of memory");
+  // giflib 5.2 drops the previous frame's local table without freeing it when the next frame
+  // has none; free it here (this is also all it would have done).
+  if (map == nullptr && state->gif->Image.ColorMap != nullptr) {
+    GifFreeMapObject(state->gif->Image.ColorMap);
+    state->gif->Image.ColorMap = nullptr;
+  }
   const int put = EGifPutImageDesc(state->gif, 0, 0, width, height, false, map);
   GifFreeMapObject(map);
   if (put != GIF_OK) return Broken(out);

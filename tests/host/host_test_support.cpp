@@ -190,6 +190,11 @@ Bytes MakeGif(int screen_width, int screen_height, int background,
   GifFreeMapObject(global);
   for (const GifFrameSpec& frame : frames) {
     ColorMapObject* local = MapOf(frame.local_palette);
+    if (local == nullptr && gif->Image.ColorMap != nullptr) {
+      // giflib 5.2 would drop the previous local table without freeing it.
+      GifFreeMapObject(gif->Image.ColorMap);
+      gif->Image.ColorMap = nullptr;
+    }
     EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, frame.interlaced, local);
     GifFreeMapObject(local);
     std::vector<int> order;

@@ -350,10 +350,15 @@ TEST(HostSession, GifOutputThroughTheCallback) {
 
 TEST(HostSession, HostContextNamesTheCallback) {
   const HostContext context = host::MakeHostContext(kCapSupercompress | kCapTrueColour);
-  EXPECT_EQ(context.interface_version, 4096);
-  EXPECT_EQ(context.callback, &host::ReferenceHostCallback);
-  EXPECT_EQ(context.capabilities, kCapSupercompress | kCapTrueColour);
-  EXPECT_EQ(context.button_look, 0);
+  // The record is packed: read the fields into locals before comparing them.
+  const unsigned version = context.interface_version;
+  const HostCallback callback = context.callback;
+  const unsigned capabilities = context.capabilities;
+  const int look = context.button_look;
+  EXPECT_EQ(version, 4096u);
+  EXPECT_EQ(callback, &host::ReferenceHostCallback);
+  EXPECT_EQ(capabilities, unsigned{kCapSupercompress | kCapTrueColour});
+  EXPECT_EQ(look, 0);
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ std::vector<Canvas> WriteSequence(host::OutputKind kind, const std::string& path
 // ---- GIF ------------------------------------------------------------------------------------
 
 // Three frames of a task of the given depth: a full first frame, then two frames whose
-// transparent index marks unchanged pixels; the third frame's own table differs at entry 0.
+// transparent index marks unchanged pixels; the second frame's own table differs at entry 0.
 Sequence PaletteSequence(int bits, const std::vector<uint8_t>& palette) {
   Sequence seq;
   seq.width = 7;
@@ -107,12 +107,12 @@ Sequence PaletteSequence(int bits, const std::vector<uint8_t>& palette) {
   const uint32_t colours = 1u << bits;
   const uint32_t t = colours - 1;  // the transparent index, as the pipeline reserves it
   seq.frames.push_back(MakeFrame(7, 5, depth, palette, [&](int x, int y) { return (x + 2 * y) % (colours - 1); }));
-  seq.frames.push_back(MakeFrame(7, 5, depth, palette, [&](int x, int y) { return x < 3 ? t : (x * y) % (colours - 1); }));
   std::vector<uint8_t> changed = palette;
   changed[0] = 1;
   changed[1] = 2;
   changed[2] = 3;
-  seq.frames.push_back(MakeFrame(7, 5, depth, changed, [&](int x, int y) { return y == 2 ? t : (x + y + 1) % (colours - 1); }));
+  seq.frames.push_back(MakeFrame(7, 5, depth, changed, [&](int x, int y) { return x < 3 ? t : (x * y) % (colours - 1); }));
+  seq.frames.push_back(MakeFrame(7, 5, depth, palette, [&](int x, int y) { return y == 2 ? t : (x + y + 1) % (colours - 1); }));
   seq.transparent = {-1, static_cast<int32_t>(t), static_cast<int32_t>(t)};
   seq.delays = {100, 5, 7};
   return seq;
@@ -137,7 +137,7 @@ TEST(GifWriter, RoundTripThroughGiflibShowsEveryFrameAsHandedOver) {
     EXPECT_EQ(gif.delays, (std::vector<int>{100, 5, 7}));
     EXPECT_EQ(gif.disposals, (std::vector<int>{DISPOSE_DO_NOT, DISPOSE_DO_NOT, DISPOSE_DO_NOT}));
     EXPECT_EQ(gif.transparent, (std::vector<int>{-1, (1 << bits) - 1, (1 << bits) - 1}));
-    EXPECT_EQ(gif.local_table, (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(gif.local_table, (std::vector<bool>{false, true, false}));
     EXPECT_EQ(gif.global_entries, 1 << bits);
     EXPECT_EQ(gif.global_palette, std::vector<uint8_t>(palette.begin(), palette.begin() + 3 * (1 << bits)));
     EXPECT_TRUE(gif.loops_forever);
