@@ -26,7 +26,9 @@ class SessionScope {
 int32_t Call(int32_t code, int32_t value = 0, intptr_t data = 0, TaskRecord* task = nullptr) {
   return host::ReferenceHostCallback(task, code, value, data);
 }
-intptr_t Text(const char* text) { return reinterpret_cast<intptr_t>(text); }
+intptr_t Text(const char* text) {
+  return reinterpret_cast<intptr_t>(text);
+}
 template <typename T>
 intptr_t Record(T* record) {
   return reinterpret_cast<intptr_t>(record);
@@ -72,7 +74,8 @@ std::string ReadText(const std::string& path) {
 }
 
 std::string ExpectedTaskText(const TaskRecord& task) {
-  std::string text = "bits 4\nwidth 3\nheight 2\nframes " + std::to_string(task.frame_count) + "\npalette ";
+  std::string text =
+      "bits 4\nwidth 3\nheight 2\nframes " + std::to_string(task.frame_count) + "\npalette ";
   char hex[3];
   for (uint8_t b : task.palette) {
     std::snprintf(hex, sizeof hex, "%02x", b);
@@ -89,7 +92,8 @@ struct Event {
 };
 
 void RecordEvent(void* user, const host::HostProgressEvent& event) {
-  static_cast<std::vector<Event>*>(user)->push_back({event.code, event.stage, event.position, event.total});
+  static_cast<std::vector<Event>*>(user)->push_back(
+      {event.code, event.stage, event.position, event.total});
 }
 
 TEST(HostSession, FolderOutputOfAThreeFrameTask) {
@@ -162,12 +166,14 @@ TEST(HostSession, FolderOutputOfAThreeFrameTask) {
     OwnedBlock decoded(host::DecodeBmp(bmp.data(), bmp.size()));
     ASSERT_TRUE(decoded);
     for (int y = 0; y < 2; ++y)
-      for (int x = 0; x < 3; ++x) EXPECT_EQ(testing::PixelAt(decoded.get(), x, y), static_cast<uint32_t>((x + y + i) % 15));
+      for (int x = 0; x < 3; ++x)
+        EXPECT_EQ(testing::PixelAt(decoded.get(), x, y), static_cast<uint32_t>((x + y + i) % 15));
   }
   EXPECT_FALSE(testing::FileExists(folder + "/frame_0003.bmp"));
   const std::vector<Event> expected_events = {
-      {kStageName, "Calculating", 0, 0}, {kStageName, "Adjusting", 0, 0}, {kProgress, "Adjusting", 1, 2},
-      {kProgress, "Adjusting", 2, 2},    {kProgress, "Adjusting", 0, 0},  {kStageName, "Remapping", 0, 0}};
+      {kStageName, "Calculating", 0, 0}, {kStageName, "Adjusting", 0, 0},
+      {kProgress, "Adjusting", 1, 2},    {kProgress, "Adjusting", 2, 2},
+      {kProgress, "Adjusting", 0, 0},    {kStageName, "Remapping", 0, 0}};
   EXPECT_EQ(events, expected_events);
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }
@@ -233,12 +239,13 @@ TEST(HostSession, RequestsThatNameTheWrongTaskOrABadImageAreRefused) {
   TaskRecord task = SmallTask(2), other = SmallTask(2);
   OwnedBlock frame(SmallFrame(task, 0));
   OwnedBlock bad(AllocBlock(kBlockMovable | kBlockZeroInit, 30));  // shorter than a header
-  ImageRecord good_record = FrameRecord(frame.get(), 0, 5, -1), bad_record = FrameRecord(bad.get(), 1, 5, -1);
+  ImageRecord good_record = FrameRecord(frame.get(), 0, 5, -1),
+              bad_record = FrameRecord(bad.get(), 1, 5, -1);
   SessionScope scope(&session);
   EXPECT_EQ(Call(kAddImage, 0, Record(&good_record), &task), 0);  // no task yet
   EXPECT_EQ(Call(kCreateTask, 0, 0), 0);                          // no record
   ASSERT_EQ(Call(kCreateTask, 0, Record(&task)), 1);
-  EXPECT_EQ(Call(kCreateTask, 0, Record(&other)), 0);             // one task at a time
+  EXPECT_EQ(Call(kCreateTask, 0, Record(&other)), 0);  // one task at a time
   EXPECT_EQ(Call(kAddImage, 0, Record(&good_record), &other), 0);
   EXPECT_EQ(Call(kAddImage, 0, Record(&bad_record), &task), 0);
   EXPECT_EQ(Call(kAddImage, 0, 0, &task), 0);
@@ -339,7 +346,8 @@ TEST(HostSession, GifOutputThroughTheCallback) {
   }
   const testing::DecodedAnimation gif = testing::ReadGifBack(path);
   ASSERT_TRUE(gif.ok);
-  const std::vector<testing::Canvas> expected = testing::ViewerCanvases(3, 2, {f0.get(), f1.get()}, {-1, 14});
+  const std::vector<testing::Canvas> expected =
+      testing::ViewerCanvases(3, 2, {f0.get(), f1.get()}, {-1, 14});
   ASSERT_EQ(gif.frames.size(), 2u);
   EXPECT_EQ(gif.frames[0], expected[0]);
   EXPECT_EQ(gif.frames[1], expected[1]);

@@ -28,7 +28,8 @@ std::vector<uint8_t> TaskPalette() {
   return p;
 }
 
-TaskRecord MakeTask(int bits, int width, int height, int frames, const std::vector<uint8_t>& palette) {
+TaskRecord MakeTask(int bits, int width, int height, int frames,
+                    const std::vector<uint8_t>& palette) {
   TaskRecord task{};
   task.size = sizeof(TaskRecord);
   task.version = kPluginInterfaceVersion;
@@ -52,7 +53,8 @@ ImageRecord MakeRecord(ImageHandle image, int delay, int index, int32_t transpar
 }
 
 template <typename F>
-ImageHandle MakeFrame(int width, int height, int bits, const std::vector<uint8_t>& palette, F value_at) {
+ImageHandle MakeFrame(int width, int height, int bits, const std::vector<uint8_t>& palette,
+                      F value_at) {
   ImageHandle image = CreateImage(width, height, palette.data(), bits);
   BlockLock lock(image);
   auto* h = lock.as<DibHeader>();
@@ -77,13 +79,16 @@ struct Sequence {
 
 // Hands the sequence to a writer of kind, freeing each frame right after it was taken (the
 // writer must have copied what it needs). Returns the viewer's canvases computed beforehand.
-std::vector<Canvas> WriteSequence(host::OutputKind kind, const std::string& path, const TaskRecord& task,
-                                  Sequence* seq, const std::string& comment) {
-  const std::vector<Canvas> expected = testing::ViewerCanvases(seq->width, seq->height, seq->frames, seq->transparent);
+std::vector<Canvas> WriteSequence(host::OutputKind kind, const std::string& path,
+                                  const TaskRecord& task, Sequence* seq,
+                                  const std::string& comment) {
+  const std::vector<Canvas> expected =
+      testing::ViewerCanvases(seq->width, seq->height, seq->frames, seq->transparent);
   TaskOutput out;
   EXPECT_TRUE(host::BeginTaskOutput(&out, kind, path, task, host::TaskOptions{})) << out.error;
   for (size_t i = 0; i < seq->frames.size(); ++i) {
-    EXPECT_TRUE(host::AddTaskFrame(&out, MakeRecord(seq->frames[i], seq->delays[i], static_cast<int>(i), seq->transparent[i])))
+    EXPECT_TRUE(host::AddTaskFrame(
+        &out, MakeRecord(seq->frames[i], seq->delays[i], static_cast<int>(i), seq->transparent[i])))
         << out.error;
     FreeBlock(seq->frames[i]);
   }
@@ -106,13 +111,17 @@ Sequence PaletteSequence(int bits, const std::vector<uint8_t>& palette) {
   const int depth = SupportedDepth(bits);
   const uint32_t colours = 1u << bits;
   const uint32_t t = colours - 1;  // the transparent index, as the pipeline reserves it
-  seq.frames.push_back(MakeFrame(7, 5, depth, palette, [&](int x, int y) { return (x + 2 * y) % (colours - 1); }));
+  seq.frames.push_back(
+      MakeFrame(7, 5, depth, palette, [&](int x, int y) { return (x + 2 * y) % (colours - 1); }));
   std::vector<uint8_t> changed = palette;
   changed[0] = 1;
   changed[1] = 2;
   changed[2] = 3;
-  seq.frames.push_back(MakeFrame(7, 5, depth, changed, [&](int x, int y) { return x < 3 ? t : (x * y) % (colours - 1); }));
-  seq.frames.push_back(MakeFrame(7, 5, depth, palette, [&](int x, int y) { return y == 2 ? t : (x + y + 1) % (colours - 1); }));
+  seq.frames.push_back(MakeFrame(
+      7, 5, depth, changed, [&](int x, int y) { return x < 3 ? t : (x * y) % (colours - 1); }));
+  seq.frames.push_back(MakeFrame(7, 5, depth, palette, [&](int x, int y) {
+    return y == 2 ? t : (x + y + 1) % (colours - 1);
+  }));
   seq.transparent = {-1, static_cast<int32_t>(t), static_cast<int32_t>(t)};
   seq.delays = {100, 5, 7};
   return seq;
@@ -123,10 +132,11 @@ TEST(GifWriter, RoundTripThroughGiflibShowsEveryFrameAsHandedOver) {
   for (int bits : {1, 3, 8}) {
     SCOPED_TRACE("bits " + std::to_string(bits));
     testing::BlockLeakCheck leaks;
-    const std::string path = testing::ScratchFolder("GifWriter.RoundTrip" + std::to_string(bits)) + "/out.gif";
+    const std::string path =
+        testing::ScratchFolder("GifWriter.RoundTrip" + std::to_string(bits)) + "/out.gif";
     Sequence seq = PaletteSequence(bits, palette);
-    const std::vector<Canvas> expected =
-        WriteSequence(host::OutputKind::kGif, path, MakeTask(bits, 7, 5, 3, palette), &seq, LongComment());
+    const std::vector<Canvas> expected = WriteSequence(
+        host::OutputKind::kGif, path, MakeTask(bits, 7, 5, 3, palette), &seq, LongComment());
     EXPECT_FALSE(testing::FileExists(path + ".part"));
     const testing::DecodedAnimation gif = testing::ReadGifBack(path);
     ASSERT_TRUE(gif.ok);
@@ -139,7 +149,8 @@ TEST(GifWriter, RoundTripThroughGiflibShowsEveryFrameAsHandedOver) {
     EXPECT_EQ(gif.transparent, (std::vector<int>{-1, (1 << bits) - 1, (1 << bits) - 1}));
     EXPECT_EQ(gif.local_table, (std::vector<bool>{false, true, false}));
     EXPECT_EQ(gif.global_entries, 1 << bits);
-    EXPECT_EQ(gif.global_palette, std::vector<uint8_t>(palette.begin(), palette.begin() + 3 * (1 << bits)));
+    EXPECT_EQ(gif.global_palette,
+              std::vector<uint8_t>(palette.begin(), palette.begin() + 3 * (1 << bits)));
     EXPECT_TRUE(gif.loops_forever);
     EXPECT_EQ(gif.comments, std::vector<std::string>{LongComment()});
     EXPECT_EQ(leaks.LeakedBlocks(), 0);
@@ -153,10 +164,12 @@ TEST(GifWriter, IndicesBeyondTheTaskDepthGetATableThatReachesThem) {
   Sequence seq;
   seq.width = 4;
   seq.height = 2;
-  seq.frames.push_back(MakeFrame(4, 2, 4, palette, [](int x, int y) { return static_cast<uint32_t>(x + 4 * y + 5); }));
+  seq.frames.push_back(MakeFrame(
+      4, 2, 4, palette, [](int x, int y) { return static_cast<uint32_t>(x + 4 * y + 5); }));
   seq.transparent = {-1};
   seq.delays = {10};
-  const std::vector<Canvas> expected = WriteSequence(host::OutputKind::kGif, path, MakeTask(3, 4, 2, 1, palette), &seq, "");
+  const std::vector<Canvas> expected =
+      WriteSequence(host::OutputKind::kGif, path, MakeTask(3, 4, 2, 1, palette), &seq, "");
   const testing::DecodedAnimation gif = testing::ReadGifBack(path);
   ASSERT_TRUE(gif.ok);
   ASSERT_EQ(gif.frames.size(), 1u);
@@ -171,18 +184,21 @@ TEST(GifWriter, AFrameSmallerThanTheTaskSitsAtTheTopLeft) {
   Sequence seq;
   seq.width = 6;
   seq.height = 4;
-  seq.frames.push_back(MakeFrame(6, 4, 8, palette, [](int x, int y) { return static_cast<uint32_t>(x + y); }));
+  seq.frames.push_back(
+      MakeFrame(6, 4, 8, palette, [](int x, int y) { return static_cast<uint32_t>(x + y); }));
   seq.frames.push_back(MakeFrame(3, 2, 8, palette, [](int, int) { return 200u; }));
   seq.transparent = {-1, -1};
   seq.delays = {10, 20};
-  const std::vector<Canvas> expected = WriteSequence(host::OutputKind::kGif, path, MakeTask(8, 6, 4, 2, palette), &seq, "");
+  const std::vector<Canvas> expected =
+      WriteSequence(host::OutputKind::kGif, path, MakeTask(8, 6, 4, 2, palette), &seq, "");
   const testing::DecodedAnimation gif = testing::ReadGifBack(path);
   ASSERT_EQ(gif.frames.size(), 2u);
   EXPECT_EQ(gif.frames[1], expected[1]);
 }
 
 TEST(GifWriter, ImageMagickAcceptsTheFile) {
-  if (std::system("command -v identify >/dev/null 2>&1") != 0) GTEST_SKIP() << "identify is not installed";
+  if (std::system("command -v identify >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "identify is not installed";
   const std::vector<uint8_t> palette = TaskPalette();
   const std::string path = testing::ScratchFolder("GifWriter.Identify") + "/out.gif";
   Sequence seq = PaletteSequence(8, palette);
@@ -205,7 +221,8 @@ TEST(GifWriter, TrueColourAndOversizedFramesAreRefusedAndAFailedTaskLeavesNoFile
   ASSERT_TRUE(testing::WriteBytes(path, {'o', 'l', 'd'}));  // a previous output stays untouched
   {
     TaskOutput out;
-    ASSERT_TRUE(host::BeginTaskOutput(&out, host::OutputKind::kGif, path, MakeTask(8, 4, 4, 3, palette), {}));
+    ASSERT_TRUE(host::BeginTaskOutput(&out, host::OutputKind::kGif, path,
+                                      MakeTask(8, 4, 4, 3, palette), {}));
     OwnedBlock colour(testing::MakeImage24(4, 4, [](int, int) { return 0x123456u; }));
     EXPECT_FALSE(host::AddTaskFrame(&out, MakeRecord(colour.get(), 5, 0, -1)));
     EXPECT_NE(out.error.find("palette frames"), std::string::npos) << out.error;
@@ -221,7 +238,8 @@ TEST(GifWriter, TrueColourAndOversizedFramesAreRefusedAndAFailedTaskLeavesNoFile
   EXPECT_EQ(testing::ReadBytes(path), (testing::Bytes{'o', 'l', 'd'}));
   {
     TaskOutput out;  // finishing without frames writes nothing
-    ASSERT_TRUE(host::BeginTaskOutput(&out, host::OutputKind::kGif, path, MakeTask(8, 4, 4, 0, palette), {}));
+    ASSERT_TRUE(host::BeginTaskOutput(&out, host::OutputKind::kGif, path,
+                                      MakeTask(8, 4, 4, 0, palette), {}));
     EXPECT_FALSE(host::FinishTaskOutput(&out));
   }
   EXPECT_FALSE(testing::FileExists(path + ".part"));
@@ -242,11 +260,15 @@ TEST(TaskWriters, TasksOutOfRangeOrUnwritableAreRefused) {
       {"depth 0", host::OutputKind::kGif, folder + "/a.gif", MakeTask(0, 4, 4, 1, palette)},
       {"depth 9", host::OutputKind::kWebp, folder + "/a.webp", MakeTask(9, 4, 4, 1, palette)},
       {"width 0", host::OutputKind::kFolder, folder + "/a", MakeTask(8, 0, 4, 1, palette)},
-      {"height beyond the bound", host::OutputKind::kGif, folder + "/a.gif", MakeTask(8, 4, 16385, 1, palette)},
-      {"negative frame count", host::OutputKind::kGif, folder + "/a.gif", MakeTask(8, 4, 4, -1, palette)},
+      {"height beyond the bound", host::OutputKind::kGif, folder + "/a.gif",
+       MakeTask(8, 4, 16385, 1, palette)},
+      {"negative frame count", host::OutputKind::kGif, folder + "/a.gif",
+       MakeTask(8, 4, 4, -1, palette)},
       {"no output", host::OutputKind::kNone, folder + "/a", MakeTask(8, 4, 4, 1, palette)},
-      {"missing folder", host::OutputKind::kGif, folder + "/missing/a.gif", MakeTask(8, 4, 4, 1, palette)},
-      {"folder over a file", host::OutputKind::kFolder, folder + "/file", MakeTask(8, 4, 4, 1, palette)},
+      {"missing folder", host::OutputKind::kGif, folder + "/missing/a.gif",
+       MakeTask(8, 4, 4, 1, palette)},
+      {"folder over a file", host::OutputKind::kFolder, folder + "/file",
+       MakeTask(8, 4, 4, 1, palette)},
   };
   ASSERT_TRUE(testing::WriteBytes(folder + "/file", {'x'}));
   for (const Case& c : cases) {
@@ -304,13 +326,17 @@ TEST(WebpWriter, TrueColourRoundTripCompositesUnchangedPixels) {
   Sequence seq;
   seq.width = 6;
   seq.height = 4;
-  seq.frames.push_back(testing::MakeImage24(6, 4, [](int x, int y) { return static_cast<uint32_t>(x * 40 | y * 60 << 8 | (x + y) << 20); }));
-  seq.frames.push_back(testing::MakeImage24(6, 4, [&](int x, int y) { return (x + y) % 2 ? keep : 0x00102030u + x; }));
-  seq.frames.push_back(testing::MakeImage24(4, 3, [&](int x, int) { return x == 0 ? keep : 0x00FF0000u; }));
+  seq.frames.push_back(testing::MakeImage24(6, 4, [](int x, int y) {
+    return static_cast<uint32_t>(x * 40 | y * 60 << 8 | (x + y) << 20);
+  }));
+  seq.frames.push_back(testing::MakeImage24(
+      6, 4, [&](int x, int y) { return (x + y) % 2 ? keep : 0x00102030u + x; }));
+  seq.frames.push_back(
+      testing::MakeImage24(4, 3, [&](int x, int) { return x == 0 ? keep : 0x00FF0000u; }));
   seq.transparent = {-1, static_cast<int32_t>(keep), static_cast<int32_t>(keep)};
   seq.delays = {100, 5, 7};
-  const std::vector<Canvas> expected =
-      WriteSequence(host::OutputKind::kWebp, path, MakeTask(8, 6, 4, 3, TaskPalette()), &seq, LongComment());
+  const std::vector<Canvas> expected = WriteSequence(
+      host::OutputKind::kWebp, path, MakeTask(8, 6, 4, 3, TaskPalette()), &seq, LongComment());
   const testing::DecodedAnimation webp = testing::ReadWebpBack(path);
   EXPECT_EQ(webp.width, 6);
   EXPECT_EQ(webp.height, 4);
@@ -339,8 +365,8 @@ TEST(WebpWriter, SamplePhotographsComeBackExactly) {
   }
   seq.width = 160;
   seq.height = 120;
-  const std::vector<Canvas> expected =
-      WriteSequence(host::OutputKind::kWebp, path, MakeTask(8, 160, 120, 3, TaskPalette()), &seq, "");
+  const std::vector<Canvas> expected = WriteSequence(
+      host::OutputKind::kWebp, path, MakeTask(8, 160, 120, 3, TaskPalette()), &seq, "");
   ExpectTimeline(testing::ReadWebpBack(path), expected, Milliseconds({50, 51, 52}));
 }
 
@@ -349,7 +375,8 @@ TEST(WebpWriter, ADiscardedTaskLeavesNoFile) {
   OwnedBlock frame(testing::MakeImage24(4, 4, [](int, int) { return 0x00445566u; }));
   {
     TaskOutput out;
-    ASSERT_TRUE(host::BeginTaskOutput(&out, host::OutputKind::kWebp, path, MakeTask(8, 4, 4, 2, TaskPalette()), {}));
+    ASSERT_TRUE(host::BeginTaskOutput(&out, host::OutputKind::kWebp, path,
+                                      MakeTask(8, 4, 4, 2, TaskPalette()), {}));
     EXPECT_TRUE(host::AddTaskFrame(&out, MakeRecord(frame.get(), 5, 0, -1)));
     // Leaving the scope discards the open task.
   }
