@@ -158,8 +158,9 @@ TEST(HostSession, FolderOutputOfAThreeFrameTask) {
   for (int i = 0; i < 3; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "/frame_%04d.bmp", i);
-    testing::Bytes expected = file_header;
-    expected.insert(expected.end(), blocks[i].begin(), blocks[i].end());
+    testing::Bytes expected(file_header.size() + blocks[i].size());
+    std::copy(file_header.begin(), file_header.end(), expected.begin());
+    std::copy(blocks[i].begin(), blocks[i].end(), expected.begin() + 14);
     const testing::Bytes bmp = testing::ReadBytes(folder + name);
     EXPECT_EQ(bmp, expected) << name;
     // Any BMP reader sees the frame's indices again.
