@@ -6,7 +6,7 @@
 //
 // Without names it renders every effect the table has a function for. The effects are called
 // directly with a context and a frame list, as the build pipeline calls them, with the default
-// settings.
+// settings. Afterwards DIR/README.md lists every sheet present in DIR, in table order.
 #include <png.h>
 
 #include <algorithm>
@@ -200,6 +200,27 @@ int RenderEffect(const Options& options, int index, ImageHandle current, ImageHa
   return ok;
 }
 
+// The index page: every effect of the table whose sheet is present, in table order.
+bool WriteIndex(const std::string& out) {
+  std::FILE* f = std::fopen((out + "/README.md").c_str(), "w");
+  if (f == nullptr) return false;
+  std::fprintf(f,
+               "# Effect gallery\n\n"
+               "Each sheet shows one effect between two sample photographs at a small size: its\n"
+               "frames in order, each labelled with its index and delay (p: the pause frame, d: an\n"
+               "in-between frame), and the next image, unlabelled, in the last cell. Long effects\n"
+               "show an even selection of their frames. Regenerate with `scripts/gallery`.\n");
+  for (int i = 0; i < kTransitionCount; ++i) {
+    const std::string file = FileNameFor(kTransitionTable[i].name) + ".png";
+    std::FILE* sheet = std::fopen((out + "/" + file).c_str(), "rb");
+    if (sheet == nullptr) continue;
+    std::fclose(sheet);
+    std::fprintf(f, "\n## %s\n\n![%s](%s)\n", kTransitionTable[i].name, kTransitionTable[i].name,
+                 file.c_str());
+  }
+  return std::fclose(f) == 0;
+}
+
 int ParseInt(const char* text, int* value) {
   char* end = nullptr;
   const long v = std::strtol(text, &end, 10);
@@ -273,6 +294,10 @@ int Run(int argc, char** argv) {
   }
   int failures = 0;
   for (int i : indexes) failures += RenderEffect(options, i, current.get(), next.get()) ? 0 : 1;
+  if (!WriteIndex(options.out)) {
+    std::fprintf(stderr, "segora-gallery: cannot write %s/README.md\n", options.out.c_str());
+    ++failures;
+  }
   return failures == 0 ? 0 : 1;
 }
 
