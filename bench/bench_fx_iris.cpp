@@ -38,10 +38,10 @@ void RunEffect(benchmark::State& state, TransitionFunction effect) {
     FreeFrameList(&frames);
     state.ResumeTiming();
   }
-  state.counters["per_frame"] =
-      benchmark::Counter(static_cast<double>(in_between), benchmark::Counter::kIsRate |
-                                                              benchmark::Counter::kInvert);
-  state.counters["frames"] = static_cast<double>(in_between) / static_cast<double>(state.iterations());
+  state.counters["per_frame"] = benchmark::Counter(
+      static_cast<double>(in_between), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["frames"] =
+      static_cast<double>(in_between) / static_cast<double>(state.iterations());
 }
 
 const struct {

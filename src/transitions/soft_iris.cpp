@@ -39,8 +39,8 @@ int RunSoftIris(TransitionContext* context, MaskFunction mask_of, bool ellipse) 
   // The ellipse ends on a frame at 100 %; the diamond stops at the last multiple below it.
   const int64_t end = ellipse ? step + 100 : 100;
   for (int64_t p = step; p < end; p += step) {
-    OwnedBlock frame(SoftFrame(mask_of, width, height, p, blur, context->next_image,
-                               context->prepared_image));
+    OwnedBlock frame(
+        SoftFrame(mask_of, width, height, p, blur, context->next_image, context->prepared_image));
     if (!AppendOwnedFrame(context->frame_list, &frame, context->delay)) return 0;
   }
   return 1;
@@ -131,8 +131,8 @@ int TransitionSilentMovie(TransitionContext* context) {
   if (!AppendOwnedFrame(context->frame_list, &closed, context->delay)) return 0;
   // ...and opens on the next one.
   for (int64_t p = step; p < step + 100; p += step) {
-    OwnedBlock frame(SoftFrame(IrisEllipseMask, width, height, p, blur, context->next_image,
-                               background.get()));
+    OwnedBlock frame(
+        SoftFrame(IrisEllipseMask, width, height, p, blur, context->next_image, background.get()));
     if (!AppendOwnedFrame(context->frame_list, &frame, context->delay)) return 0;
   }
   return 1;

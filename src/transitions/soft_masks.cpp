@@ -52,8 +52,8 @@ void ConvolveRun(uint8_t* out, const double* x, int m, const double* weights, in
 // The same convolution down the columns of a plane, a whole row at a time: output row i of
 // `width` bytes from the input rows, row(j) giving row j.
 template <typename RowOf>
-void ConvolveColumns(uint8_t* out, RowOf row, int m, int width, int i, const double* weights,
-                     int n, double* acc) {
+void ConvolveColumns(uint8_t* out, RowOf row, int m, int width, int i, const double* weights, int n,
+                     double* acc) {
   const int h = n / 2;
   const int inner_begin = std::min(h, m), inner_end = std::max(inner_begin, m - h);
   if (i >= inner_begin && i < inner_end) {
@@ -88,7 +88,9 @@ ImageHandle CreateShapeRaster(int64_t width, int64_t height) {
   return CreateImage(static_cast<int32_t>(width), static_cast<int32_t>(height), nullptr, 8);
 }
 
-ImageHandle HalveShapeRaster(ImageHandle raster) { return ScaleImage(raster, 50, 50); }
+ImageHandle HalveShapeRaster(ImageHandle raster) {
+  return ScaleImage(raster, 50, 50);
+}
 
 ImageHandle BlurGreyMask(ImageHandle mask, int32_t window, int32_t spread) {
   BlockLock source_lock(mask);
@@ -107,7 +109,8 @@ ImageHandle BlurGreyMask(ImageHandle mask, int32_t window, int32_t spread) {
   const uint64_t doubles = static_cast<uint64_t>(n) + 2 * static_cast<uint64_t>(longest);
   const uint64_t plane = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
   if (doubles > (SIZE_MAX - plane) / sizeof(double)) return 0;
-  OwnedBlock scratch(AllocBlock(kBlockMovable, static_cast<size_t>(doubles * sizeof(double) + plane)));
+  OwnedBlock scratch(
+      AllocBlock(kBlockMovable, static_cast<size_t>(doubles * sizeof(double) + plane)));
   if (!scratch) return 0;
   OwnedBlock result(CreateImage(width, height, nullptr, 8));
   if (!result) return 0;

@@ -16,8 +16,7 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr int32_t kSpread = 100;
 // The canvas-sized window of the mask at (left, top). The window always lies inside the mask;
 // anything outside would read as white, as a crop does.
-ImageHandle CopyWindow(ImageHandle mask, int64_t left, int64_t top, int32_t width,
-                       int32_t height) {
+ImageHandle CopyWindow(ImageHandle mask, int64_t left, int64_t top, int32_t width, int32_t height) {
   BlockLock source(mask);
   if (!source.ok()) return 0;
   OwnedBlock part(CreateImage(width, height, nullptr, 8));
@@ -37,7 +36,8 @@ int RunSlide(TransitionContext* context, Front front, SlideAxis axis) {
   const bool spikes = front == Front::kSpikes;
   const int64_t step = spikes ? AtLeast(g_settings.TransitionSpikeStep, 2)
                               : AtLeast(g_settings.TransitionSoftSlideStep, 2);
-  const int32_t blur = spikes ? g_settings.TransitionSpikeRadius : g_settings.TransitionSoftSlideRadius;
+  const int32_t blur =
+      spikes ? g_settings.TransitionSpikeRadius : g_settings.TransitionSoftSlideRadius;
   const int32_t count = AtLeast(g_settings.TransitionSpikeCount, 1);
   if (!AppendPauseFrame(context)) return 0;
   BlockLock current(context->prepared_image), next(context->next_image);
@@ -57,9 +57,9 @@ int RunSlide(TransitionContext* context, Front front, SlideAxis axis) {
   const int64_t travel = vertical ? int64_t{mask_height} - height : int64_t{mask_width} - width;
   // Spike windows are centred across the mask, whose width exceeds the canvas by less than the
   // spike count; slide masks match the canvas across.
-  const int64_t across = spikes ? (vertical ? (int64_t{mask_width} - width) / 2
-                                            : (int64_t{mask_height} - height) / 2)
-                                : 0;
+  const int64_t across =
+      spikes ? (vertical ? (int64_t{mask_width} - width) / 2 : (int64_t{mask_height} - height) / 2)
+             : 0;
   // The position is kept in single precision; each step is taken at double precision.
   float position = static_cast<float>(travel);
   for (int64_t p = step; p <= 99; p += step) {
@@ -117,7 +117,8 @@ ImageHandle SpikeMask(int32_t width, int32_t height, int32_t count, SlideAxis ax
     BlockLock lock(raster.get());
     if (!points.ok() || !lock.ok()) return 0;
     SpikeVertices(width, height, count, axis, points.as<RasterPoint>());
-    if (!FillPolygon(lock.as<DibHeader>(), points.as<RasterPoint>(), static_cast<int>(n + 3), kWhite))
+    if (!FillPolygon(lock.as<DibHeader>(), points.as<RasterPoint>(), static_cast<int>(n + 3),
+                     kWhite))
       return 0;
   }
   vertices.reset();
@@ -127,7 +128,8 @@ ImageHandle SpikeMask(int32_t width, int32_t height, int32_t count, SlideAxis ax
 ImageHandle SlideMask(int32_t width, int32_t height, SlideAxis axis) {
   const bool vertical = axis == SlideAxis::kVertical;
   const int64_t width2 = 2 * int64_t{width}, height2 = 2 * int64_t{height};
-  OwnedBlock raster(vertical ? CreateShapeRaster(width2, 2 * height2) : CreateShapeRaster(2 * width2, height2));
+  OwnedBlock raster(vertical ? CreateShapeRaster(width2, 2 * height2)
+                             : CreateShapeRaster(2 * width2, height2));
   if (!raster) return 0;
   {
     BlockLock lock(raster.get());

@@ -16,7 +16,9 @@
 
 namespace segora::testing {
 
-inline ImageHandle White24Raster(int w, int h) { return CreateImage(w, h, nullptr, 24); }
+inline ImageHandle White24Raster(int w, int h) {
+  return CreateImage(w, h, nullptr, 24);
+}
 
 // Iris masks in 24 bits: the ellipse (or diamond) raster at twice the canvas, halved.
 inline ImageHandle LiteralIrisMask(int w, int h, int percent, bool diamond) {
@@ -29,8 +31,10 @@ inline ImageHandle LiteralIrisMask(int w, int h, int percent, bool diamond) {
     const long cx = w2 / 2, cy = h2 / 2;
     if (diamond) {
       const long rx = w2 * p / 100, ry = h2 * p / 100;
-      const RasterPoint pts[] = {{int(cx - rx), int(cy)}, {int(cx), int(cy - ry)},
-                                 {int(cx + rx), int(cy)}, {int(cx), int(cy + ry)}};
+      const RasterPoint pts[] = {{int(cx - rx), int(cy)},
+                                 {int(cx), int(cy - ry)},
+                                 {int(cx + rx), int(cy)},
+                                 {int(cx), int(cy + ry)}};
       EXPECT_TRUE(FillPolygon(r, pts, 4, 0xFFFFFF));
     } else {
       const long d = static_cast<long>(std::ceil(std::sqrt(double(w2 * w2 + h2 * h2)) * 0.5));

@@ -53,11 +53,15 @@ TEST_F(SoftIrisTest, FrameCountsDelaysAndPauseFrame) {
     size_t in_between;
   };
   const Case cases[] = {
-      {TransitionSoftIrisEllipse, 5, 20}, {TransitionSoftIrisDiamond, 5, 19},
-      {TransitionSoftIrisEllipse, 7, 15}, {TransitionSoftIrisDiamond, 7, 14},
-      {TransitionSoftIrisEllipse, 20, 5}, {TransitionSoftIrisDiamond, 20, 4},
+      {TransitionSoftIrisEllipse, 5, 20},
+      {TransitionSoftIrisDiamond, 5, 19},
+      {TransitionSoftIrisEllipse, 7, 15},
+      {TransitionSoftIrisDiamond, 7, 14},
+      {TransitionSoftIrisEllipse, 20, 5},
+      {TransitionSoftIrisDiamond, 20, 4},
       // Above the dialog's range the loops still end: one frame at 100 %, or none.
-      {TransitionSoftIrisEllipse, 500, 1}, {TransitionSoftIrisDiamond, 500, 0},
+      {TransitionSoftIrisEllipse, 500, 1},
+      {TransitionSoftIrisDiamond, 500, 0},
       {TransitionSoftIrisEllipse, INT32_MAX, 1},
   };
   for (const Case& c : cases) {
@@ -79,7 +83,8 @@ TEST_F(SoftIrisTest, EveryFrameMatchesThePlainConstruction) {
   };
   const Case cases[] = {{16, 5, 100}, {32, 7, 20}, {20, 20, 400}, {40, 3, 2}};
   for (const Case& c : cases) {
-    OwnedBlock current(LoadPhotoSampled(2, c.sample_step)), next(LoadPhotoSampled(3, c.sample_step));
+    OwnedBlock current(LoadPhotoSampled(2, c.sample_step)),
+        next(LoadPhotoSampled(3, c.sample_step));
     int32_t w = 0, h = 0;
     ASSERT_TRUE(ImageInfo(current.get(), &w, &h, nullptr, nullptr));
     g_settings.TransitionIrisStep = c.step;
@@ -102,8 +107,10 @@ TEST_F(SoftIrisTest, PortraitAndSquareCanvasesMatchThePlainConstruction) {
   // Portrait: the vertical semi-axis is the long one.
   const int sizes[][2] = {{18, 30}, {25, 25}, {1, 1}, {3, 1}};
   for (const auto& s : sizes) {
-    OwnedBlock current(testing::MakeImage24(s[0], s[1], [](int x, int y) { return uint32_t(x * 9 + y * 3); }));
-    OwnedBlock next(testing::MakeImage24(s[0], s[1], [](int x, int y) { return uint32_t(0xF0E0D0 - x - y); }));
+    OwnedBlock current(
+        testing::MakeImage24(s[0], s[1], [](int x, int y) { return uint32_t(x * 9 + y * 3); }));
+    OwnedBlock next(
+        testing::MakeImage24(s[0], s[1], [](int x, int y) { return uint32_t(0xF0E0D0 - x - y); }));
     g_settings.TransitionIrisStep = 9;
     testing::ImageList expected;
     for (int p : EllipsePercents(9)) {
@@ -174,8 +181,8 @@ TEST_F(SoftIrisTest, SilentMovieMatchesThePlainConstruction) {
   OwnedBlock background(testing::MakeImage24(32, 24, [](int, int) { return 0x00FF00u; }));
   testing::ImageList expected;
   for (int p = 100; p > 15; p -= 15)
-    expected.Add(testing::LiteralBlend(testing::LiteralIrisMask(32, 24, p, false), 60, current.get(),
-                                       background.get()));
+    expected.Add(testing::LiteralBlend(testing::LiteralIrisMask(32, 24, p, false), 60,
+                                       current.get(), background.get()));
   expected.Add(DuplicateImage(background.get()));
   for (int p = 15; p < 115; p += 15)
     expected.Add(testing::LiteralBlend(testing::LiteralIrisMask(32, 24, p, false), 60, next.get(),
@@ -210,8 +217,10 @@ TEST_F(SoftIrisTest, StepsBelowTheDialogRangeActAsItsMinimum) {
 }
 
 TEST_F(SoftIrisTest, FailsCleanlyAtEveryAllocationAndLock) {
-  OwnedBlock current(testing::MakeImage24(12, 9, [](int x, int y) { return uint32_t(x * 20 + y); }));
-  OwnedBlock next(testing::MakeImage24(12, 9, [](int x, int y) { return uint32_t(0x8040F0 - x * y); }));
+  OwnedBlock current(
+      testing::MakeImage24(12, 9, [](int x, int y) { return uint32_t(x * 20 + y); }));
+  OwnedBlock next(
+      testing::MakeImage24(12, 9, [](int x, int y) { return uint32_t(0x8040F0 - x * y); }));
   g_settings.TransitionIrisStep = 30;
   g_settings.TransitionSilentMovieStep = 30;
   testing::BlockLeakCheck leaks;

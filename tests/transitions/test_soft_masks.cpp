@@ -41,7 +41,8 @@ void ExpectSameLevels(ImageHandle grey, ImageHandle rgb, const char* what) {
   ASSERT_EQ(h, h2) << what;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      ASSERT_EQ(PixelAt(grey, x, y) * 0x010101u, PixelAt(rgb, x, y)) << what << " at " << x << "," << y;
+      ASSERT_EQ(PixelAt(grey, x, y) * 0x010101u, PixelAt(rgb, x, y))
+          << what << " at " << x << "," << y;
 }
 
 TEST(SoftMasks, GreyBlurMatchesBlurImageOnEveryChannel) {
@@ -51,14 +52,15 @@ TEST(SoftMasks, GreyBlurMatchesBlurImageOnEveryChannel) {
     int w, h, window;
   };
   const Case cases[] = {{1, 1, 100}, {10, 3, 100}, {21, 22, 100}, {7, 40, 25}, {64, 48, 20},
-                        {33, 17, 2},  {50, 9, 400}, {16, 16, 0},   {12, 5, -40}};
+                        {33, 17, 2}, {50, 9, 400}, {16, 16, 0},   {12, 5, -40}};
   std::mt19937 random(5);
   for (const Case& c : cases) {
     for (int pattern = 0; pattern < 2; ++pattern) {
       GreyPair in = MakeGrey(c.w, c.h, [&](int x, int y) {
         // Random levels, and a hard white disc whose bright edge runs lift past 255.
         if (pattern == 0) return static_cast<uint32_t>(random());
-        return (x - c.w / 2) * (x - c.w / 2) + (y - c.h / 2) * (y - c.h / 2) < c.w * c.h / 5 ? 255u : 0u;
+        return (x - c.w / 2) * (x - c.w / 2) + (y - c.h / 2) * (y - c.h / 2) < c.w * c.h / 5 ? 255u
+                                                                                             : 0u;
       });
       OwnedBlock grey(BlurGreyMask(in.grey.get(), c.window, 100));
       OwnedBlock rgb(BlurImage(in.rgb.get(), c.window, 100));
@@ -78,7 +80,8 @@ TEST(SoftMasks, GreyBlurLeavesItsInputAndRefusesOtherDepths) {
 
 TEST(SoftMasks, OneByteHalvingMatchesTheThreeChannelRaster) {
   for (auto [w, h] : {std::pair{40, 30}, {7, 13}, {2, 2}}) {
-    GreyPair raster = MakeGrey(w, h, [](int x, int y) { return (x * x + 3 * y) % 7 < 3 ? 255u : 0u; });
+    GreyPair raster =
+        MakeGrey(w, h, [](int x, int y) { return (x * x + 3 * y) % 7 < 3 ? 255u : 0u; });
     OwnedBlock grey(HalveShapeRaster(raster.grey.get()));
     OwnedBlock rgb(ScaleImage(raster.rgb.get(), 50, 50));
     ASSERT_TRUE(grey && rgb);
@@ -93,9 +96,15 @@ TEST(SoftMasks, MasksFailCleanly) {
       FailNthAllocation(n);
       ImageHandle mask = 0;
       switch (kind) {
-        case 0: mask = IrisEllipseMask(16, 12, 50); break;
-        case 1: mask = IrisDiamondMask(16, 12, 50); break;
-        case 2: mask = SpikeMask(16, 12, 3, SlideAxis::kVertical); break;
+        case 0:
+          mask = IrisEllipseMask(16, 12, 50);
+          break;
+        case 1:
+          mask = IrisDiamondMask(16, 12, 50);
+          break;
+        case 2:
+          mask = SpikeMask(16, 12, 3, SlideAxis::kVertical);
+          break;
         default: {
           OwnedBlock raster(CreateShapeRaster(16, 12));
           mask = raster ? BlurGreyMask(raster.get(), 40, 100) : 0;

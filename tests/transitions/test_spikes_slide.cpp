@@ -46,7 +46,8 @@ std::vector<std::string> DrawSpikes(int w, int h, int count, SlideAxis axis) {
   OwnedBlock raster(CreateShapeRaster(rw, rh));
   std::vector<std::string> rows;
   BlockLock lock(raster.get());
-  EXPECT_TRUE(FillPolygon(lock.as<DibHeader>(), points.data(), static_cast<int>(points.size()), 0xFFFFFF));
+  EXPECT_TRUE(
+      FillPolygon(lock.as<DibHeader>(), points.data(), static_cast<int>(points.size()), 0xFFFFFF));
   for (int y = 0; y < rh; ++y) {
     std::string row;
     for (int x = 0; x < rw; ++x) row += ReadPixel(lock.as<const DibHeader>(), x, y) ? '#' : '.';
@@ -90,8 +91,10 @@ TEST_F(SpikesSlideTest, MaskSizesAndSegments) {
   OwnedBlock spikes_h(SpikeMask(320, 100, 6, SlideAxis::kHorizontal));
   OwnedBlock slide_v(SlideMask(30, 20, SlideAxis::kVertical));
   OwnedBlock slide_h(SlideMask(30, 20, SlideAxis::kHorizontal));
-  const Case cases[] = {{spikes_v.get(), 324, 720}, {spikes_h.get(), 960, 102},
-                        {slide_v.get(), 30, 40},    {slide_h.get(), 60, 20}};
+  const Case cases[] = {{spikes_v.get(), 324, 720},
+                        {spikes_h.get(), 960, 102},
+                        {slide_v.get(), 30, 40},
+                        {slide_h.get(), 60, 20}};
   for (const Case& c : cases) {
     int32_t w = 0, h = 0;
     ASSERT_TRUE(ImageInfo(c.mask, &w, &h, nullptr, nullptr));
@@ -131,9 +134,11 @@ void LiteralFrames(const Variant& v, ImageHandle current, ImageHandle next,
     raster.reset(v.vertical ? CreateImage(seg * n, 3 * depth, nullptr, 24)
                             : CreateImage(3 * depth, seg * n, nullptr, 24));
     BlockLock lock(raster.get());
-    ASSERT_TRUE(FillPolygon(lock.as<DibHeader>(), pts.data(), static_cast<int>(pts.size()), 0xFFFFFF));
+    ASSERT_TRUE(
+        FillPolygon(lock.as<DibHeader>(), pts.data(), static_cast<int>(pts.size()), 0xFFFFFF));
   } else {
-    raster.reset(v.vertical ? CreateImage(2 * w, 4 * h, nullptr, 24) : CreateImage(4 * w, 2 * h, nullptr, 24));
+    raster.reset(v.vertical ? CreateImage(2 * w, 4 * h, nullptr, 24)
+                            : CreateImage(4 * w, 2 * h, nullptr, 24));
     BlockLock lock(raster.get());
     FillRectangle(lock.as<DibHeader>(), 0, 0, 2 * w, 2 * h, 0xFFFFFF);
   }
@@ -165,7 +170,8 @@ TEST_F(SpikesSlideTest, EveryFrameMatchesThePlainConstruction) {
   };
   const Case cases[] = {{16, 5, 25, 6}, {20, 20, 400, 1}, {32, 7, 2, 2}, {10, 50, 75, 16}};
   for (const Case& c : cases) {
-    OwnedBlock current(LoadPhotoSampled(4, c.sample_step)), next(LoadPhotoSampled(5, c.sample_step));
+    OwnedBlock current(LoadPhotoSampled(4, c.sample_step)),
+        next(LoadPhotoSampled(5, c.sample_step));
     g_settings.TransitionSpikeStep = c.step;
     g_settings.TransitionSoftSlideStep = c.step;
     g_settings.TransitionSpikeRadius = c.blur;
@@ -217,15 +223,18 @@ TEST_F(SpikesSlideTest, FrameCounts) {
 
 TEST_F(SpikesSlideTest, VerticalSlideAtHalfWayShowsNextAboveAndCurrentBelow) {
   // Step 50 on a 100-row canvas: one frame, the window's top edge at row 50 of the 200-row mask.
-  OwnedBlock current(testing::MakeImage24(40, 100, [](int x, int y) { return uint32_t(0x0000F0 + x + y); }));
-  OwnedBlock next(testing::MakeImage24(40, 100, [](int x, int y) { return uint32_t(0xF00000 + x * y); }));
+  OwnedBlock current(
+      testing::MakeImage24(40, 100, [](int x, int y) { return uint32_t(0x0000F0 + x + y); }));
+  OwnedBlock next(
+      testing::MakeImage24(40, 100, [](int x, int y) { return uint32_t(0xF00000 + x * y); }));
   g_settings.TransitionSoftSlideStep = 50;
   EffectRun run(TransitionSoftSlideVertical, current.get(), next.get());
   ASSERT_EQ(run.result, 1);
   const std::vector<Frame> frames = run.Frames();
   ASSERT_EQ(frames.size(), 2u);
   for (int x = 0; x < 40; ++x) {
-    for (int y = 0; y < 30; ++y) ASSERT_EQ(PixelAt(frames[1].image, x, y), PixelAt(next.get(), x, y));
+    for (int y = 0; y < 30; ++y)
+      ASSERT_EQ(PixelAt(frames[1].image, x, y), PixelAt(next.get(), x, y));
     for (int y = 70; y < 100; ++y)
       ASSERT_EQ(PixelAt(frames[1].image, x, y), PixelAt(current.get(), x, y));
     // The front is blurred across the middle row.
@@ -262,8 +271,10 @@ TEST_F(SpikesSlideTest, SettingsBelowTheDialogRangeActAsItsMinimum) {
 }
 
 TEST_F(SpikesSlideTest, FailsCleanlyAtEveryAllocationAndLock) {
-  OwnedBlock current(testing::MakeImage24(12, 9, [](int x, int y) { return uint32_t(x * 20 + y); }));
-  OwnedBlock next(testing::MakeImage24(12, 9, [](int x, int y) { return uint32_t(0x8040F0 - x * y); }));
+  OwnedBlock current(
+      testing::MakeImage24(12, 9, [](int x, int y) { return uint32_t(x * 20 + y); }));
+  OwnedBlock next(
+      testing::MakeImage24(12, 9, [](int x, int y) { return uint32_t(0x8040F0 - x * y); }));
   g_settings.TransitionSpikeStep = 30;
   g_settings.TransitionSoftSlideStep = 30;
   testing::BlockLeakCheck leaks;
