@@ -165,13 +165,18 @@ void LiteralFrames(const Variant& v, ImageHandle current, ImageHandle next,
 }
 
 TEST_F(SpikesSlideTest, EveryFrameMatchesThePlainConstruction) {
+  // Canvas sizes chosen so that the spike masks overhang the canvas across (the 42-wide mask
+  // for 40 columns, the 54-high one for 50 rows) and the windows are centred off the edge.
   struct Case {
-    int sample_step, step, blur, count;
+    int w, h, step, blur, count;
   };
-  const Case cases[] = {{16, 5, 25, 6}, {20, 20, 400, 1}, {32, 7, 2, 2}, {10, 50, 75, 16}};
+  const Case cases[] = {{40, 30, 5, 25, 6},  {32, 24, 20, 400, 1}, {20, 15, 7, 2, 2},
+                        {64, 48, 50, 75, 16}, {30, 50, 9, 40, 6},   {13, 7, 11, 25, 4}};
   for (const Case& c : cases) {
-    OwnedBlock current(LoadPhotoSampled(4, c.sample_step)),
-        next(LoadPhotoSampled(5, c.sample_step));
+    OwnedBlock current(testing::MakeImage24(
+        c.w, c.h, [](int x, int y) { return uint32_t(0x102030 + x * 0x030201 + y * 0x000507); }));
+    OwnedBlock next(testing::MakeImage24(
+        c.w, c.h, [](int x, int y) { return uint32_t(0xF0E0D0 - x * 0x010203 - y * 0x070301); }));
     g_settings.TransitionSpikeStep = c.step;
     g_settings.TransitionSoftSlideStep = c.step;
     g_settings.TransitionSpikeRadius = c.blur;
@@ -189,7 +194,8 @@ TEST_F(SpikesSlideTest, EveryFrameMatchesThePlainConstruction) {
       for (size_t i = 0; i < expected.images.size(); ++i) {
         EXPECT_EQ(frames[i + 1].delay, 3);
         EXPECT_TRUE(SameImage(frames[i + 1].image, expected.images[i]))
-            << "step " << c.step << " count " << c.count << " frame " << i + 1;
+            << c.w << "x" << c.h << " step " << c.step << " count " << c.count << " frame "
+            << i + 1;
       }
     }
   }
