@@ -6,6 +6,7 @@
 #include "transitions/rotate.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 
@@ -38,90 +39,189 @@ struct PixelBytes {
   uint8_t b[4];
 };
 
-// Weights of one line's blend, in extended precision.
+// Weights of one line's blend: in extended precision as the blend is defined, and the
+// fraction q/255 in double for the fast path.
 struct LineBlend {
   long double keep;  // 1 - q/255
   long double take;  // q/255
+  double fraction;   // q/255 (exact: a product of two floats)
 };
 
-inline uint8_t BlendByte(const LineBlend& w, unsigned previous, unsigned current) {
+LineBlend MakeLineBlend(float q) {
+  const long double take = static_cast<long double>(kInverse255) * q;
+  return LineBlend{1.0L - take, take, static_cast<double>(kInverse255) * q};
+}
+
+// The blend as defined: ((1 - q/255) p + (q/255) c + 0.5) in extended precision, rounded to
+// single precision, truncated.
+inline uint8_t BlendByteExact(const LineBlend& w, unsigned previous, unsigned current) {
   const long double v = w.keep * previous + w.take * current + 0.5L;
   return static_cast<uint8_t>(static_cast<int>(static_cast<float>(v)));
 }
 
+// The same value without extended arithmetic. The exact value is p + (q/255)(c - p) + 0.5, and
+// rounding it to single precision only moves it up to the next integer when it lies within
+// 2^-17 below it; truncation gives p + floor((q/255)(c - p) + 0.5) unless that fraction lies
+// within 2^-16 of the next integer or 2^-40 above an integer (room for the double rounding
+// here), where the exact formula decides.
+inline uint8_t BlendByte(const LineBlend& w, unsigned previous, unsigned current) {
+  const double y = w.fraction * (static_cast<int>(current) - static_cast<int>(previous)) + 256.5;
+  const int whole = static_cast<int>(y);
+  const double rest = y - whole;
+  if (rest > 0x1p-40 && rest < 1.0 - 0x1p-16) {
+    return static_cast<uint8_t>(static_cast<int>(previous) + whole - 256);
+  }
+  return BlendByteExact(w, previous, current);
+}
+
 // One line of the canvas (a row or a column) as positions 0 .. bound - 1.
 struct CanvasLine {
-  uint8_t* first;       // byte of position 0
-  ptrdiff_t step;       // bytes from one position to the next
-  int bound;            // number of positions
-  int bytes_per_pixel;  // 1, 3 or 4
+  uint8_t* first;  // byte of position 0
+  ptrdiff_t step;  // bytes from one position to the next
+  int bound;       // number of positions
 };
 
+template <int kBytes>
 inline PixelBytes ReadLine(const CanvasLine& line, int x) {
   PixelBytes p{{0xFF, 0xFF, 0xFF, 0xFF}};  // what a read outside the image gives
   if (x >= 0 && x < line.bound) {
     const uint8_t* s = line.first + x * line.step;
-    for (int c = 0; c < line.bytes_per_pixel; ++c) p.b[c] = s[c];
+    for (int c = 0; c < kBytes; ++c) p.b[c] = s[c];
   }
   return p;
 }
 
+template <int kBytes>
 inline void WriteLine(const CanvasLine& line, int x, const PixelBytes& p) {
   if (x < 0 || x >= line.bound) return;
   uint8_t* d = line.first + x * line.step;
-  for (int c = 0; c < line.bytes_per_pixel; ++c) d[c] = p.b[c];
+  for (int c = 0; c < kBytes; ++c) d[c] = p.b[c];
 }
 
+template <int kBytes>
 inline PixelBytes BlendPixel(const LineBlend& w, const PixelBytes& previous,
-                             const PixelBytes& current, int bytes_per_pixel) {
+                             const PixelBytes& current) {
   PixelBytes out{{0, 0, 0, 0}};
-  for (int c = 0; c < bytes_per_pixel; ++c) out.b[c] = BlendByte(w, previous.b[c], current.b[c]);
+  for (int c = 0; c < kBytes; ++c) out.b[c] = BlendByte(w, previous.b[c], current.b[c]);
   return out;
 }
 
-// Moves the segment [start, start + length) of the line by the real offset o: n whole pixels
-// plus a fraction q/255 blended between neighbours.
-void ShearOneLine(const CanvasLine& line, float offset, int start, int length,
-                  const PixelBytes& background) {
-  const int bpp = line.bytes_per_pixel;
-  const float magnitude = std::fabs(offset);
-  const float whole = std::floor(magnitude);
-  const int n = static_cast<int>(whole) + 1;
-  const float q = (magnitude - whole) * 255.0f;
-  const long double take = static_cast<long double>(kInverse255) * q;
-  const LineBlend w{1.0L - take, take};
+template <int kBytes>
+inline bool IsBackground(const uint8_t* p, const PixelBytes& background) {
+  for (int c = 0; c < kBytes; ++c) {
+    if (p[c] != background.b[c]) return false;
+  }
+  return true;
+}
+
+template <int kBytes>
+void FillLine(const CanvasLine& line, int from, int to, const PixelBytes& background) {
+  for (int x = std::max(from, 0); x <= to && x < line.bound; ++x) {
+    WriteLine<kBytes>(line, x, background);
+  }
+}
+
+// The line shear exactly as defined, pixel by pixel over the whole segment. Used where the
+// moved segment would reach past either end of the line.
+template <int kBytes>
+void ShearLineLiteral(const CanvasLine& line, int n, const LineBlend& w, bool left, int start,
+                      int length, const PixelBytes& background) {
   PixelBytes previous = background;
-  if (offset < 0) {
+  if (left) {
     for (int x = start; x < start + length; ++x) {
       const int d = x - n;
       if (d < 0) {
-        previous = ReadLine(line, x + 1);
+        previous = ReadLine<kBytes>(line, x + 1);
         continue;
       }
-      const PixelBytes current = ReadLine(line, x);
-      WriteLine(line, d, BlendPixel(w, previous, current, bpp));
+      const PixelBytes current = ReadLine<kBytes>(line, x);
+      WriteLine<kBytes>(line, d, BlendPixel<kBytes>(w, previous, current));
       previous = current;
     }
-    WriteLine(line, start + length - n, BlendPixel(w, previous, background, bpp));
-    for (int t = 1; t < n; ++t) WriteLine(line, start + length - n + t, background);
+    WriteLine<kBytes>(line, start + length - n, BlendPixel<kBytes>(w, previous, background));
+    FillLine<kBytes>(line, start + length - n + 1, start + length - 1, background);
   } else {
     for (int x = start + length - 1; x >= start; --x) {
       const int d = x + n;
       if (d >= line.bound) continue;
-      const PixelBytes current = ReadLine(line, x);
-      WriteLine(line, d, BlendPixel(w, previous, current, bpp));
+      const PixelBytes current = ReadLine<kBytes>(line, x);
+      WriteLine<kBytes>(line, d, BlendPixel<kBytes>(w, previous, current));
       previous = current;
     }
-    WriteLine(line, start + n - 1, BlendPixel(w, previous, background, bpp));
-    for (int x = start + n - 2; x >= start; --x) WriteLine(line, x, background);
+    WriteLine<kBytes>(line, start + n - 1, BlendPixel<kBytes>(w, previous, background));
+    FillLine<kBytes>(line, start, start + n - 2, background);
   }
 }
 
-// Shears `lines` consecutive rows (from first_line) or columns of the canvas: line k moves its
-// segment [start, start + length) by factor * (k - lines / 2).
-void ShearCanvas(DibHeader* canvas, bool vertical, float factor, int length, int lines,
-                 int first_column, int first_row, const PixelBytes& background) {
-  const int bpp = canvas->bits / 8;
+// Moves the segment [start, start + length) of the line by the real offset o: n whole pixels
+// plus a fraction q/255 blended between neighbours.
+//
+// Away from the ends of the line, output position d is blend(P(d - n + 1), P(d - n)) moving
+// right and blend(P(d + n - 1), P(d + n)) moving left, with P the segment padded with the
+// background, and the blend of two background pixels is the background. So only the run
+// between the segment's first and last pixel that differ from the background is blended; the
+// positions that run uncovers are set to the background. Every source pixel is read before
+// the write that could overwrite it, so the line is rewritten in place.
+template <int kBytes>
+void ShearOneLine(const CanvasLine& line, float offset, int start, int length,
+                  const PixelBytes& background) {
+  // The engine's margins keep every segment inside its line; the loops below rely on it.
+  assert(start >= 0 && start + length <= line.bound);
+  const float magnitude = std::fabs(offset);
+  const float whole = std::floor(magnitude);
+  const int n = static_cast<int>(whole) + 1;
+  const LineBlend w = MakeLineBlend((magnitude - whole) * 255.0f);
+  const bool left = offset < 0;
+  const int end = start + length;  // one past the segment
+  if (left ? start - n < 0 : end - 1 + n >= line.bound) {
+    ShearLineLiteral<kBytes>(line, n, w, left, start, length, background);
+    return;
+  }
+  int first = start, last = end - 1;
+  while (first < end && IsBackground<kBytes>(line.first + first * line.step, background)) ++first;
+  while (last > first && IsBackground<kBytes>(line.first + last * line.step, background)) --last;
+  if (first == end) {
+    // Nothing but background moves: only what the moved segment covers outside it changes.
+    if (left) {
+      FillLine<kBytes>(line, start - n, start - 1, background);
+    } else {
+      FillLine<kBytes>(line, end, end - 1 + n, background);
+    }
+    return;
+  }
+  PixelBytes previous = background;
+  if (left) {
+    const uint8_t* source = line.first + first * line.step;
+    uint8_t* dest = line.first + (first - n) * line.step;
+    for (int x = first; x <= last; ++x, source += line.step, dest += line.step) {
+      PixelBytes current;
+      for (int c = 0; c < kBytes; ++c) current.b[c] = source[c];
+      for (int c = 0; c < kBytes; ++c) dest[c] = BlendByte(w, previous.b[c], current.b[c]);
+      previous = current;
+    }
+    WriteLine<kBytes>(line, last + 1 - n, BlendPixel<kBytes>(w, previous, background));
+    FillLine<kBytes>(line, start - n, std::min(first - n - 1, start - 1), background);
+    FillLine<kBytes>(line, last + 2 - n, last, background);
+  } else {
+    const uint8_t* source = line.first + last * line.step;
+    uint8_t* dest = line.first + (last + n) * line.step;
+    for (int x = last; x >= first; --x, source -= line.step, dest -= line.step) {
+      PixelBytes current;
+      for (int c = 0; c < kBytes; ++c) current.b[c] = source[c];
+      for (int c = 0; c < kBytes; ++c) dest[c] = BlendByte(w, previous.b[c], current.b[c]);
+      previous = current;
+    }
+    WriteLine<kBytes>(line, first - 1 + n, BlendPixel<kBytes>(w, previous, background));
+    FillLine<kBytes>(line, first, first + n - 2, background);
+    FillLine<kBytes>(line, std::max(last + n + 1, end), end - 1 + n, background);
+  }
+}
+
+// Shears `lines` consecutive rows (from first_row) or columns (from first_column) of the
+// canvas: line k moves its segment [start, start + length) by factor * (k - lines / 2).
+template <int kBytes>
+void ShearCanvasLines(DibHeader* canvas, bool vertical, float factor, int length, int lines,
+                      int first_column, int first_row, const PixelBytes& background) {
   const ptrdiff_t stride = static_cast<ptrdiff_t>(ImageStride(canvas->width, canvas->bits));
   for (int k = 0; k < lines; ++k) {
     const float offset =
@@ -129,13 +229,31 @@ void ShearCanvas(DibHeader* canvas, bool vertical, float factor, int length, int
     if (offset == 0) continue;
     if (vertical) {
       // Rows are stored bottom-up: going down one row is going back one stride.
-      const CanvasLine line{ImageRow(canvas, 0) + static_cast<ptrdiff_t>(bpp) * (first_column + k),
-                            -stride, canvas->height, bpp};
-      ShearOneLine(line, offset, first_row, length, background);
+      const CanvasLine line{ImageRow(canvas, 0) + kBytes * static_cast<ptrdiff_t>(first_column + k),
+                            -stride, canvas->height};
+      ShearOneLine<kBytes>(line, offset, first_row, length, background);
     } else {
-      const CanvasLine line{ImageRow(canvas, first_row + k), bpp, canvas->width, bpp};
-      ShearOneLine(line, offset, first_column, length, background);
+      const CanvasLine line{ImageRow(canvas, first_row + k), kBytes, canvas->width};
+      ShearOneLine<kBytes>(line, offset, first_column, length, background);
     }
+  }
+}
+
+void ShearCanvas(DibHeader* canvas, bool vertical, float factor, int length, int lines,
+                 int first_column, int first_row, const PixelBytes& background) {
+  switch (canvas->bits) {
+    case 8:
+      ShearCanvasLines<1>(canvas, vertical, factor, length, lines, first_column, first_row,
+                          background);
+      break;
+    case 24:
+      ShearCanvasLines<3>(canvas, vertical, factor, length, lines, first_column, first_row,
+                          background);
+      break;
+    default:
+      ShearCanvasLines<4>(canvas, vertical, factor, length, lines, first_column, first_row,
+                          background);
+      break;
   }
 }
 
@@ -265,12 +383,12 @@ ImageHandle ShearRotateUncropped(ImageHandle image, float angle, uint32_t backgr
     BlockLock t(turned.get());
     if (!c.ok() || !t.ok()) return 0;
     auto* ch = c.as<DibHeader>();
-    const int bpp = bits / 8;
-    for (int y = 0; y < canvas_height; ++y) {
-      uint8_t* row = ImageRow(ch, y);
-      for (int x = 0; x < canvas_width; ++x) {
-        std::memcpy(row + bpp * x, bg.b, static_cast<size_t>(bpp));
-      }
+    const size_t bpp = static_cast<size_t>(bits / 8);
+    const size_t row_bytes = bpp * static_cast<size_t>(canvas_width);
+    if (canvas_height > 0) {
+      uint8_t* first = ImageRow(ch, 0);
+      for (size_t x = 0; x < row_bytes; x += bpp) std::memcpy(first + x, bg.b, bpp);
+      for (int y = 1; y < canvas_height; ++y) std::memcpy(ImageRow(ch, y), first, row_bytes);
     }
     CopyPixelRect(ch, margin_x, margin_y, t.as<const DibHeader>(), 0, 0, width, height);
   }
@@ -294,6 +412,10 @@ ImageHandle ShearRotateUncropped(ImageHandle image, float angle, uint32_t backgr
 }
 
 }  // namespace
+
+uint8_t ShearBlendByte(float q, unsigned previous, unsigned current) {
+  return BlendByte(MakeLineBlend(q), previous, current);
+}
 
 ImageHandle RotateImage(ImageHandle image, int32_t angle, uint32_t background) {
   BlockLock source(image);

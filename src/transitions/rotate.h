@@ -26,4 +26,10 @@ namespace segora {
 [[nodiscard]] ImageHandle CompositeWithMask(ImageHandle base, ImageHandle turned,
                                             ImageHandle mask);
 
+// The shear engine's blend of one byte: ((1 - q/255) previous + (q/255) current + 0.5) in
+// extended precision, rounded to single precision and truncated (q in 0..255, single
+// precision). The engine computes it without extended arithmetic where that gives the same
+// byte; exposed so that tests can hold it to the definition.
+[[nodiscard]] uint8_t ShearBlendByte(float q, unsigned previous, unsigned current);
+
 }  // namespace segora

@@ -37,8 +37,8 @@ const TransitionEntry kTransitionTable[kTransitionCount] = {
     {nullptr, "Solarize", 0},
     {nullptr, "Spikes (horizontal)", 0},
     {nullptr, "Spikes (vertical)", 0},
-    {nullptr, "Spiral in", 0},
-    {nullptr, "Spiral out", 0},
+    {TransitionSpiralIn, "Spiral in", 0},
+    {TransitionSpiralOut, "Spiral out", 0},
     {nullptr, "Submerge", 0},
     {nullptr, "Unplugged TV", 0},
 };
