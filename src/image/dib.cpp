@@ -3,6 +3,20 @@
 
 namespace segora {
 
+size_t CheckedImageBlockSize(int32_t width, int32_t height, int bits) {
+  if (width < 0 || height < 0 || bits <= 0) return 0;
+  // The row length in bits is computed in 32 bits by ImageStride; it must not wrap.
+  const uint64_t row_bits = static_cast<uint64_t>(width) * static_cast<uint64_t>(bits);
+  if (row_bits > 0xFFFFFFFFu - 31u) return 0;
+  const uint64_t pixel_bytes = static_cast<uint64_t>(height) * ImageStride(width, bits);
+  if (pixel_bytes > 0xFFFFFFFFu) return 0;
+  const uint64_t total = 40u + 4u * static_cast<uint64_t>(ColourTableEntries(bits)) + pixel_bytes;
+  if constexpr (sizeof(size_t) < sizeof(uint64_t)) {
+    if (total > SIZE_MAX) return 0;
+  }
+  return static_cast<size_t>(total);
+}
+
 int SupportedDepth(int bits) {
   if (bits == 1) return 1;
   if (bits >= 2 && bits <= 4) return 4;
@@ -13,12 +27,11 @@ int SupportedDepth(int bits) {
 
 ImageHandle CreateImage(int32_t width, int32_t height, const uint8_t* palette, int bits) {
   const int depth = SupportedDepth(bits);
-  if (width < 0 || height < 0) return 0;
+  const size_t size = CheckedImageBlockSize(width, height, depth);
+  if (size == 0) return 0;
   const uint32_t stride = ImageStride(width, depth);
-  // Refuse sizes whose byte count would not fit the header's 32-bit image size.
-  if (height != 0 && stride > 0xFFFFFFFFu / static_cast<uint32_t>(height)) return 0;
   const uint32_t entries = ColourTableEntries(depth);
-  OwnedBlock block(AllocBlock(kBlockMovable | kBlockZeroInit, ImageBlockSize(width, height, depth)));
+  OwnedBlock block(AllocBlock(kBlockMovable | kBlockZeroInit, size));
   if (!block) return 0;
   BlockLock lock(block.get());
   if (!lock.ok()) return 0;

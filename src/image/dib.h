@@ -71,6 +71,11 @@ inline constexpr size_t ImageBlockSize(int32_t width, int32_t height, int bits) 
          static_cast<size_t>(height) * ImageStride(width, bits);
 }
 
+// ImageBlockSize with every step checked: 0 when width or height is negative, when width x bits
+// would overflow the 32-bit row arithmetic of the pixel primitives, or when the pixel bytes would
+// not fit the header's 32-bit image size or the block size would not fit a size_t.
+[[nodiscard]] size_t CheckedImageBlockSize(int32_t width, int32_t height, int bits);
+
 // 1 for 1; 4 for 2..4; 8 for 5..8; 24 for 9..24; 32 for anything else.
 [[nodiscard]] int SupportedDepth(int bits);
 
@@ -185,15 +190,17 @@ struct ImageRect {
 void TintImage(DibHeader* h, uint32_t tint);
 
 // First 24-bit colour used by no pixel (deeper images) or by none of the first count table
-// entries (palette images); -1 when every value is taken.
+// entries (palette images; count is bounded by the table's 2^bits entries); -1 when every value
+// up to 0xFFFFFE is taken.
 [[nodiscard]] int32_t FindUnusedColour(const DibHeader* h, int count);
 
 // Colour depth of the screen: planes x bits per pixel of the display, above 8 reported as 24.
 [[nodiscard]] int ScreenDepth();
 
 // Checks an image that arrived from outside (a host) before any pixel is read: header size 40,
-// one plane, depth 1, 4, 8, 24 or 32, no compression, positive width and height, and a block
-// large enough for header, colour table and rows. 1 when the image may be used, 0 otherwise.
+// one plane, depth 1, 4, 8, 24 or 32, no compression, positive width and height small enough that
+// the byte count cannot overflow, and a block large enough for header, colour table and rows.
+// 1 when the image may be used, 0 otherwise (callers treat that as a failed load).
 [[nodiscard]] int ValidateHostImage(ImageHandle image);
 
 }  // namespace segora

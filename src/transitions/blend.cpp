@@ -1,0 +1,169 @@
+// The cross-fade and the mask blend the effects build their in-between frames with.
+//
+// Both have a row-pointer loop for the usual case (24-bit images of one size, the mask at
+// least as large) and fall back to pixel reads otherwise, where a position outside the second
+// image or the mask reads as 0xFFFFFFFF. Each product is divided by 255 on its own, with
+// truncation, before the two are added.
+#include <cstdint>
+
+#include "transitions/transition.h"
+
+namespace segora {
+namespace {
+
+inline uint32_t Channel(uint32_t value, int c) { return (value >> (8 * c)) & 0xFFu; }
+
+// Per-channel products of one weight, indexed by the channel value. 64 bits because the weight
+// is a caller's int32 and need not lie within 0..255.
+struct FadeTables {
+  int64_t a[256];
+  int64_t b[256];
+};
+
+void FillFadeTables(FadeTables* t, int32_t weight) {
+  const int64_t w = weight;
+  for (int v = 0; v < 256; ++v) {
+    t->b[v] = w * v / 255;
+    t->a[v] = (255 - w) * v / 255;
+  }
+}
+
+inline uint8_t FadeChannel(const FadeTables& t, uint32_t a, uint32_t b) {
+  const int64_t sum = t.b[b] + t.a[a];
+  return static_cast<uint8_t>(sum < 0 ? 0 : sum > 255 ? 255 : sum);
+}
+
+inline uint8_t MixChannel(uint32_t first, uint32_t second, uint32_t m) {
+  return static_cast<uint8_t>(first * m / 255 + second * (255 - m) / 255);
+}
+
+bool Covers(const DibHeader* image, const DibHeader* other) {
+  return image->width >= other->width && image->height >= other->height;
+}
+
+// The grey level of mask pixel x in its row: the index byte, or the red channel.
+template <int kBits>
+inline uint32_t MaskLevel(const uint8_t* row, int x) {
+  if constexpr (kBits == 8) return row[x];
+  if constexpr (kBits == 24) return row[3 * x + 2];
+  if constexpr (kBits == 32) return row[4 * x + 2];
+}
+
+template <int kBits>
+void MixRows(DibHeader* out, const DibHeader* first, const DibHeader* second,
+             const DibHeader* mask) {
+  const int width = out->width;
+  for (int y = 0; y < out->height; ++y) {
+    uint8_t* o = ImageRow(out, y);
+    const uint8_t* f = ImageRow(first, y);
+    const uint8_t* s = ImageRow(second, y);
+    const uint8_t* m = ImageRow(mask, y);
+    for (int x = 0; x < width; ++x, o += 3, f += 3, s += 3) {
+      const uint32_t level = MaskLevel<kBits>(m, x);
+      o[0] = MixChannel(f[0], s[0], level);
+      o[1] = MixChannel(f[1], s[1], level);
+      o[2] = MixChannel(f[2], s[2], level);
+    }
+  }
+}
+
+void SelectRows(DibHeader* out, const DibHeader* first, const DibHeader* second,
+                const DibHeader* mask) {
+  const int width = out->width;
+  for (int y = 0; y < out->height; ++y) {
+    uint8_t* o = ImageRow(out, y);
+    const uint8_t* f = ImageRow(first, y);
+    const uint8_t* s = ImageRow(second, y);
+    const uint8_t* m = ImageRow(mask, y);
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* from = ((m[x >> 3] >> (7 - (x & 7))) & 1u) ? f : s;
+      o[3 * x + 0] = from[3 * x + 0];
+      o[3 * x + 1] = from[3 * x + 1];
+      o[3 * x + 2] = from[3 * x + 2];
+    }
+  }
+}
+
+uint32_t BlendPixel(uint32_t first, uint32_t second, uint32_t mask_value, int mask_bits) {
+  if (mask_bits == 1) return (mask_value & 1u) ? first : second;
+  const uint32_t m = mask_value & 0xFFu;
+  uint32_t out = 0;
+  for (int c = 0; c < 3; ++c) {
+    out |= static_cast<uint32_t>(MixChannel(Channel(first, c), Channel(second, c), m)) << (8 * c);
+  }
+  return out;
+}
+
+}  // namespace
+
+ImageHandle CrossFade(ImageHandle a, ImageHandle b, int32_t weight) {
+  BlockLock lock_a(a), lock_b(b);
+  if (!lock_a.ok() || !lock_b.ok()) return 0;
+  const auto* ha = lock_a.as<const DibHeader>();
+  const auto* hb = lock_b.as<const DibHeader>();
+  OwnedBlock result(CreateImage(ha->width, ha->height, nullptr, 24));
+  if (!result) return 0;
+  BlockLock lock_out(result.get());
+  if (!lock_out.ok()) return 0;
+  DibHeader* out = lock_out.as<DibHeader>();
+
+  FadeTables t;
+  FillFadeTables(&t, weight);
+  const int width = out->width, height = out->height;
+  if (ha->bits == 24 && hb->bits == 24 && Covers(hb, ha)) {
+    // The formula treats the channels alike, so the row bytes can be taken in storage order.
+    for (int y = 0; y < height; ++y) {
+      uint8_t* o = ImageRow(out, y);
+      const uint8_t* pa = ImageRow(ha, y);
+      const uint8_t* pb = ImageRow(hb, y);
+      for (int i = 0; i < 3 * width; ++i) o[i] = FadeChannel(t, pa[i], pb[i]);
+    }
+  } else {
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const uint32_t va = ReadPixel(ha, x, y), vb = ReadPixel(hb, x, y);
+        uint32_t v = 0;
+        for (int c = 0; c < 3; ++c) {
+          v |= static_cast<uint32_t>(FadeChannel(t, Channel(va, c), Channel(vb, c))) << (8 * c);
+        }
+        WritePixel(out, x, y, v);
+      }
+    }
+  }
+  return result.release();
+}
+
+ImageHandle MaskBlend(ImageHandle first, ImageHandle second, ImageHandle mask) {
+  BlockLock lock_first(first), lock_second(second), lock_mask(mask);
+  if (!lock_first.ok() || !lock_second.ok() || !lock_mask.ok()) return 0;
+  const auto* hf = lock_first.as<const DibHeader>();
+  const auto* hs = lock_second.as<const DibHeader>();
+  const auto* hm = lock_mask.as<const DibHeader>();
+  OwnedBlock result(CreateImage(hf->width, hf->height, nullptr, 24));
+  if (!result) return 0;
+  BlockLock lock_out(result.get());
+  if (!lock_out.ok()) return 0;
+  DibHeader* out = lock_out.as<DibHeader>();
+
+  const bool rows = hf->bits == 24 && hs->bits == 24 && Covers(hs, hf) && Covers(hm, hf);
+  if (rows && hm->bits == 1) {
+    SelectRows(out, hf, hs, hm);
+  } else if (rows && hm->bits == 8) {
+    MixRows<8>(out, hf, hs, hm);
+  } else if (rows && hm->bits == 24) {
+    MixRows<24>(out, hf, hs, hm);
+  } else if (rows && hm->bits == 32) {
+    MixRows<32>(out, hf, hs, hm);
+  } else {
+    for (int y = 0; y < out->height; ++y) {
+      for (int x = 0; x < out->width; ++x) {
+        WritePixel(out, x, y,
+                   BlendPixel(ReadPixel(hf, x, y), ReadPixel(hs, x, y), ReadPixel(hm, x, y),
+                              hm->bits));
+      }
+    }
+  }
+  return result.release();
+}
+
+}  // namespace segora

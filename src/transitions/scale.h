@@ -1,0 +1,21 @@
+// Filtered resizing of an image by a percentage of its width and of its height, for the effects
+// (shrinking and growing images and masks) and for the dialogs' previews and thumbnails.
+#pragma once
+
+#include <cstdint>
+
+#include "image/dib.h"
+
+namespace segora {
+
+// New image of trunc(width * horizontal_percent * 0.01 + 0.5) by trunc(height *
+// vertical_percent * 0.01 + 0.5) pixels with the source's depth and colour table; the source is
+// only read. The same size gives a plain duplicate (any depth); otherwise the source must have
+// 8, 24 or 32 bits per pixel (8-bit images are resampled by index). A size that rounds to 0
+// gives an image with no pixels. Returns 0 when the source cannot be locked, when its depth
+// cannot be resampled, when a percentage gives a negative or oversized result, or when memory
+// runs out; nothing is left allocated then.
+[[nodiscard]] ImageHandle ScaleImage(ImageHandle source, int32_t horizontal_percent,
+                                     int32_t vertical_percent);
+
+}  // namespace segora

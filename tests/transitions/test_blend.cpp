@@ -1,0 +1,217 @@
+// CrossFade and MaskBlend: hand-checked pixels, the end weights, and a pixel-by-pixel reference
+// for every mask depth and for second images or masks smaller than the first image.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+
+#include "support/fixtures.h"
+#include "transitions/transition.h"
+
+namespace segora {
+namespace {
+
+using testing::BlockLeakCheck;
+using testing::MakeImage24;
+using testing::PixelAt;
+using testing::SameImage;
+
+ImageHandle RandomImage(int width, int height, int bits, unsigned seed) {
+  std::mt19937 rng(seed);
+  ImageHandle image = CreateImage(width, height, nullptr, bits);
+  BlockLock lock(image);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) WritePixel(lock.as<DibHeader>(), x, y, rng());
+  return image;
+}
+
+uint32_t Ch(uint32_t v, int c) { return (v >> (8 * c)) & 0xFF; }
+
+ImageHandle ReferenceCrossFade(ImageHandle a, ImageHandle b, int w) {
+  int32_t width = 0, height = 0;
+  EXPECT_TRUE(ImageInfo(a, &width, &height, nullptr, nullptr));
+  ImageHandle out = CreateImage(width, height, nullptr, 24);
+  BlockLock lock(out);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint32_t va = PixelAt(a, x, y), vb = PixelAt(b, x, y);
+      uint32_t v = 0;
+      for (int c = 0; c < 3; ++c) {
+        long long s = (long long)w * Ch(vb, c) / 255 + (255LL - w) * Ch(va, c) / 255;
+        s = s < 0 ? 0 : s > 255 ? 255 : s;
+        v |= uint32_t(s) << (8 * c);
+      }
+      WritePixel(lock.as<DibHeader>(), x, y, v);
+    }
+  }
+  return out;
+}
+
+ImageHandle ReferenceMaskBlend(ImageHandle first, ImageHandle second, ImageHandle mask) {
+  int32_t width = 0, height = 0;
+  int mask_bits = 0;
+  EXPECT_TRUE(ImageInfo(first, &width, &height, nullptr, nullptr));
+  EXPECT_TRUE(ImageInfo(mask, nullptr, nullptr, &mask_bits, nullptr));
+  ImageHandle out = CreateImage(width, height, nullptr, 24);
+  BlockLock lock(out);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint32_t f = PixelAt(first, x, y), s = PixelAt(second, x, y), mv = PixelAt(mask, x, y);
+      uint32_t v = 0;
+      if (mask_bits == 1) {
+        v = (mv & 1) ? f : s;
+      } else {
+        const uint32_t m = mv & 0xFF;
+        for (int c = 0; c < 3; ++c) v |= (Ch(f, c) * m / 255 + Ch(s, c) * (255 - m) / 255) << (8 * c);
+      }
+      WritePixel(lock.as<DibHeader>(), x, y, v);
+    }
+  }
+  return out;
+}
+
+// ---- CrossFade ------------------------------------------------------------------------------
+
+TEST(CrossFade, HandCheckedPixels) {
+  // Each product is truncated on its own: 1 and 1 at weight 128 give 0 + 0, not 1.
+  struct Case {
+    uint32_t a, b;
+    int weight;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {0x0064C8u, 0xFF3200u, 100, 0x644F79u},  // red 0+121, green 19+60, blue 100+0
+      {0x010101u, 0x010101u, 128, 0x000000u},
+      {0xFFFFFFu, 0xFFFFFFu, 128, 0xFFFFFFu},
+      {0x123456u, 0xABCDEFu, 0, 0x123456u},
+      {0x123456u, 0xABCDEFu, 255, 0xABCDEFu},
+      {0x00FF00u, 0xFF00FFu, 300, 0xFF00FFu},  // outside 0..255: held to the channel range
+      {0x00FF00u, 0xFF00FFu, -40, 0x00FF00u},
+  };
+  for (const Case& c : cases) {
+    ImageHandle a = MakeImage24(1, 1, [&](int, int) { return c.a; });
+    ImageHandle b = MakeImage24(1, 1, [&](int, int) { return c.b; });
+    ImageHandle out = CrossFade(a, b, c.weight);
+    ASSERT_NE(out, 0u);
+    EXPECT_EQ(PixelAt(out, 0, 0), c.expected) << std::hex << c.a << " " << c.b << std::dec << " "
+                                               << c.weight;
+    for (ImageHandle h : {a, b, out}) FreeBlock(h);
+  }
+}
+
+TEST(CrossFade, EndWeightsCopyTheImagesAndEveryWeightMatchesReference) {
+  BlockLeakCheck leaks;
+  ImageHandle a = RandomImage(37, 23, 24, 1);
+  ImageHandle b = RandomImage(37, 23, 24, 2);
+  for (int w : {0, 1, 64, 127, 128, 200, 254, 255, 256, -1, 1000}) {
+    ImageHandle out = CrossFade(a, b, w);
+    ImageHandle ref = ReferenceCrossFade(a, b, w);
+    ASSERT_NE(out, 0u);
+    EXPECT_TRUE(SameImage(out, ref)) << w;
+    if (w == 0) {
+      EXPECT_TRUE(SameImage(out, a));
+    }
+    if (w == 255) {
+      EXPECT_TRUE(SameImage(out, b));
+    }
+    FreeBlock(out);
+    FreeBlock(ref);
+  }
+  FreeBlock(a);
+  FreeBlock(b);
+  EXPECT_EQ(leaks.LeakedBlocks(), 0);
+}
+
+TEST(CrossFade, SmallerSecondImageReadsAsWhiteOutside) {
+  ImageHandle a = RandomImage(20, 15, 24, 3);
+  ImageHandle b = RandomImage(12, 9, 24, 4);
+  ImageHandle out = CrossFade(a, b, 90);
+  ImageHandle ref = ReferenceCrossFade(a, b, 90);
+  ASSERT_NE(out, 0u);
+  EXPECT_TRUE(SameImage(out, ref));
+  for (ImageHandle h : {a, b, out, ref}) FreeBlock(h);
+}
+
+// ---- MaskBlend ------------------------------------------------------------------------------
+
+TEST(MaskBlend, WhiteShowsFirstBlackShowsSecondAndGreyMixes) {
+  ImageHandle first = RandomImage(9, 7, 24, 5);
+  ImageHandle second = RandomImage(9, 7, 24, 6);
+  ImageHandle white = MakeImage24(9, 7, [](int, int) { return 0xFFFFFFu; });
+  ImageHandle black = MakeImage24(9, 7, [](int, int) { return 0u; });
+  ImageHandle a = MaskBlend(first, second, white);
+  ImageHandle b = MaskBlend(first, second, black);
+  EXPECT_TRUE(SameImage(a, first));
+  EXPECT_TRUE(SameImage(b, second));
+
+  // Only the low byte (red) of a grey mask counts.
+  ImageHandle on = MakeImage24(1, 1, [](int, int) { return 0xFFFFFFu; });
+  ImageHandle off = MakeImage24(1, 1, [](int, int) { return 0u; });
+  ImageHandle half = MakeImage24(1, 1, [](int, int) { return 0x000080u; });
+  ImageHandle mixed = MaskBlend(on, off, half);
+  EXPECT_EQ(PixelAt(mixed, 0, 0), 0x808080u);
+  ImageHandle not_red = MakeImage24(1, 1, [](int, int) { return 0xFFFF00u; });
+  ImageHandle second_only = MaskBlend(on, off, not_red);
+  EXPECT_EQ(PixelAt(second_only, 0, 0), 0u);
+  for (ImageHandle h : {first, second, white, black, a, b, on, off, half, mixed, not_red, second_only})
+    FreeBlock(h);
+}
+
+TEST(MaskBlend, EveryMaskDepthMatchesReference) {
+  // 1-bit masks select by the bit; deeper masks mix by their low byte (the index for 4 and 8
+  // bits). Odd widths exercise the partial mask bytes and the row padding.
+  struct Case {
+    int mask_bits, mask_width, mask_height, second_width, second_height;
+  };
+  const Case cases[] = {
+      {1, 29, 13, 29, 13}, {8, 29, 13, 29, 13}, {24, 29, 13, 29, 13}, {32, 29, 13, 29, 13},
+      {4, 29, 13, 29, 13}, {24, 31, 20, 40, 14}, {1, 17, 13, 29, 13}, {24, 29, 13, 20, 8},
+      {8, 29, 5, 29, 13},
+  };
+  unsigned seed = 10;
+  for (const Case& c : cases) {
+    BlockLeakCheck leaks;
+    ImageHandle first = RandomImage(29, 13, 24, seed++);
+    ImageHandle second = RandomImage(c.second_width, c.second_height, 24, seed++);
+    ImageHandle mask = RandomImage(c.mask_width, c.mask_height, c.mask_bits, seed++);
+    ImageHandle out = MaskBlend(first, second, mask);
+    ImageHandle ref = ReferenceMaskBlend(first, second, mask);
+    ASSERT_NE(out, 0u);
+    EXPECT_TRUE(SameImage(out, ref)) << c.mask_bits << " " << c.mask_width << " " << c.second_width;
+    for (ImageHandle h : {first, second, mask, out, ref}) FreeBlock(h);
+    EXPECT_EQ(leaks.LeakedBlocks(), 0);
+  }
+}
+
+// ---- Failures -------------------------------------------------------------------------------
+
+TEST(BlendFailures, AllocationAndLockFailuresReturnNothingAndLeaveNothing) {
+  ImageHandle a = RandomImage(8, 8, 24, 40);
+  ImageHandle b = RandomImage(8, 8, 24, 41);
+  ImageHandle m = RandomImage(8, 8, 1, 42);
+  auto fade = [&] { return CrossFade(a, b, 77); };
+  auto blend = [&] { return MaskBlend(a, b, m); };
+  for (int op = 0; op < 2; ++op) {
+    for (int hook = 0; hook < 2; ++hook) {
+      for (int n = 1;; ++n) {
+        BlockLeakCheck leaks;
+        if (hook == 0) FailNthAllocation(n); else FailNthLock(n);
+        ImageHandle out = op == 0 ? fade() : blend();
+        FailNthAllocation(0);
+        FailNthLock(0);
+        if (out != 0) {
+          FreeBlock(out);
+          break;
+        }
+        EXPECT_EQ(leaks.LeakedBlocks(), 0) << op << " " << hook << " " << n;
+        for (ImageHandle h : {a, b, m}) EXPECT_EQ(BlockLockCount(h), 0);
+      }
+    }
+  }
+  EXPECT_EQ(CrossFade(a, 0, 10), 0u);
+  EXPECT_EQ(MaskBlend(a, b, 0), 0u);
+  for (ImageHandle h : {a, b, m}) FreeBlock(h);
+}
+
+}  // namespace
+}  // namespace segora
