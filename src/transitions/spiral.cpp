@@ -1,13 +1,14 @@
 // "Spiral in" and "Spiral out": the moving image turns counter-clockwise by one angle step per
 // frame and grows from (or shrinks to) the centre in proportion to the angle.
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
 #include "settings/settings.h"
-#include "transitions/emit.h"
+#include "transitions/effect_frames.h"
 #include "transitions/rotate.h"
+#include "transitions/scale.h"
 #include "transitions/transition.h"
-#include "zz_pending/pending.h"
 
 namespace segora {
 namespace {
@@ -50,9 +51,11 @@ ImageHandle TurnMask(ImageHandle mask, int32_t percent, int32_t angle, bool shea
 }
 
 int RunSpiral(TransitionContext* context, bool inward) {
-  if (!EmitPauseFrame(context)) return 0;
+  if (!AppendPauseFrame(context)) return 0;
+  // The choice index reaches us unchecked from the configuration file; it must stay a row of
+  // the step table.
   const int32_t step =
-      kSpiralSteps[SettingInRange(g_settings.TransitionSpiralStep, 0, kSpiralStepCount - 1)];
+      kSpiralSteps[std::clamp(g_settings.TransitionSpiralStep, 0, kSpiralStepCount - 1)];
   const bool shear = g_settings.TransitionSpiralShear == 1;
   const ImageHandle moving = inward ? context->next_image : context->prepared_image;
   const ImageHandle background = inward ? context->prepared_image : context->next_image;
@@ -74,7 +77,7 @@ int RunSpiral(TransitionContext* context, bool inward) {
     OwnedBlock turned_mask(TurnMask(mask.get(), percent, angle, shear));
     if (!turned_mask) return 0;
     OwnedBlock frame(CompositeWithMask(background, turned.get(), turned_mask.get()));
-    if (!EmitFrame(context->frame_list, frame, context->delay)) return 0;
+    if (!AppendOwnedFrame(context->frame_list, &frame, context->delay)) return 0;
   }
   return 1;
 }

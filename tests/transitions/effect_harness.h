@@ -1,9 +1,10 @@
-// Test support for the effects: a transition context over two images, the frames an effect
-// appended, and a runner that fails the n-th allocation or lock and tells whether it fired.
+// Running an effect as the build does (a context with two images and a frame list), reading its
+// frames back, and proving it fails cleanly at every allocation and lock.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "build/records.h"
@@ -12,120 +13,85 @@
 
 namespace segora::testing {
 
-enum class Hook { kAllocation, kLock };
-
-struct HookRun {
-  int result;
-  bool fired;  // the armed failure happened inside the run
-};
-
-// Arms the hook for the n-th allocation or lock, runs fn, and finds out whether the hook fired:
-// if it did not, it is still counting, and one of n probe allocations (locks) fails.
-template <typename F>
-HookRun RunWithFailure(Hook kind, int n, F fn) {
-  if (kind == Hook::kAllocation) {
-    FailNthAllocation(n);
-  } else {
-    FailNthLock(n);
-  }
-  HookRun run{fn(), true};
-  if (kind == Hook::kAllocation) {
-    std::vector<BlockHandle> probes;
-    for (int i = 0; i < n; ++i) {
-      const BlockHandle b = AllocBlock(kBlockMovable, 1);
-      if (b == 0) {
-        run.fired = false;
-        break;
-      }
-      probes.push_back(b);
-    }
-    for (BlockHandle b : probes) FreeBlock(b);
-  } else {
-    const BlockHandle b = AllocBlock(kBlockMovable, 1);
-    for (int i = 0; i < n; ++i) {
-      if (LockBlock(b) == nullptr) {
-        run.fired = false;
-        break;
-      }
-      UnlockBlock(b);
-    }
-    FreeBlock(b);
-  }
-  FailNthAllocation(0);
-  FailNthLock(0);
-  return run;
-}
-
-// One frame as the list holds it, copied out of the list's blocks.
 struct Frame {
-  ImageHandle image;
+  ImageHandle image;  // owned by the run's frame list
   int32_t delay;
 };
 
-inline std::vector<Frame> FramesOf(const FrameList& list) {
-  std::vector<Frame> frames;
-  for (int32_t i = 0; i < list.count; ++i) {
-    FrameRecord r{};
-    EXPECT_TRUE(ReadFrame(&r, &list, i));
-    frames.push_back(Frame{r.image, r.delay});
-  }
-  return frames;
-}
-
-// A context for one effect call from current to next, with its own frame list.
+// One call of an effect with its own frame list, released on destruction.
 struct EffectRun {
-  TransitionContext context{};
-  FrameList frames;
+  FrameList list;
+  int result = 0;
 
-  EffectRun(ImageHandle current, ImageHandle next, int32_t pause, int32_t delay) {
+  EffectRun(TransitionFunction effect, ImageHandle current, ImageHandle next, int32_t pause = 100,
+            int32_t delay = 5) {
+    TransitionContext context;
+    std::memset(&context, 0, sizeof context);
+    context.pause = pause;
+    context.delay = delay;
     context.prepared_image = current;
     context.next_image = next;
     context.previous_image = next;
-    context.pause = pause;
-    context.delay = delay;
     context.carry = 1;
-    context.frame_list = &frames;
+    context.frame_list = &list;
+    result = effect(&context);
   }
-  ~EffectRun() { FreeFrameList(&frames); }
+  ~EffectRun() { FreeFrameList(&list); }
   EffectRun(const EffectRun&) = delete;
   EffectRun& operator=(const EffectRun&) = delete;
+
+  std::vector<Frame> Frames() const {
+    std::vector<Frame> frames;
+    for (int32_t i = 0; i < list.count; ++i) {
+      FrameRecord r{};
+      EXPECT_TRUE(ReadFrame(&r, &list, i));
+      frames.push_back({r.image, r.delay});
+    }
+    return frames;
+  }
 };
 
-// Runs the effect once cleanly, then with every allocation and every lock failing in turn: each
-// failing run must return 0 (unless absorb_allowed: a fallback may succeed), leave only frames
-// identical to the first frames of the clean run, and release everything once the list is freed.
-inline void ExpectCleanFailures(TransitionFunction effect, ImageHandle current, ImageHandle next,
-                                bool absorb_allowed = false) {
-  BlockLeakCheck leaks;
-  EffectRun clean(current, next, 100, 5);
-  ASSERT_EQ(effect(&clean.context), 1);
-  const std::vector<Frame> reference = FramesOf(clean.frames);
-  for (Hook kind : {Hook::kAllocation, Hook::kLock}) {
-    for (int n = 1;; ++n) {
-      SCOPED_TRACE(::testing::Message() << (kind == Hook::kAllocation ? "allocation " : "lock ")
-                                        << n);
-      const size_t live_before = LiveBlockCount();
-      HookRun run{0, false};
-      {
-        EffectRun failing(current, next, 100, 5);
-        run = RunWithFailure(kind, n, [&] { return effect(&failing.context); });
-        const std::vector<Frame> left = FramesOf(failing.frames);
-        if (!run.fired) {
-          EXPECT_EQ(run.result, 1);
-          ASSERT_EQ(left.size(), reference.size());
-        } else if (run.result == 0 || !absorb_allowed) {
-          EXPECT_EQ(run.result, 0);
-          EXPECT_LT(left.size(), reference.size());
-          for (size_t i = 0; i < left.size() && i < reference.size(); ++i) {
-            EXPECT_TRUE(SameImage(left[i].image, reference[i].image)) << "frame " << i;
-            EXPECT_EQ(left[i].delay, reference[i].delay) << "frame " << i;
-          }
-        }
+// Runs the effect with the n-th allocation (or lock) failing, for n = 1, 2, ... until a run
+// succeeds. Every failing run must return 0, leave nothing allocated but the frames it
+// appended, and those frames must be the first frames of the successful run. Returns the number
+// of failing runs.
+inline int ExpectCleanFailures(TransitionFunction effect, ImageHandle current, ImageHandle next,
+                               bool locks) {
+  EffectRun good(effect, current, next);
+  EXPECT_EQ(good.result, 1);
+  const std::vector<Frame> good_frames = good.Frames();
+  int failures = 0;
+  for (int n = 1;; ++n) {
+    const size_t live_before = LiveBlockCount();
+    int result = 0;
+    {
+      if (locks) {
+        FailNthLock(n);
+      } else {
+        FailNthAllocation(n);
       }
-      EXPECT_EQ(LiveBlockCount(), live_before);
-      if (!run.fired || ::testing::Test::HasFatalFailure()) break;
+      EffectRun run(effect, current, next);
+      FailNthLock(0);
+      FailNthAllocation(0);
+      result = run.result;
+      if (result == 0) {
+        const std::vector<Frame> frames = run.Frames();
+        EXPECT_LT(frames.size(), good_frames.size()) << "n = " << n;
+        for (size_t i = 0; i < frames.size() && i < good_frames.size(); ++i) {
+          EXPECT_TRUE(SameImage(frames[i].image, good_frames[i].image)) << "n = " << n << " frame " << i;
+          EXPECT_EQ(frames[i].delay, good_frames[i].delay);
+        }
+        // Everything alive beyond the frames and the list's own block is a leak.
+        const size_t owned = frames.size() + (run.list.records != 0 ? 1 : 0);
+        EXPECT_EQ(LiveBlockCount(), live_before + owned) << "n = " << n;
+      }
     }
+    EXPECT_EQ(LiveBlockCount(), live_before) << "n = " << n;
+    if (result != 0) break;
+    ++failures;
+    if (::testing::Test::HasFailure()) break;
   }
+  return failures;
 }
 
 }  // namespace segora::testing

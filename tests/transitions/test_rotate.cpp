@@ -7,7 +7,7 @@
 
 #include "support/fixtures.h"
 #include "transitions/rotate.h"
-#include "transitions/effect_harness.h"
+#include "transitions/failure_hooks.h"
 #include "transitions/rotate_reference.h"
 
 namespace segora {
@@ -214,10 +214,10 @@ TEST(ShearRotate, FailuresReleaseEverythingAndAFailedCropKeepsTheCanvas) {
   OwnedBlock clean(ShearRotateImage(source.get(), 15.0f, 0, 0));
   const Size clean_size = SizeOf(clean.get());
   int absorbed = 0;
-  for (auto kind : {testing::Hook::kAllocation, testing::Hook::kLock}) {
+  for (auto kind : {Hook::kAllocation, Hook::kLock}) {
     for (int n = 1;; ++n) {
       ImageHandle turned = 0;
-      const testing::HookRun run = testing::RunWithFailure(kind, n, [&] {
+      const HookRun run = RunWithFailure(kind, n, [&] {
         turned = ShearRotateImage(source.get(), 15.0f, 0, 0);
         return turned != 0 ? 1 : 0;
       });
@@ -335,10 +335,10 @@ TEST(RotateImage, ExtrapolatedBorderValuesAreClampedNotWrapped) {
 TEST(RotateImage, FailuresReleaseEverything) {
   testing::BlockLeakCheck leaks;
   OwnedBlock source(Busy24(7, 5));
-  for (auto kind : {testing::Hook::kAllocation, testing::Hook::kLock}) {
+  for (auto kind : {Hook::kAllocation, Hook::kLock}) {
     for (int n = 1;; ++n) {
       ImageHandle turned = 0;
-      const testing::HookRun run = testing::RunWithFailure(kind, n, [&] {
+      const HookRun run = RunWithFailure(kind, n, [&] {
         turned = RotateImage(source.get(), 33, 0);
         return turned != 0 ? 1 : 0;
       });

@@ -6,10 +6,10 @@
 
 #include "settings/settings.h"
 #include "support/fixtures.h"
-#include "transitions/effect_harness.h"
+#include "transitions/failure_hooks.h"
 #include "transitions/rotate_reference.h"
 #include "transitions/transition.h"
-#include "zz_pending/pending.h"
+#include "transitions/scale.h"
 
 namespace segora {
 namespace {
@@ -71,9 +71,10 @@ TEST_F(Spiral, DefaultStepGivesTwentyTwoFramesAtTheStatedPercentages) {
   g_settings.TransitionSpiralStep = kStepIndex15;
   for (bool inward : {true, false}) {
     SCOPED_TRACE(inward ? "in" : "out");
-    EffectRun run(current_.get(), next_.get(), 120, 7);
-    ASSERT_EQ((inward ? TransitionSpiralIn : TransitionSpiralOut)(&run.context), 1);
-    const std::vector<Frame> frames = FramesOf(run.frames);
+    const EffectRun run(inward ? TransitionSpiralIn : TransitionSpiralOut, current_.get(),
+                        next_.get(), 120, 7);
+    ASSERT_EQ(run.result, 1);
+    const std::vector<Frame> frames = run.Frames();
     ASSERT_EQ(frames.size(), 23u);
     EXPECT_TRUE(SameImage(frames[0].image, current_.get()));
     EXPECT_EQ(frames[0].delay, 120);
@@ -97,9 +98,10 @@ TEST_F(Spiral, BothEnginesMatchTheReferenceFrameByFrame) {
     g_settings.TransitionSpiralShear = shear;
     for (bool inward : {true, false}) {
       SCOPED_TRACE(::testing::Message() << (inward ? "in" : "out") << " shear " << shear);
-      EffectRun run(current_.get(), next_.get(), 100, 5);
-      ASSERT_EQ((inward ? TransitionSpiralIn : TransitionSpiralOut)(&run.context), 1);
-      const std::vector<Frame> frames = FramesOf(run.frames);
+      const EffectRun run(inward ? TransitionSpiralIn : TransitionSpiralOut, current_.get(),
+                          next_.get());
+      ASSERT_EQ(run.result, 1);
+      const std::vector<Frame> frames = run.Frames();
       ASSERT_EQ(frames.size(), 5u);
       for (int k = 1; k <= 4; ++k) {
         OwnedBlock expected(ReferenceSpiralFrame(current_.get(), next_.get(), inward, 60 * k,
@@ -119,9 +121,9 @@ TEST_F(Spiral, DirectEngineEdgesAreHardAndShearEdgesSoft) {
   g_settings.TransitionSpiralStep = 15;  // 45 degrees
   for (int shear : {0, 1}) {
     g_settings.TransitionSpiralShear = shear;
-    EffectRun run(white.get(), black.get(), 100, 5);
-    ASSERT_EQ(TransitionSpiralIn(&run.context), 1);
-    const std::vector<Frame> frames = FramesOf(run.frames);
+    const EffectRun run(TransitionSpiralIn, white.get(), black.get());
+    ASSERT_EQ(run.result, 1);
+    const std::vector<Frame> frames = run.Frames();
     ASSERT_GE(frames.size(), 2u);
     int grey = 0, dark = 0;
     for (int y = 0; y < 40; ++y) {
@@ -144,9 +146,9 @@ TEST_F(Spiral, OneDegreeStepsStartWithEmptyTurnsAndCountFramesExactly) {
   OwnedBlock current(LoadPhotoSampled(1, 40));  // 16 x 12
   OwnedBlock next(LoadPhotoSampled(4, 40));
   g_settings.TransitionSpiralStep = kStepIndex1;
-  EffectRun run(current.get(), next.get(), 100, 5);
-  ASSERT_EQ(TransitionSpiralIn(&run.context), 1);
-  const std::vector<Frame> frames = FramesOf(run.frames);
+  const EffectRun run(TransitionSpiralIn, current.get(), next.get());
+  ASSERT_EQ(run.result, 1);
+  const std::vector<Frame> frames = run.Frames();
   ASSERT_EQ(frames.size(), 359u);  // 358 in-between frames
   // 1 to 3 degrees scale to 0 percent: nothing is turned in, the frame is the current image.
   for (int k = 1; k <= 3; ++k) EXPECT_TRUE(SameImage(frames[k].image, current.get())) << k;
@@ -164,9 +166,9 @@ TEST_F(Spiral, StepChoicesOutsideTheListAreHeldToItsEnds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting);
     g_settings.TransitionSpiralStep = c.setting;
-    EffectRun run(current.get(), next.get(), 100, 5);
-    ASSERT_EQ(TransitionSpiralOut(&run.context), 1);
-    EXPECT_EQ(static_cast<size_t>(run.frames.count), c.frames);
+    const EffectRun run(TransitionSpiralOut, current.get(), next.get());
+    ASSERT_EQ(run.result, 1);
+    EXPECT_EQ(static_cast<size_t>(run.list.count), c.frames);
   }
 }
 
@@ -178,8 +180,8 @@ TEST_F(Spiral, FailuresReleaseEverythingAndKeepOnlyAppendedFrames) {
     SCOPED_TRACE(shear);
     g_settings.TransitionSpiralShear = shear;
     // The shear engine keeps its uncropped canvas when only the crop fails.
-    ExpectCleanFailures(TransitionSpiralIn, current.get(), next.get(), shear == 1);
-    ExpectCleanFailures(TransitionSpiralOut, current.get(), next.get(), shear == 1);
+    EXPECT_GT(ExpectFailsCleanlyAtEveryHook(TransitionSpiralIn, current.get(), next.get(), shear == 1), 0);
+    EXPECT_GT(ExpectFailsCleanlyAtEveryHook(TransitionSpiralOut, current.get(), next.get(), shear == 1), 0);
   }
 }
 
