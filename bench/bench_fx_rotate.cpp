@@ -63,9 +63,17 @@ void SpiralInDirect(benchmark::State& s) {
   });
 }
 
+void UnpluggedTv(benchmark::State& s) { RunEffect(s, segora::TransitionUnpluggedTv); }
+void Paintball(benchmark::State& s) { RunEffect(s, segora::TransitionPaintball); }
+void Framework(benchmark::State& s) { RunEffect(s, segora::TransitionFramework); }
+
 BENCHMARK(SpiralIn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(SpiralOut)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(SpiralInDirect)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(UnpluggedTv)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+// 1271 frames a run at 640 x 480 with the default cell of 16.
+BENCHMARK(Paintball)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Framework)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

@@ -19,11 +19,11 @@ const TransitionEntry kTransitionTable[kTransitionCount] = {
     {nullptr, "Burp", 0},
     {nullptr, "Diagonal raster (left)", 0},
     {nullptr, "Diagonal raster (right)", 0},
-    {nullptr, "Framework", 0},
+    {TransitionFramework, "Framework", 0},
     {nullptr, "Hurricane", 0},
     {nullptr, "Liquid metal", 0},
     {TransitionNone, "None", 0},
-    {nullptr, "Paintball", 0},
+    {TransitionPaintball, "Paintball", 0},
     {nullptr, "Quad (contract)", 0},
     {nullptr, "Quad (expand)", 0},
     {nullptr, "Quantum singularity", 0},
@@ -40,7 +40,7 @@ const TransitionEntry kTransitionTable[kTransitionCount] = {
     {TransitionSpiralIn, "Spiral in", 0},
     {TransitionSpiralOut, "Spiral out", 0},
     {nullptr, "Submerge", 0},
-    {nullptr, "Unplugged TV", 0},
+    {TransitionUnpluggedTv, "Unplugged TV", 0},
 };
 static_assert(std::size(kTransitionTable) == 33);
 
