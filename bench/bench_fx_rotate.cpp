@@ -66,6 +66,12 @@ void SpiralInDirect(benchmark::State& s) {
 void UnpluggedTv(benchmark::State& s) { RunEffect(s, segora::TransitionUnpluggedTv); }
 void Paintball(benchmark::State& s) { RunEffect(s, segora::TransitionPaintball); }
 void Framework(benchmark::State& s) { RunEffect(s, segora::TransitionFramework); }
+void RollerblindHorizontal(benchmark::State& s) { RunEffect(s, segora::TransitionRollerblindHorizontal); }
+void RollerblindVertical(benchmark::State& s) { RunEffect(s, segora::TransitionRollerblindVertical); }
+void DiagonalRasterLeft(benchmark::State& s) { RunEffect(s, segora::TransitionDiagonalRasterLeft); }
+void DiagonalRasterRight(benchmark::State& s) { RunEffect(s, segora::TransitionDiagonalRasterRight); }
+void QuadExpand(benchmark::State& s) { RunEffect(s, segora::TransitionQuadExpand); }
+void QuadContract(benchmark::State& s) { RunEffect(s, segora::TransitionQuadContract); }
 
 BENCHMARK(SpiralIn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(SpiralOut)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -74,6 +80,12 @@ BENCHMARK(UnpluggedTv)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iteration
 // 1271 frames a run at 640 x 480 with the default cell of 16.
 BENCHMARK(Paintball)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Framework)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(RollerblindHorizontal)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(RollerblindVertical)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(DiagonalRasterLeft)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(DiagonalRasterRight)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(QuadExpand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(QuadContract)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
 
