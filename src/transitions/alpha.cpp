@@ -28,8 +28,10 @@ enum class AlphaShape { kHorizontalBars, kVerticalBars, kTiles };
 // each product truncated on its own. The products come from tables of the 256 channel values.
 void RenderRect(DibHeader* frame, const DibHeader* current, const DibHeader* next,
                 const AlphaRect& rect, uint32_t colour, int use_colour) {
-  const int x0 = std::max(rect.x, 0), x1 = std::min<int64_t>(int64_t{rect.x} + rect.width, frame->width);
-  const int y0 = std::max(rect.y, 0), y1 = std::min<int64_t>(int64_t{rect.y} + rect.height, frame->height);
+  const int x0 = std::max(rect.x, 0),
+            x1 = std::min<int64_t>(int64_t{rect.x} + rect.width, frame->width);
+  const int y0 = std::max(rect.y, 0),
+            y1 = std::min<int64_t>(int64_t{rect.y} + rect.height, frame->height);
   if (x0 >= x1 || y0 >= y1) return;
   const int d = std::clamp(static_cast<int>(rect.alpha), 0, 255);
   uint8_t keep_next[256], keep_source[256];
@@ -73,18 +75,20 @@ ImageHandle RenderAlphaRects(DibHeader* accumulator, const DibHeader* current,
   CopyPixelRect(out, 0, 0, accumulator, 0, 0, out->width, out->height);
   for (int64_t i = 0; i < count; ++i) {
     RenderRect(out, current, next, rects[i], colour, use_colour);
-    CopyPixelRect(accumulator, rects[i].x, rects[i].y, out, rects[i].x, rects[i].y,
-                  rects[i].width, rects[i].height);
+    CopyPixelRect(accumulator, rects[i].x, rects[i].y, out, rects[i].x, rects[i].y, rects[i].width,
+                  rects[i].height);
   }
   return frame.release();
 }
 
-AlphaRect RegionOf(AlphaShape shape, PoolEntry entry, int32_t tile, int32_t width,
-                   int32_t height) {
+AlphaRect RegionOf(AlphaShape shape, PoolEntry entry, int32_t tile, int32_t width, int32_t height) {
   switch (shape) {
-    case AlphaShape::kHorizontalBars: return {0, entry.a, width, entry.b, 255.0f};
-    case AlphaShape::kVerticalBars: return {entry.a, 0, entry.b, height, 255.0f};
-    case AlphaShape::kTiles: break;
+    case AlphaShape::kHorizontalBars:
+      return {0, entry.a, width, entry.b, 255.0f};
+    case AlphaShape::kVerticalBars:
+      return {entry.a, 0, entry.b, height, 255.0f};
+    case AlphaShape::kTiles:
+      break;
   }
   return {entry.a, entry.b, tile, tile, 255.0f};
 }
@@ -119,8 +123,10 @@ int RunAlphaEffect(TransitionContext* context, AlphaShape shape, int use_colour)
   // The active list never holds more than limit - 1 regions, nor more than the pool had.
   const int64_t capacity = std::min(limit, pool_count + 1);
   if (pool_count > (int64_t{1} << 31)) return 0;
-  OwnedBlock pool_block(AllocBlock(kBlockMovable, static_cast<size_t>(pool_count + 1) * sizeof(PoolEntry)));
-  OwnedBlock active_block(AllocBlock(kBlockMovable, static_cast<size_t>(capacity) * sizeof(AlphaRect)));
+  OwnedBlock pool_block(
+      AllocBlock(kBlockMovable, static_cast<size_t>(pool_count + 1) * sizeof(PoolEntry)));
+  OwnedBlock active_block(
+      AllocBlock(kBlockMovable, static_cast<size_t>(capacity) * sizeof(AlphaRect)));
   if (!pool_block || !active_block) return 0;
   BlockLock pool_lock(pool_block.get()), active_lock(active_block.get());
   BlockLock accumulator_lock(accumulator.get());
@@ -149,7 +155,8 @@ int RunAlphaEffect(TransitionContext* context, AlphaShape shape, int use_colour)
     if (count + 1 < limit && pool_count > 0) {
       const int64_t r = NextRandom() % pool_count;
       const PoolEntry taken = pool[r];
-      std::memmove(pool + r, pool + r + 1, static_cast<size_t>(pool_count - r - 1) * sizeof(PoolEntry));
+      std::memmove(pool + r, pool + r + 1,
+                   static_cast<size_t>(pool_count - r - 1) * sizeof(PoolEntry));
       --pool_count;
       active[count++] = RegionOf(shape, taken, tile, width, height);
     }

@@ -14,7 +14,9 @@ int64_t FloorDiv(int64_t n, int64_t d) {
   if ((n % d != 0) && (n < 0)) --q;
   return q;
 }
-int64_t CeilDiv(int64_t n, int64_t d) { return -FloorDiv(-n, d); }
+int64_t CeilDiv(int64_t n, int64_t d) {
+  return -FloorDiv(-n, d);
+}
 
 // Clips a span to the target and hands it on.
 void EmitClipped(SpanSink sink, void* target, int y, int64_t x0, int64_t x1, int clip_width) {
@@ -27,9 +29,9 @@ void EmitClipped(SpanSink sink, void* target, int y, int64_t x0, int64_t x1, int
 
 struct EllipseGeometry {
   int64_t left;
-  int64_t cx2, cy2;              // twice the centre, always whole numbers
-  int64_t centre_left;           // left one of the middle column(s)
-  int64_t centre_top;            // upper one of the middle row(s)
+  int64_t cx2, cy2;     // twice the centre, always whole numbers
+  int64_t centre_left;  // left one of the middle column(s)
+  int64_t centre_top;   // upper one of the middle row(s)
   double cx, cy, a, b;
 };
 
@@ -138,7 +140,9 @@ void FillImageSpan(void* target, int y, int x0, int x1) {
   const auto red = static_cast<uint8_t>(c), green = static_cast<uint8_t>(c >> 8),
              blue = static_cast<uint8_t>(c >> 16);
   switch (t->image->bits) {
-    case 8: std::memset(row + x0, red, static_cast<size_t>(x1 - x0)); break;
+    case 8:
+      std::memset(row + x0, red, static_cast<size_t>(x1 - x0));
+      break;
     case 24:
       if (red == green && green == blue) {
         std::memset(row + 3 * static_cast<size_t>(x0), red, 3 * static_cast<size_t>(x1 - x0));
@@ -158,7 +162,8 @@ void FillImageSpan(void* target, int y, int x0, int x1) {
         p[3] = static_cast<uint8_t>(c >> 24);
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -222,9 +227,9 @@ int RasterisePolygon(const RasterPoint* points, int count, int clip_width, int c
       const RasterPoint p = points[i], q = points[(i + 1) % count];
       if (p.y == q.y) continue;
       if (y < std::min(p.y, q.y) || y >= std::max(p.y, q.y)) continue;
-      Crossing c{static_cast<int64_t>(p.x) * (q.y - p.y) +
-                     (y - p.y) * (static_cast<int64_t>(q.x) - p.x),
-                 static_cast<int64_t>(q.y) - p.y};
+      Crossing c{
+          static_cast<int64_t>(p.x) * (q.y - p.y) + (y - p.y) * (static_cast<int64_t>(q.x) - p.x),
+          static_cast<int64_t>(q.y) - p.y};
       if (c.den < 0) {
         c.num = -c.num;
         c.den = -c.den;
@@ -244,12 +249,12 @@ int RasterisePolygon(const RasterPoint* points, int count, int clip_width, int c
       const Span run = EdgeRun(points[i], points[(i + 1) % count], y);
       if (run.x0 < run.x1) spans[span_count++] = run;
     }
-    std::sort(spans, spans + span_count,
-              [](const Span& a, const Span& b) { return a.x0 < b.x0; });
+    std::sort(spans, spans + span_count, [](const Span& a, const Span& b) { return a.x0 < b.x0; });
     // Merge overlapping and touching runs so that every pixel is reported once.
     for (int i = 0; i < span_count;) {
       Span merged = spans[i++];
-      while (i < span_count && spans[i].x0 <= merged.x1) merged.x1 = std::max(merged.x1, spans[i++].x1);
+      while (i < span_count && spans[i].x0 <= merged.x1)
+        merged.x1 = std::max(merged.x1, spans[i++].x1);
       EmitClipped(sink, target, static_cast<int>(y), merged.x0, merged.x1, clip_width);
     }
   }

@@ -26,6 +26,10 @@
 //     # # # # #
 //     . # # # .
 //
+// A filled circle of radius d around (X, Y), as GDI's Ellipse draws it from the box (X - d,
+// Y - d) to (X + d, Y + d): FillEllipse(image, X - d, Y - d, X + d, Y + d, colour). It covers the
+// 2d columns X - d .. X + d - 1 (its centre lies half a pixel up and left of (X, Y)).
+//
 // Polygon: the vertices are pixel centres; the polygon closes from the last vertex back to the
 // first. The interior follows the even-odd (alternate) rule. Vertex coordinates are expected
 // within +-2^28 so that the exact integer arithmetic cannot overflow.

@@ -5,22 +5,15 @@
 
 #include "settings/settings.h"
 #include "transitions/effect_frames.h"
-#include "transitions/scale.h"
 #include "transitions/soft_masks.h"
 #include "transitions/transition.h"
 
 namespace segora {
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kWhite = 0xFFFFFF;  // the raster's grey level 255
 // Every soft edge of this family has a standard deviation of 10 pixels.
 constexpr int32_t kSpread = 100;
-
-// The black shape raster at twice the canvas size, or 0 when it cannot be made.
-ImageHandle CreateRaster(int64_t width2, int64_t height2) {
-  if (width2 > INT32_MAX || height2 > INT32_MAX) return 0;
-  return CreateImage(static_cast<int32_t>(width2), static_cast<int32_t>(height2), nullptr, 24);
-}
 
 using MaskFunction = ImageHandle (*)(int32_t width, int32_t height, int32_t percent);
 
@@ -30,7 +23,7 @@ ImageHandle SoftFrame(MaskFunction mask_of, int32_t width, int32_t height, int64
   // The masks limit the percentage to 100 themselves; larger steps only need to fit.
   OwnedBlock mask(mask_of(width, height, static_cast<int32_t>(std::min<int64_t>(percent, 100))));
   if (!mask) return 0;
-  OwnedBlock soft(BlurImage(mask.get(), blur, kSpread));
+  OwnedBlock soft(BlurGreyMask(mask.get(), blur, kSpread));
   if (!soft) return 0;
   mask.reset();
   return MaskBlend(first, second, soft.get());
@@ -46,8 +39,8 @@ int RunSoftIris(TransitionContext* context, MaskFunction mask_of, bool ellipse) 
   // The ellipse ends on a frame at 100 %; the diamond stops at the last multiple below it.
   const int64_t end = ellipse ? step + 100 : 100;
   for (int64_t p = step; p < end; p += step) {
-    OwnedBlock frame(SoftFrame(mask_of, width, height, p, blur, context->next_image,
-                               context->prepared_image));
+    OwnedBlock frame(
+        SoftFrame(mask_of, width, height, p, blur, context->next_image, context->prepared_image));
     if (!AppendOwnedFrame(context->frame_list, &frame, context->delay)) return 0;
   }
   return 1;
@@ -58,7 +51,7 @@ int RunSoftIris(TransitionContext* context, MaskFunction mask_of, bool ellipse) 
 ImageHandle IrisEllipseMask(int32_t width, int32_t height, int32_t percent) {
   const int64_t p = std::min(percent, 100);
   const int64_t width2 = 2 * int64_t{width}, height2 = 2 * int64_t{height};
-  OwnedBlock raster(CreateRaster(width2, height2));
+  OwnedBlock raster(CreateShapeRaster(width2, height2));
   if (!raster) return 0;
   // The longer semi-axis is half the raster's diagonal, rounded up; the other keeps the
   // canvas's aspect ratio.
@@ -81,13 +74,13 @@ ImageHandle IrisEllipseMask(int32_t width, int32_t height, int32_t percent) {
     FillEllipse(lock.as<DibHeader>(), static_cast<int>(cx - rx), static_cast<int>(cy - ry),
                 static_cast<int>(cx + rx), static_cast<int>(cy + ry), kWhite);
   }
-  return ScaleImage(raster.get(), 50, 50);
+  return HalveShapeRaster(raster.get());
 }
 
 ImageHandle IrisDiamondMask(int32_t width, int32_t height, int32_t percent) {
   const int64_t p = std::min(percent, 100);
   const int64_t width2 = 2 * int64_t{width}, height2 = 2 * int64_t{height};
-  OwnedBlock raster(CreateRaster(width2, height2));
+  OwnedBlock raster(CreateShapeRaster(width2, height2));
   if (!raster) return 0;
   const int64_t rx = width2 * p / 100, ry = height2 * p / 100;
   const int64_t cx = width2 / 2, cy = height2 / 2;
@@ -100,7 +93,7 @@ ImageHandle IrisDiamondMask(int32_t width, int32_t height, int32_t percent) {
     if (!lock.ok()) return 0;
     if (!FillPolygon(lock.as<DibHeader>(), corners, 4, kWhite)) return 0;
   }
-  return ScaleImage(raster.get(), 50, 50);
+  return HalveShapeRaster(raster.get());
 }
 
 int TransitionSoftIrisEllipse(TransitionContext* context) {
@@ -138,8 +131,8 @@ int TransitionSilentMovie(TransitionContext* context) {
   if (!AppendOwnedFrame(context->frame_list, &closed, context->delay)) return 0;
   // ...and opens on the next one.
   for (int64_t p = step; p < step + 100; p += step) {
-    OwnedBlock frame(SoftFrame(IrisEllipseMask, width, height, p, blur, context->next_image,
-                               background.get()));
+    OwnedBlock frame(
+        SoftFrame(IrisEllipseMask, width, height, p, blur, context->next_image, background.get()));
     if (!AppendOwnedFrame(context->frame_list, &frame, context->delay)) return 0;
   }
   return 1;

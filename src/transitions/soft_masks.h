@@ -1,7 +1,12 @@
 // The masks of the soft-edged effects (soft iris, silent movie, spikes, soft slide): a shape
 // drawn white on black at twice its final size with the shape rasteriser, then halved with
-// ScaleImage, which smooths its edge. White (255) shows the next picture, black (0) keeps the
-// current one; every mask is grey (red = green = blue) and 24 bits per pixel.
+// ScaleImage, which smooths its edge, and blurred. White (255) shows the next picture, black (0)
+// keeps the current one.
+//
+// The masks are grey, so they are kept as 8-bit images whose index byte is the grey level: the
+// filters treat every channel alike, so each byte is exactly what the same operation on a 24-bit
+// grey mask gives in each of its channels, and MaskBlend reads an 8-bit mask's index as its
+// level.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +22,19 @@ namespace segora {
 [[nodiscard]] ImageHandle IrisEllipseMask(int32_t width, int32_t height, int32_t percent);
 // Diamond with its corners on the centre lines, reaching the canvas corners' edges at 100 %.
 [[nodiscard]] ImageHandle IrisDiamondMask(int32_t width, int32_t height, int32_t percent);
+
+// The rasteriser's exact arithmetic holds for coordinates up to 2^28.
+inline constexpr int64_t kLargestShapeRaster = int64_t{1} << 28;
+
+// A black shape raster, one byte per pixel (an 8-bit image whose index is the grey level), or
+// 0 when the size is out of reach or memory runs out.
+[[nodiscard]] ImageHandle CreateShapeRaster(int64_t width, int64_t height);
+// The raster drawn, halved: ScaleImage (raster, 50, 50). The raster is only read. 0 on failure.
+[[nodiscard]] ImageHandle HalveShapeRaster(ImageHandle raster);
+// BlurImage (mask, window, spread) for an 8-bit grey mask: a new 8-bit image whose bytes are
+// those BlurImage gives in every channel of the same mask in 24 bits; the mask is only read.
+// 0 when the mask is not 8 bits deep or memory runs out.
+[[nodiscard]] ImageHandle BlurGreyMask(ImageHandle mask, int32_t window, int32_t spread);
 
 enum class SlideAxis { kHorizontal, kVertical };
 

@@ -6,7 +6,6 @@
 
 #include "settings/settings.h"
 #include "transitions/effect_frames.h"
-#include "transitions/scale.h"
 #include "transitions/soft_masks.h"
 #include "transitions/transition.h"
 
@@ -15,21 +14,12 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr int32_t kSpread = 100;
-// The rasteriser's exact arithmetic holds for coordinates up to 2^28.
-constexpr int64_t kLargestRaster = int64_t{1} << 28;
-
-ImageHandle CreateRaster(int64_t width, int64_t height) {
-  if (width > kLargestRaster || height > kLargestRaster) return 0;
-  return CreateImage(static_cast<int32_t>(width), static_cast<int32_t>(height), nullptr, 24);
-}
-
 // The canvas-sized window of the mask at (left, top). The window always lies inside the mask;
 // anything outside would read as white, as a crop does.
-ImageHandle CopyWindow(ImageHandle mask, int64_t left, int64_t top, int32_t width,
-                       int32_t height) {
+ImageHandle CopyWindow(ImageHandle mask, int64_t left, int64_t top, int32_t width, int32_t height) {
   BlockLock source(mask);
   if (!source.ok()) return 0;
-  OwnedBlock part(CreateImage(width, height, nullptr, 24));
+  OwnedBlock part(CreateImage(width, height, nullptr, 8));
   if (!part) return 0;
   BlockLock lock(part.get());
   if (!lock.ok()) return 0;
@@ -46,7 +36,8 @@ int RunSlide(TransitionContext* context, Front front, SlideAxis axis) {
   const bool spikes = front == Front::kSpikes;
   const int64_t step = spikes ? AtLeast(g_settings.TransitionSpikeStep, 2)
                               : AtLeast(g_settings.TransitionSoftSlideStep, 2);
-  const int32_t blur = spikes ? g_settings.TransitionSpikeRadius : g_settings.TransitionSoftSlideRadius;
+  const int32_t blur =
+      spikes ? g_settings.TransitionSpikeRadius : g_settings.TransitionSoftSlideRadius;
   const int32_t count = AtLeast(g_settings.TransitionSpikeCount, 1);
   if (!AppendPauseFrame(context)) return 0;
   BlockLock current(context->prepared_image), next(context->next_image);
@@ -55,7 +46,7 @@ int RunSlide(TransitionContext* context, Front front, SlideAxis axis) {
 
   OwnedBlock mask(spikes ? SpikeMask(width, height, count, axis) : SlideMask(width, height, axis));
   if (!mask) return 0;
-  OwnedBlock soft(BlurImage(mask.get(), blur, kSpread));
+  OwnedBlock soft(BlurGreyMask(mask.get(), blur, kSpread));
   if (!soft) return 0;
   mask.reset();
   int32_t mask_width = 0, mask_height = 0;
@@ -66,9 +57,9 @@ int RunSlide(TransitionContext* context, Front front, SlideAxis axis) {
   const int64_t travel = vertical ? int64_t{mask_height} - height : int64_t{mask_width} - width;
   // Spike windows are centred across the mask, whose width exceeds the canvas by less than the
   // spike count; slide masks match the canvas across.
-  const int64_t across = spikes ? (vertical ? (int64_t{mask_width} - width) / 2
-                                            : (int64_t{mask_height} - height) / 2)
-                                : 0;
+  const int64_t across =
+      spikes ? (vertical ? (int64_t{mask_width} - width) / 2 : (int64_t{mask_height} - height) / 2)
+             : 0;
   // The position is kept in single precision; each step is taken at double precision.
   float position = static_cast<float>(travel);
   for (int64_t p = step; p <= 99; p += step) {
@@ -117,7 +108,7 @@ ImageHandle SpikeMask(int32_t width, int32_t height, int32_t count, SlideAxis ax
   const int64_t n = 2 * int64_t{count};
   const int64_t along = SpikeSegment(vertical ? width : height, count) * n;
   const int64_t depth = 6 * int64_t{vertical ? height : width};
-  OwnedBlock raster(vertical ? CreateRaster(along, depth) : CreateRaster(depth, along));
+  OwnedBlock raster(vertical ? CreateShapeRaster(along, depth) : CreateShapeRaster(depth, along));
   if (!raster) return 0;
   OwnedBlock vertices(AllocBlock(kBlockMovable, static_cast<size_t>(n + 3) * sizeof(RasterPoint)));
   if (!vertices) return 0;
@@ -126,17 +117,19 @@ ImageHandle SpikeMask(int32_t width, int32_t height, int32_t count, SlideAxis ax
     BlockLock lock(raster.get());
     if (!points.ok() || !lock.ok()) return 0;
     SpikeVertices(width, height, count, axis, points.as<RasterPoint>());
-    if (!FillPolygon(lock.as<DibHeader>(), points.as<RasterPoint>(), static_cast<int>(n + 3), kWhite))
+    if (!FillPolygon(lock.as<DibHeader>(), points.as<RasterPoint>(), static_cast<int>(n + 3),
+                     kWhite))
       return 0;
   }
   vertices.reset();
-  return ScaleImage(raster.get(), 50, 50);
+  return HalveShapeRaster(raster.get());
 }
 
 ImageHandle SlideMask(int32_t width, int32_t height, SlideAxis axis) {
   const bool vertical = axis == SlideAxis::kVertical;
   const int64_t width2 = 2 * int64_t{width}, height2 = 2 * int64_t{height};
-  OwnedBlock raster(vertical ? CreateRaster(width2, 2 * height2) : CreateRaster(2 * width2, height2));
+  OwnedBlock raster(vertical ? CreateShapeRaster(width2, 2 * height2)
+                             : CreateShapeRaster(2 * width2, height2));
   if (!raster) return 0;
   {
     BlockLock lock(raster.get());
@@ -145,7 +138,7 @@ ImageHandle SlideMask(int32_t width, int32_t height, SlideAxis axis) {
     FillRectangle(lock.as<DibHeader>(), 0, 0, static_cast<int>(width2), static_cast<int>(height2),
                   kWhite);
   }
-  return ScaleImage(raster.get(), 50, 50);
+  return HalveShapeRaster(raster.get());
 }
 
 int TransitionSpikesHorizontal(TransitionContext* context) {

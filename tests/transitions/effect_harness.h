@@ -78,7 +78,8 @@ inline int ExpectCleanFailures(TransitionFunction effect, ImageHandle current, I
         const std::vector<Frame> frames = run.Frames();
         EXPECT_LT(frames.size(), good_frames.size()) << "n = " << n;
         for (size_t i = 0; i < frames.size() && i < good_frames.size(); ++i) {
-          EXPECT_TRUE(SameImage(frames[i].image, good_frames[i].image)) << "n = " << n << " frame " << i;
+          EXPECT_TRUE(SameImage(frames[i].image, good_frames[i].image))
+              << "n = " << n << " frame " << i;
           EXPECT_EQ(frames[i].delay, good_frames[i].delay);
         }
         // Everything alive beyond the frames and the list's own block is a leak.

@@ -74,7 +74,7 @@ std::vector<Pixels> ReferenceFrames(const Variant& v, ImageHandle current_image,
     const int thick = std::max(d / n, 1);
     for (int p = 0; p < d; p += thick)
       pool.push_back(v.shape == kHorizontal ? Rect{0, p, w, thick, 255.0f}
-                                             : Rect{p, 0, thick, h, 255.0f});
+                                            : Rect{p, 0, thick, h, 255.0f});
     limit = std::max(n, 2);
   }
   std::vector<Rect> active;
@@ -107,9 +107,9 @@ std::vector<Pixels> ReferenceFrames(const Variant& v, ImageHandle current_image,
     }
     acc = frame;
     frames.push_back(frame);
-    active.erase(std::remove_if(active.begin(), active.end(),
-                                [](const Rect& r) { return r.alpha < 0.0f; }),
-                 active.end());
+    active.erase(
+        std::remove_if(active.begin(), active.end(), [](const Rect& r) { return r.alpha < 0.0f; }),
+        active.end());
     bool go_on = !pool.empty();
     for (const Rect& r : active) go_on = go_on || r.alpha > 0.0f;
     for (Rect& r : active) r.alpha = r.alpha - delta;
@@ -154,8 +154,10 @@ TEST_F(AlphaTest, OpaqueRegionStartsInTheSolidColour) {
   for (int y = 0; y < 60; ++y) {
     for (int x = 0; x < 80; ++x) {
       const uint32_t v = PixelAt(frames[1].image, x, y);
-      if (v == 0x0000FFu) ++red;
-      else if (v == PixelAt(current.get(), x, y)) ++unchanged;
+      if (v == 0x0000FFu)
+        ++red;
+      else if (v == PixelAt(current.get(), x, y))
+        ++unchanged;
     }
   }
   EXPECT_EQ(red, 16 * 16);
@@ -180,8 +182,10 @@ TEST_F(AlphaTest, BarPoolCountsAndFrameCounts) {
   };
   for (const Case& c : cases) {
     g_settings.TransitionAlphaBarCount = c.bars;
-    OwnedBlock current(testing::MakeImage24(c.w, c.h, [](int x, int y) { return uint32_t(x * 5 + y); }));
-    OwnedBlock next(testing::MakeImage24(c.w, c.h, [](int x, int y) { return uint32_t(0xFF0000 + x + y * 2); }));
+    OwnedBlock current(
+        testing::MakeImage24(c.w, c.h, [](int x, int y) { return uint32_t(x * 5 + y); }));
+    OwnedBlock next(testing::MakeImage24(
+        c.w, c.h, [](int x, int y) { return uint32_t(0xFF0000 + x + y * 2); }));
     EffectRun run(c.variant->effect, current.get(), next.get());
     ASSERT_EQ(run.result, 1);
     EXPECT_EQ(run.Frames().size(), 1 + c.frames) << c.w << "x" << c.h << " bars " << c.bars;
@@ -217,7 +221,8 @@ TEST_F(AlphaTest, EveryFrameMatchesThePerPixelDefinition) {
       const std::vector<Frame> frames = run.Frames();
       ASSERT_EQ(frames.size(), 1 + expected.size()) << "step " << c.step << " size " << c.size;
       for (size_t i = 0; i < expected.size(); ++i) {
-        ASSERT_EQ(ReadAll(frames[i + 1].image), expected[i]) << "step " << c.step << " frame " << i + 1;
+        ASSERT_EQ(ReadAll(frames[i + 1].image), expected[i])
+            << "step " << c.step << " frame " << i + 1;
       }
     }
   }
@@ -255,9 +260,9 @@ TEST_F(AlphaTest, SettingsBelowTheDialogRangeActAsItsMinimum) {
     int32_t bad, minimum;
   };
   const Case cases[] = {
-      {&Settings::TransitionAlphaTileStep, 0, 2},  {&Settings::TransitionAlphaTileStep, -5, 2},
-      {&Settings::TransitionAlphaTileSize, 0, 2},  {&Settings::TransitionAlphaTileCount, 1, 4},
-      {&Settings::TransitionAlphaBarCount, 0, 4},  {&Settings::TransitionAlphaBarCount, -3, 4},
+      {&Settings::TransitionAlphaTileStep, 0, 2}, {&Settings::TransitionAlphaTileStep, -5, 2},
+      {&Settings::TransitionAlphaTileSize, 0, 2}, {&Settings::TransitionAlphaTileCount, 1, 4},
+      {&Settings::TransitionAlphaBarCount, 0, 4}, {&Settings::TransitionAlphaBarCount, -3, 4},
   };
   for (const Case& c : cases) {
     for (const Variant& v : kVariants) {
@@ -275,8 +280,10 @@ TEST_F(AlphaTest, SettingsBelowTheDialogRangeActAsItsMinimum) {
 }
 
 TEST_F(AlphaTest, FailsCleanlyAtEveryAllocationAndLock) {
-  OwnedBlock current(testing::MakeImage24(40, 20, [](int x, int y) { return uint32_t(x * 3 + y); }));
-  OwnedBlock next(testing::MakeImage24(40, 20, [](int x, int y) { return uint32_t(0x804020 + x - y); }));
+  OwnedBlock current(
+      testing::MakeImage24(40, 20, [](int x, int y) { return uint32_t(x * 3 + y); }));
+  OwnedBlock next(
+      testing::MakeImage24(40, 20, [](int x, int y) { return uint32_t(0x804020 + x - y); }));
   testing::BlockLeakCheck leaks;
   g_settings.TransitionAlphaTileSize = 16;  // 3 x 2 tiles
   g_settings.TransitionAlphaBarCount = 4;

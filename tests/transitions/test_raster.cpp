@@ -57,7 +57,8 @@ std::vector<std::string> DrawEllipse(int w, int h, int left, int top, int right,
 
 std::vector<std::string> DrawPolygon(int w, int h, const std::vector<RasterPoint>& points) {
   Grid g(w, h);
-  EXPECT_TRUE(RasterisePolygon(points.data(), static_cast<int>(points.size()), w, h, Grid::Sink, &g));
+  EXPECT_TRUE(
+      RasterisePolygon(points.data(), static_cast<int>(points.size()), w, h, Grid::Sink, &g));
   EXPECT_FALSE(g.bad_span);
   EXPECT_LE(g.MaxHits(), 1);
   return g.Rows();
@@ -74,8 +75,7 @@ TEST(Raster, SmallEllipsesByHand) {
       {0, 0, 5, 3, {".###.", "#####", ".###."}},
       // An even width: the tangent at the top lies between two pixels, both are covered.
       {0, 0, 6, 4, {".####.", "######", "######", ".####."}},
-      {0, 0, 7, 7,
-       {"..###..", ".#####.", "#######", "#######", "#######", ".#####.", "..###.."}},
+      {0, 0, 7, 7, {"..###..", ".#####.", "#######", "#######", "#######", ".#####.", "..###.."}},
       // One pixel wide or high: a line; two wide: a bar.
       {1, 0, 2, 3, {".#...", ".#...", ".#..."}},
       {0, 1, 5, 2, {".....", "#####", "....."}},
@@ -223,8 +223,8 @@ Picture ReferencePolygon(int w, int h, const std::vector<RasterPoint>& pts) {
       bool inside = false, on_edge = false;
       for (int i = 0; i < n; ++i) {
         const RasterPoint a = pts[i], b = pts[(i + 1) % n];
-        const long cross = static_cast<long>(b.x - a.x) * (y - a.y) -
-                           static_cast<long>(b.y - a.y) * (x - a.x);
+        const long cross =
+            static_cast<long>(b.x - a.x) * (y - a.y) - static_cast<long>(b.y - a.y) * (x - a.x);
         if (cross == 0 && x >= std::min(a.x, b.x) && x <= std::max(a.x, b.x) &&
             y >= std::min(a.y, b.y) && y <= std::max(a.y, b.y))
           on_edge = true;
@@ -269,8 +269,10 @@ TEST(Raster, PolygonFailsCleanlyWhenScratchIsRefused) {
   const RasterPoint points[] = {{0, 0}, {4, 0}, {4, 4}};
   for (int which = 0; which < 2; ++which) {
     Grid g(5, 5);
-    if (which == 0) FailNthAllocation(1);
-    else FailNthLock(1);
+    if (which == 0)
+      FailNthAllocation(1);
+    else
+      FailNthLock(1);
     EXPECT_FALSE(RasterisePolygon(points, 3, 5, 5, Grid::Sink, &g));
     EXPECT_EQ(g.MaxHits(), 0);
   }

@@ -6,7 +6,7 @@
 //
 // Without names it renders every effect the table has a function for. The effects are called
 // directly with a context and a frame list, as the build pipeline calls them, with the default
-// settings.
+// settings. Afterwards DIR/README.md lists every sheet present in DIR, in table order.
 #include <png.h>
 
 #include <algorithm>
@@ -106,8 +106,8 @@ bool WritePng(const std::string& path, const Sheet& sheet) {
   if (png != nullptr && info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
     png_init_io(png, f);
     png_set_IHDR(png, info, static_cast<png_uint_32>(sheet.width),
-                 static_cast<png_uint_32>(sheet.height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 static_cast<png_uint_32>(sheet.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < sheet.height; ++y) {
       png_write_row(png, &sheet.rgb[static_cast<size_t>(y) * sheet.width * 3]);
@@ -157,7 +157,8 @@ int RenderEffect(const Options& options, int index, ImageHandle current, ImageHa
   context.frame_list = &frames;
 
   const int ok = entry.function(&context);
-  if (!ok) std::fprintf(stderr, "%s: the effect failed (%d frames appended)\n", entry.name, frames.count);
+  if (!ok)
+    std::fprintf(stderr, "%s: the effect failed (%d frames appended)\n", entry.name, frames.count);
 
   int32_t width = 0, height = 0;
   (void)ImageInfo(current, &width, &height, nullptr, nullptr);
@@ -166,7 +167,8 @@ int RenderEffect(const Options& options, int index, ImageHandle current, ImageHa
   const int total = frames.count;
   const int cells = total <= options.max_cells ? total : options.max_cells;
   for (int i = 0; i < cells; ++i) {
-    shown.push_back(cells == 1 ? 0 : static_cast<int>(static_cast<long>(i) * (total - 1) / (cells - 1)));
+    shown.push_back(
+        cells == 1 ? 0 : static_cast<int>(static_cast<long>(i) * (total - 1) / (cells - 1)));
   }
   // The next image closes the sheet so the last in-between frame can be compared with it.
   const int gap = 4, label = 14;
@@ -185,8 +187,8 @@ int RenderEffect(const Options& options, int index, ImageHandle current, ImageHa
     FrameRecord record{};
     if (!ReadFrame(&record, &frames, shown[c])) continue;
     DrawFrame(&sheet, x, y, record.image);
-    const std::string text = std::to_string(shown[c]) + (shown[c] == 0 ? " p" : " d") +
-                             std::to_string(record.delay);
+    const std::string text =
+        std::to_string(shown[c]) + (shown[c] == 0 ? " p" : " d") + std::to_string(record.delay);
     DrawText(&sheet, x, y + height + 2, text, 2);
   }
   FreeFrameList(&frames);
@@ -198,6 +200,28 @@ int RenderEffect(const Options& options, int index, ImageHandle current, ImageHa
   }
   std::printf("%-36s %4d frames  %s\n", entry.name, total, path.c_str());
   return ok;
+}
+
+// The index page: every effect of the table whose sheet is present, in table order.
+bool WriteIndex(const std::string& out) {
+  std::FILE* f = std::fopen((out + "/README.md").c_str(), "w");
+  if (f == nullptr) return false;
+  std::fprintf(
+      f,
+      "# Effect gallery\n\n"
+      "Each sheet shows one effect between two sample photographs at a small size: its\n"
+      "frames in order, each labelled with its index and delay (p: the pause frame, d: an\n"
+      "in-between frame), and the next image, unlabelled, in the last cell. Long effects\n"
+      "show an even selection of their frames. Regenerate with `scripts/gallery`.\n");
+  for (int i = 0; i < kTransitionCount; ++i) {
+    const std::string file = FileNameFor(kTransitionTable[i].name) + ".png";
+    std::FILE* sheet = std::fopen((out + "/" + file).c_str(), "rb");
+    if (sheet == nullptr) continue;
+    std::fclose(sheet);
+    std::fprintf(f, "\n## %s\n\n![%s](%s)\n", kTransitionTable[i].name, kTransitionTable[i].name,
+                 file.c_str());
+  }
+  return std::fclose(f) == 0;
 }
 
 int ParseInt(const char* text, int* value) {
@@ -273,10 +297,16 @@ int Run(int argc, char** argv) {
   }
   int failures = 0;
   for (int i : indexes) failures += RenderEffect(options, i, current.get(), next.get()) ? 0 : 1;
+  if (!WriteIndex(options.out)) {
+    std::fprintf(stderr, "segora-gallery: cannot write %s/README.md\n", options.out.c_str());
+    ++failures;
+  }
   return failures == 0 ? 0 : 1;
 }
 
 }  // namespace
 }  // namespace segora
 
-int main(int argc, char** argv) { return segora::Run(argc, argv); }
+int main(int argc, char** argv) {
+  return segora::Run(argc, argv);
+}
