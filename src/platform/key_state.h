@@ -1,0 +1,15 @@
+// The state of the keyboard's Shift key, which the main dialog and the settings reader consult
+// when they start (holding Shift ignores the saved settings and list for that run).
+#pragma once
+
+namespace segora {
+
+// 1 while the Shift key is held down, else 0.
+[[nodiscard]] int ShiftKeyDown();
+
+// Sets what ShiftKeyDown reports. On POSIX there is no global keyboard to ask, so whoever plays
+// the keyboard (a toolkit view, the command line, a test) reports the state here; it starts
+// released.
+void SetShiftKeyDown(int down);
+
+}  // namespace segora
