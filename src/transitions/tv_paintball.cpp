@@ -185,14 +185,41 @@ int32_t PaintballRadius(int32_t cell) {
   return static_cast<int32_t>(std::ceil(std::sqrt(doubled * doubled * 2) * 0.5));
 }
 
-ImageHandle PaintballMask(ImageHandle canvas, int32_t x, int32_t y, int32_t cell) {
+int PaintballMask(ImageHandle canvas, ImageHandle mask, int32_t x, int32_t y, int32_t cell) {
+  int32_t left = 0, top = 0, right = 0, bottom = 0, width = 0, height = 0;
   {
     BlockLock lock(canvas);
     if (!lock.ok()) return 0;
+    auto* c = lock.as<DibHeader>();
     const int32_t d = PaintballRadius(cell);
-    FillEllipse(lock.as<DibHeader>(), 2 * x - d, 2 * y - d, 2 * x + d, 2 * y + d, 255);
+    FillEllipse(c, 2 * x - d, 2 * y - d, 2 * x + d, 2 * y + d, 255);
+    // The canvas pixels the splash can have changed.
+    left = std::max(2 * x - d, 0);
+    top = std::max(2 * y - d, 0);
+    right = std::min(2 * x + d, c->width);
+    bottom = std::min(2 * y + d, c->height);
+    width = c->width / 2;
+    height = c->height / 2;
   }
-  return ScaleImage(canvas, 50, 50);
+  if (left >= right || top >= bottom) return 1;
+  // Halving takes mask pixel i from canvas pixels 2i - 4 .. 2i + 6 (clipped at the edges), so
+  // only mask pixels near the splash change. A crop of the canvas that starts on an even pixel
+  // and reaches 8 pixels beyond them halves to exactly the same values there: the same
+  // contributors, the same weights and the same clipping at the canvas's own edges.
+  const int32_t out_left = std::max(left / 2 - 4, 0), out_right = std::min(right / 2 + 4, width);
+  const int32_t out_top = std::max(top / 2 - 4, 0), out_bottom = std::min(bottom / 2 + 4, height);
+  const ImageRect crop{std::max(2 * out_left - 8, 0), std::max(2 * out_top - 8, 0),
+                       std::min(2 * out_right + 8, 2 * width), std::min(2 * out_bottom + 8, 2 * height)};
+  OwnedBlock cut(CropImage(canvas, crop));
+  if (!cut) return 0;
+  OwnedBlock halved(ScaleImage(cut.get(), 50, 50));
+  if (!halved) return 0;
+  BlockLock mask_lock(mask), halved_lock(halved.get());
+  if (!mask_lock.ok() || !halved_lock.ok()) return 0;
+  CopyPixelRect(mask_lock.as<DibHeader>(), out_left, out_top, halved_lock.as<const DibHeader>(),
+                out_left - crop.left / 2, out_top - crop.top / 2, out_right - out_left,
+                out_bottom - out_top);
+  return 1;
 }
 
 int TransitionPaintball(TransitionContext* context) {
@@ -207,20 +234,20 @@ int TransitionPaintball(TransitionContext* context) {
   int32_t remaining = 0;
   OwnedBlock pool(CreatePointPool(width, height, cell, &remaining));
   if (!pool) return 0;
-  // The splashes accumulate on one doubled canvas: each frame adds its circle to the earlier
-  // ones, which is the same picture as redrawing every splash taken so far.
+  // The splashes accumulate on one doubled canvas, each frame adding its circle to the
+  // earlier ones (the same picture as redrawing every splash taken so far), and the mask, the
+  // halved canvas, is kept up to date where the new splash changed it. Black halves to black,
+  // so the mask starts black.
   OwnedBlock canvas(CreateGreyCanvas(2 * width, 2 * height));
   if (!canvas) return 0;
+  OwnedBlock mask(CreateGreyCanvas(width, height));
+  if (!mask) return 0;
   while (remaining > 0) {
     GridPoint point{};
     const int32_t r = static_cast<int32_t>(NextRandom() % static_cast<uint32_t>(remaining));
     if (!TakePoint(pool.get(), &remaining, r, &point)) return 0;
-    OwnedBlock frame;
-    {
-      OwnedBlock mask(PaintballMask(canvas.get(), point.x, point.y, cell));
-      if (!mask) return 0;
-      frame.reset(MaskBlend(context->next_image, context->prepared_image, mask.get()));
-    }
+    if (!PaintballMask(canvas.get(), mask.get(), point.x, point.y, cell)) return 0;
+    OwnedBlock frame(MaskBlend(context->next_image, context->prepared_image, mask.get()));
     int32_t delay = context->delay;
     if (perturb != 0) {
       const int64_t e = static_cast<int64_t>(NextRandom() % static_cast<uint32_t>(perturb)) *

@@ -18,9 +18,12 @@ namespace segora {
 [[nodiscard]] int32_t PaintballRadius(int32_t cell);
 
 // Draws the splash of grid point (x, y) onto the splash canvas (8-bit grey, twice the picture's
-// width and height, black with the earlier splashes white) and returns the canvas halved with
-// ScaleImage: the picture-sized mask with soft edges (8-bit grey), or 0.
-[[nodiscard]] ImageHandle PaintballMask(ImageHandle canvas, int32_t x, int32_t y, int32_t cell);
+// width and height, black with the earlier splashes white) and brings the mask (8-bit grey,
+// the picture's size) up to date: afterwards it equals the canvas halved with ScaleImage, the
+// picture-sized mask with soft edges, provided it did before. Returns 1, or 0 on failure (the
+// mask may then be partly updated).
+[[nodiscard]] int PaintballMask(ImageHandle canvas, ImageHandle mask, int32_t x, int32_t y,
+                                int32_t cell);
 
 // Each pixel the mean of up to samples points on the line from it towards the centre, spaced
 // by zoom / 10000 of the distance, stopping at the first point outside the image. Zoom 0 gives

@@ -243,20 +243,25 @@ TEST_F(TvPaintball, PaintballGridCountsGivesTheNumberOfFrames) {
 }
 
 TEST_F(TvPaintball, PaintballFramesOrderAndDelaysMatchTheReference) {
-  OwnedBlock current(LoadPhotoSampled(2, 10)), next(LoadPhotoSampled(5, 10));  // 64 x 48
+  OwnedBlock photo_current(LoadPhotoSampled(2, 10)), photo_next(LoadPhotoSampled(5, 10));  // 64 x 48
+  OwnedBlock odd_current(LoadPhotoSampled(2, 17)), odd_next(LoadPhotoSampled(5, 17));  // 38 x 29
   struct Case {
     int size, perturb, delay, seed;
+    bool odd;
   };
-  const Case cases[] = {{16, 90, 5, 16129}, {9, 0, 7, 16129}, {13, 37, 40, 777}, {16, 90, 1, 100}};
+  const Case cases[] = {{16, 90, 5, 16129, false}, {9, 0, 7, 16129, false}, {13, 37, 40, 777, false},
+                        {16, 90, 1, 100, false},   {5, 90, 5, 16129, true},   {128, 50, 9, 321, true}};
   for (const Case& c : cases) {
+    const ImageHandle current = c.odd ? odd_current.get() : photo_current.get();
+    const ImageHandle next = c.odd ? odd_next.get() : photo_next.get();
     SCOPED_TRACE(::testing::Message() << "cell " << c.size << " perturb " << c.perturb);
     g_settings.TransitionPaintballSize = c.size;
     g_settings.TransitionPaintballPerturb = c.perturb;
     g_settings.RandomSeed = c.seed;
-    const EffectRun run(TransitionPaintball, current.get(), next.get(), 100, c.delay);
+    const EffectRun run(TransitionPaintball, current, next, 100, c.delay);
     ASSERT_EQ(run.result, 1);
     ReferencePaintball want;
-    RunReferencePaintball(current.get(), next.get(), c.size, c.perturb, c.delay,
+    RunReferencePaintball(current, next, c.size, c.perturb, c.delay,
                           static_cast<uint32_t>(c.seed), &want);
     const std::vector<Frame> frames = run.Frames();
     ASSERT_EQ(frames.size(), want.frames.size() + 1);
@@ -267,6 +272,29 @@ TEST_F(TvPaintball, PaintballFramesOrderAndDelaysMatchTheReference) {
         EXPECT_EQ(frames[k + 1].delay, c.delay);
       }
       EXPECT_GE(frames[k + 1].delay, 1);
+    }
+  }
+}
+
+TEST_F(TvPaintball, PaintballMaskStaysTheHalvedCanvas) {
+  // The mask is only brought up to date around each splash; after every splash it must equal
+  // the whole canvas halved. Odd sizes, splashes on every edge and corner, small and large cells.
+  struct Case {
+    int w, h, cell;
+  };
+  for (const Case& c : {Case{37, 23, 4}, Case{37, 23, 16}, Case{9, 7, 2}, Case{70, 50, 128}}) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " cell " << c.cell);
+    uint8_t grey[768];
+    for (int i = 0; i < 256; ++i) grey[3 * i] = grey[3 * i + 1] = grey[3 * i + 2] = static_cast<uint8_t>(i);
+    OwnedBlock canvas(CreateImage(2 * c.w, 2 * c.h, grey, 8));
+    OwnedBlock mask(CreateImage(c.w, c.h, grey, 8));
+    SeedRandom(99);
+    for (int k = 0; k < 12; ++k) {
+      const int x = k == 0 ? c.w : static_cast<int>(NextRandom() % static_cast<uint32_t>(c.w + 1));
+      const int y = k == 1 ? c.h : static_cast<int>(NextRandom() % static_cast<uint32_t>(c.h + 1));
+      ASSERT_TRUE(PaintballMask(canvas.get(), mask.get(), x, y, c.cell));
+      OwnedBlock halved(ScaleImage(canvas.get(), 50, 50));
+      ASSERT_TRUE(SameImage(mask.get(), halved.get())) << "splash " << k << " at " << x << "," << y;
     }
   }
 }
