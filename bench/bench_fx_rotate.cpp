@@ -54,8 +54,12 @@ void RunEffect(benchmark::State& state, TransitionFunction effect) {
   segora::FreeBlock(next);
 }
 
-void SpiralIn(benchmark::State& s) { RunEffect(s, segora::TransitionSpiralIn); }
-void SpiralOut(benchmark::State& s) { RunEffect(s, segora::TransitionSpiralOut); }
+void SpiralIn(benchmark::State& s) {
+  RunEffect(s, segora::TransitionSpiralIn);
+}
+void SpiralOut(benchmark::State& s) {
+  RunEffect(s, segora::TransitionSpiralOut);
+}
 void SpiralInDirect(benchmark::State& s) {
   RunEffect(s, [](TransitionContext* c) {
     segora::g_settings.TransitionSpiralShear = 0;
@@ -63,15 +67,33 @@ void SpiralInDirect(benchmark::State& s) {
   });
 }
 
-void UnpluggedTv(benchmark::State& s) { RunEffect(s, segora::TransitionUnpluggedTv); }
-void Paintball(benchmark::State& s) { RunEffect(s, segora::TransitionPaintball); }
-void Framework(benchmark::State& s) { RunEffect(s, segora::TransitionFramework); }
-void RollerblindHorizontal(benchmark::State& s) { RunEffect(s, segora::TransitionRollerblindHorizontal); }
-void RollerblindVertical(benchmark::State& s) { RunEffect(s, segora::TransitionRollerblindVertical); }
-void DiagonalRasterLeft(benchmark::State& s) { RunEffect(s, segora::TransitionDiagonalRasterLeft); }
-void DiagonalRasterRight(benchmark::State& s) { RunEffect(s, segora::TransitionDiagonalRasterRight); }
-void QuadExpand(benchmark::State& s) { RunEffect(s, segora::TransitionQuadExpand); }
-void QuadContract(benchmark::State& s) { RunEffect(s, segora::TransitionQuadContract); }
+void UnpluggedTv(benchmark::State& s) {
+  RunEffect(s, segora::TransitionUnpluggedTv);
+}
+void Paintball(benchmark::State& s) {
+  RunEffect(s, segora::TransitionPaintball);
+}
+void Framework(benchmark::State& s) {
+  RunEffect(s, segora::TransitionFramework);
+}
+void RollerblindHorizontal(benchmark::State& s) {
+  RunEffect(s, segora::TransitionRollerblindHorizontal);
+}
+void RollerblindVertical(benchmark::State& s) {
+  RunEffect(s, segora::TransitionRollerblindVertical);
+}
+void DiagonalRasterLeft(benchmark::State& s) {
+  RunEffect(s, segora::TransitionDiagonalRasterLeft);
+}
+void DiagonalRasterRight(benchmark::State& s) {
+  RunEffect(s, segora::TransitionDiagonalRasterRight);
+}
+void QuadExpand(benchmark::State& s) {
+  RunEffect(s, segora::TransitionQuadExpand);
+}
+void QuadContract(benchmark::State& s) {
+  RunEffect(s, segora::TransitionQuadContract);
+}
 
 BENCHMARK(SpiralIn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(SpiralOut)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);

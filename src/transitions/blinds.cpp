@@ -106,8 +106,7 @@ void DarkenLine(uint8_t* first, ptrdiff_t step, int count, unsigned k) {
   int32_t w = 0, h = 0;
   if (!ImageInfo(source, &w, &h, nullptr, nullptr)) return 0;
   const int32_t w2 = w / 2, h2 = h / 2;
-  const ImageRect quadrants[4] = {
-      {0, 0, w2, h2}, {w2, 0, w, h2}, {0, h2, w2, h}, {w2, h2, w, h}};
+  const ImageRect quadrants[4] = {{0, 0, w2, h2}, {w2, 0, w, h2}, {0, h2, w2, h}, {w2, h2, w, h}};
   for (int32_t p = step; p < 100 - step; p += step) {
     const int32_t percent = expand ? p : 100 - p;
     OwnedBlock frame(DuplicateImage(background));
@@ -151,10 +150,10 @@ ImageHandle RollerblindFrame(ImageHandle current, ImageHandle next, int32_t p, i
       CopyPixelRect(out, to_start, 0, from, from_start, 0, count, h);
     }
   };
-  copy(cur, c, 0, half - c);                 // the first half moves out by c
-  copy(cur, half, half + c, half - c + 1);   // the second half (and a middle line) moves out by c
-  copy(nxt, 0, half - c, c);                 // the next image's first c lines before the seam
-  copy(nxt, length - c, half, c);            // and its last c lines after it
+  copy(cur, c, 0, half - c);                // the first half moves out by c
+  copy(cur, half, half + c, half - c + 1);  // the second half (and a middle line) moves out by c
+  copy(nxt, 0, half - c, c);                // the next image's first c lines before the seam
+  copy(nxt, length - c, half, c);           // and its last c lines after it
   if (shading == 1 && c > 1 && !ShadeBands(out, p, c, half, direction)) return 0;
   return frame.release();
 }
@@ -214,7 +213,11 @@ int TransitionDiagonalRasterLeft(TransitionContext* context) {
 int TransitionDiagonalRasterRight(TransitionContext* context) {
   return RunDiagonalRaster(context, RasterVariant::kRight);
 }
-int TransitionQuadExpand(TransitionContext* context) { return RunQuad(context, true); }
-int TransitionQuadContract(TransitionContext* context) { return RunQuad(context, false); }
+int TransitionQuadExpand(TransitionContext* context) {
+  return RunQuad(context, true);
+}
+int TransitionQuadContract(TransitionContext* context) {
+  return RunQuad(context, false);
+}
 
 }  // namespace segora

@@ -18,7 +18,9 @@ namespace {
 // 3.14159 / 180 as the direct engine has always used it (not pi / 180).
 constexpr double kDirectDegree = 0.017453277777777776;
 
-int ClampByte(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+int ClampByte(int v) {
+  return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
 
 // One output channel from the four samples of one channel.
 inline uint8_t Bilinear(int p00, int p10, int p01, int p11, double fx, double fy) {
@@ -369,10 +371,9 @@ ImageHandle ShearRotateUncropped(ImageHandle image, float angle, uint32_t backgr
   uint8_t palette[768];
   if (!ImageInfo(turned.get(), &width, &height, &bits, palette)) return 0;
   const int margin_x = static_cast<int>(std::fabs(2.0 * height * beta) + 0.5);
-  const int sheared_width = static_cast<int>(std::fabs(height * static_cast<double>(alpha)) +
-                                             width + 0.5);
-  const int margin_y = static_cast<int>(std::fabs(sheared_width * static_cast<double>(beta)) +
-                                        0.5);
+  const int sheared_width =
+      static_cast<int>(std::fabs(height * static_cast<double>(alpha)) + width + 0.5);
+  const int margin_y = static_cast<int>(std::fabs(sheared_width * static_cast<double>(beta)) + 0.5);
   const int canvas_width = width + 2 * margin_x, canvas_height = height + 2 * margin_y;
 
   OwnedBlock canvas(CreateImage(canvas_width, canvas_height, palette, bits));
@@ -403,8 +404,7 @@ ImageHandle ShearRotateUncropped(ImageHandle image, float angle, uint32_t backgr
     ShearCanvas(ch, false, alpha, sheared_width, canvas_height, sheared_left, 0, bg);
   }
 
-  const ImageRect rect =
-      TurnedRectangle(width, height, alpha, beta, canvas_width, canvas_height);
+  const ImageRect rect = TurnedRectangle(width, height, alpha, beta, canvas_width, canvas_height);
   if (rect.right == rect.left && rect.bottom == rect.top) return canvas.release();
   const ImageHandle cropped = CropImage(canvas.get(), rect);
   // A crop that cannot be made leaves the turned image on its larger canvas.
@@ -453,7 +453,8 @@ ImageHandle RotateImage(ImageHandle image, int32_t angle, uint32_t background) {
   const PixelBytes bg = BackgroundBytes(background, s->bits);
   // Per-column products u*c and u*s, so that each pixel does the same arithmetic as the
   // per-pixel formula (u*c - v*s + cx) with two of its products looked up.
-  OwnedBlock table(AllocBlock(kBlockMovable, sizeof(double) * 2 * static_cast<size_t>(tw > 0 ? tw : 1)));
+  OwnedBlock table(
+      AllocBlock(kBlockMovable, sizeof(double) * 2 * static_cast<size_t>(tw > 0 ? tw : 1)));
   if (!table) return 0;
   BlockLock table_lock(table.get());
   if (!table_lock.ok()) return 0;
@@ -525,8 +526,7 @@ ImageHandle CompositeWithMask(ImageHandle base, ImageHandle turned, ImageHandle 
     const uint8_t* mrow = i < m->height ? ImageRow(m, i) : nullptr;
     uint8_t* orow = ImageRow(out, dy + i);
     for (int j = j0; j < j1; ++j) {
-      const unsigned a =
-          (mrow != nullptr && j < m->width) ? mrow[mask_bpp * j + mask_low] : 255u;
+      const unsigned a = (mrow != nullptr && j < m->width) ? mrow[mask_bpp * j + mask_low] : 255u;
       const uint8_t* tp = trow + 3 * j;
       uint8_t* op = orow + 3 * (dx + j);
       for (int k = 0; k < 3; ++k) {

@@ -23,8 +23,7 @@ namespace segora {
 // A copy of the 24-bit base with the 24-bit turned image centred on it, each pixel mixed by the
 // low byte of the mask's pixel (8-bit index or 24-bit red; 255 shows the turned image). Mask
 // positions beyond the mask's size count as 255. Returns the new image, or 0.
-[[nodiscard]] ImageHandle CompositeWithMask(ImageHandle base, ImageHandle turned,
-                                            ImageHandle mask);
+[[nodiscard]] ImageHandle CompositeWithMask(ImageHandle base, ImageHandle turned, ImageHandle mask);
 
 // The shear engine's blend of one byte: ((1 - q/255) previous + (q/255) current + 0.5) in
 // extended precision, rounded to single precision and truncated (q in 0..255, single

@@ -84,7 +84,11 @@ int RunSpiral(TransitionContext* context, bool inward) {
 
 }  // namespace
 
-int TransitionSpiralIn(TransitionContext* context) { return RunSpiral(context, true); }
-int TransitionSpiralOut(TransitionContext* context) { return RunSpiral(context, false); }
+int TransitionSpiralIn(TransitionContext* context) {
+  return RunSpiral(context, true);
+}
+int TransitionSpiralOut(TransitionContext* context) {
+  return RunSpiral(context, false);
+}
 
 }  // namespace segora

@@ -46,13 +46,16 @@ void LayAfterglow(DibHeader* frame, const DibHeader* dot) {
       if (left + x < 0 || left + x >= frame->width) continue;
       const unsigned k = d[3 * x + 2];  // the red channel; the dot is grey
       uint8_t* p = f + 3 * (left + x);
-      for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(p[c] * (255 - k) / 255 + 255 * k / 255);
+      for (int c = 0; c < 3; ++c)
+        p[c] = static_cast<uint8_t>(p[c] * (255 - k) / 255 + 255 * k / 255);
     }
   }
 }
 
 // D / 2, but at least 1.
-int32_t HalfDelay(int32_t delay) { return std::max(delay / 2, 1); }
+int32_t HalfDelay(int32_t delay) {
+  return std::max(delay / 2, 1);
+}
 
 [[nodiscard]] int AppendTvFrame(TransitionContext* context, int32_t vertical, int32_t horizontal,
                                 int32_t glow, int32_t delay) {
@@ -93,7 +96,8 @@ BlockHandle CreatePointPool(int32_t width, int32_t height, int32_t cell, int32_t
   if (!lock.ok()) return 0;
   GridPoint* p = lock.as<GridPoint>();
   *point = p[index];
-  std::memmove(p + index, p + index + 1, sizeof(GridPoint) * static_cast<size_t>(*count - index - 1));
+  std::memmove(p + index, p + index + 1,
+               sizeof(GridPoint) * static_cast<size_t>(*count - index - 1));
   --*count;
   return 1;
 }
@@ -133,8 +137,8 @@ void ComputeZoomSamples(int length, int centre, float factor, int samples, int32
 
 // ---- Unplugged TV ---------------------------------------------------------------------------
 
-ImageHandle TvOffFrame(ImageHandle next, ImageHandle current, int32_t vertical,
-                       int32_t horizontal, int32_t glow) {
+ImageHandle TvOffFrame(ImageHandle next, ImageHandle current, int32_t vertical, int32_t horizontal,
+                       int32_t glow) {
   OwnedBlock frame(DuplicateImage(next));
   if (!frame) return 0;
   if (glow == -1) {
@@ -209,7 +213,8 @@ int PaintballMask(ImageHandle canvas, ImageHandle mask, int32_t x, int32_t y, in
   const int32_t out_left = std::max(left / 2 - 4, 0), out_right = std::min(right / 2 + 4, width);
   const int32_t out_top = std::max(top / 2 - 4, 0), out_bottom = std::min(bottom / 2 + 4, height);
   const ImageRect crop{std::max(2 * out_left - 8, 0), std::max(2 * out_top - 8, 0),
-                       std::min(2 * out_right + 8, 2 * width), std::min(2 * out_bottom + 8, 2 * height)};
+                       std::min(2 * out_right + 8, 2 * width),
+                       std::min(2 * out_bottom + 8, 2 * height)};
   OwnedBlock cut(CropImage(canvas, crop));
   if (!cut) return 0;
   OwnedBlock halved(ScaleImage(cut.get(), 50, 50));
@@ -276,8 +281,8 @@ ImageHandle ZoomBlur(ImageHandle image, int32_t zoom, int32_t samples) {
   // The source row of each sample of the current output row, then the offsets of every sample
   // for every column and every row, and how many of them are inside.
   const size_t cells = static_cast<size_t>(n) * (static_cast<size_t>(w) + h) + w + h;
-  OwnedBlock table(AllocBlock(kBlockMovable, sizeof(const uint8_t*) * static_cast<size_t>(n) +
-                                                 sizeof(int32_t) * cells));
+  OwnedBlock table(AllocBlock(
+      kBlockMovable, sizeof(const uint8_t*) * static_cast<size_t>(n) + sizeof(int32_t) * cells));
   if (!table) return 0;
   BlockLock result_lock(result.get()), table_lock(table.get());
   if (!result_lock.ok() || !table_lock.ok()) return 0;

@@ -70,8 +70,8 @@ inline int ExpectFailsCleanlyAtEveryHook(TransitionFunction effect, ImageHandle 
   int hits = 0;
   for (Hook kind : {Hook::kAllocation, Hook::kLock}) {
     for (int n = 1;; ++n) {
-      SCOPED_TRACE(::testing::Message() << (kind == Hook::kAllocation ? "allocation " : "lock ")
-                                        << n);
+      SCOPED_TRACE(::testing::Message()
+                   << (kind == Hook::kAllocation ? "allocation " : "lock ") << n);
       const size_t live_before = LiveBlockCount();
       HookRun run{0, false};
       {

@@ -10,7 +10,9 @@
 
 namespace segora::testing {
 
-inline uint32_t ChannelOf(uint32_t word, int c) { return (word >> (8 * c)) & 0xFFu; }
+inline uint32_t ChannelOf(uint32_t word, int c) {
+  return (word >> (8 * c)) & 0xFFu;
+}
 
 inline ImageHandle ReferenceRotate(ImageHandle image, int angle, uint32_t g) {
   BlockLock lock(image);
@@ -78,12 +80,10 @@ inline uint32_t ReferenceBlend(uint32_t p, float q, uint32_t c) {
 
 // One shear of the canvas as the text states it, with the line read into a snapshot first.
 inline void ReferenceShear(DibHeader* C, bool vertical, float f, int w, int L, int x0, int y0,
-                    uint32_t g) {
+                           uint32_t g) {
   const int bound = vertical ? C->height : C->width;
   for (int k = 0; k < L; ++k) {
-    auto read = [&](int x) {
-      return vertical ? ReadPixel(C, x0 + k, x) : ReadPixel(C, x, y0 + k);
-    };
+    auto read = [&](int x) { return vertical ? ReadPixel(C, x0 + k, x) : ReadPixel(C, x, y0 + k); };
     auto write = [&](int x, uint32_t v) {
       if (vertical) {
         WritePixel(C, x0 + k, x, v);
@@ -164,7 +164,8 @@ inline ImageHandle ReferenceShearRotate(ImageHandle image, float a, uint32_t g) 
       for (int x = 0; x < CW; ++x) WritePixel(ch, x, y, g);
     }
     for (int y = 0; y < Hq; ++y) {
-      for (int x = 0; x < Wq; ++x) WritePixel(ch, X + x, Y + y, ReadPixel(rl.as<DibHeader>(), x, y));
+      for (int x = 0; x < Wq; ++x)
+        WritePixel(ch, X + x, Y + y, ReadPixel(rl.as<DibHeader>(), x, y));
     }
     ReferenceShear(ch, false, alpha, Wq, Hq, X, (CH - Hq) / 2, g);
     ReferenceShear(ch, true, beta, Hq, W1, (CW - W1) / 2, Y, g);

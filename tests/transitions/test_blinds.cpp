@@ -24,7 +24,9 @@ class Blinds : public ::testing::Test {
   void TearDown() override { g_settings = Settings{}; }
 };
 
-uint32_t Grey(uint32_t v) { return v * 0x010101u; }
+uint32_t Grey(uint32_t v) {
+  return v * 0x010101u;
+}
 
 ImageHandle Busy(int w, int h, uint32_t salt) {
   return MakeImage24(w, h, [salt](int x, int y) {
@@ -69,7 +71,8 @@ ImageHandle ReferenceRollerblind(ImageHandle current, ImageHandle next, int p, i
   if (shading == 1 && c > 1) {
     std::vector<double> t(static_cast<size_t>(c));
     for (int i = 0; i < c; ++i) {
-      t[static_cast<size_t>(i)] = std::sin((static_cast<double>(i) / c * 90) * 3.141592653589793 * (1.0 / 180));
+      t[static_cast<size_t>(i)] =
+          std::sin((static_cast<double>(i) / c * 90) * 3.141592653589793 * (1.0 / 180));
     }
     for (int i = 0; i < c; ++i) {
       int k = 300 - static_cast<int>((100 - p) * 0.01 * (t[static_cast<size_t>(c - 1 - i)] * 255));
@@ -79,7 +82,8 @@ ImageHandle ReferenceRollerblind(ImageHandle current, ImageHandle next, int p, i
           const uint32_t v = horizontal ? ReadPixel(o, b, line) : ReadPixel(o, line, b);
           if (v == kNoPixel) continue;
           uint32_t d = 0;
-          for (int ch = 0; ch < 3; ++ch) d |= (((v >> (8 * ch)) & 255) * static_cast<uint32_t>(k) / 255) << (8 * ch);
+          for (int ch = 0; ch < 3; ++ch)
+            d |= (((v >> (8 * ch)) & 255) * static_cast<uint32_t>(k) / 255) << (8 * ch);
           write(line, b, d);
         }
       }
@@ -93,8 +97,10 @@ TEST_F(Blinds, RollerblindHandExampleSlidesUnrollsAndShades) {
   // rows 2-3 next rows 0-1, rows 4-5 next rows 6-7. Shading: t = {0, sin 45}, so row 4 (the
   // seam, named twice) takes k = 300 - trunc(0.5 * 180.31) = 210 twice; rows 3 and 5 take
   // k = 300, held to 255.
-  OwnedBlock current(MakeImage24(1, 8, [](int, int y) { return Grey(10 + 10 * static_cast<uint32_t>(y)); }));
-  OwnedBlock next(MakeImage24(1, 8, [](int, int y) { return Grey(200 - 10 * static_cast<uint32_t>(y)); }));
+  OwnedBlock current(
+      MakeImage24(1, 8, [](int, int y) { return Grey(10 + 10 * static_cast<uint32_t>(y)); }));
+  OwnedBlock next(
+      MakeImage24(1, 8, [](int, int y) { return Grey(200 - 10 * static_cast<uint32_t>(y)); }));
   OwnedBlock frame(RollerblindFrame(current.get(), next.get(), 50, 1, BlindDirection::kHorizontal));
   ASSERT_TRUE(frame);
   // Row 4: next row 6 = 140; 140 * 210 / 255 = 115, 115 * 210 / 255 = 94.
@@ -117,15 +123,17 @@ TEST_F(Blinds, RollerblindFramesMatchTheReference) {
       for (bool horizontal : {true, false}) {
         SCOPED_TRACE(::testing::Message() << size.w << "x" << size.h << " shading " << shading
                                           << (horizontal ? " horizontal" : " vertical"));
-        const EffectRun run(horizontal ? TransitionRollerblindHorizontal : TransitionRollerblindVertical,
-                            current.get(), next.get(), 100, 4);
+        const EffectRun run(
+            horizontal ? TransitionRollerblindHorizontal : TransitionRollerblindVertical,
+            current.get(), next.get(), 100, 4);
         ASSERT_EQ(run.result, 1);
         const std::vector<Frame> frames = run.Frames();
         ASSERT_EQ(frames.size(), 11u);  // p = 0, 10, .. 90
         EXPECT_TRUE(SameImage(frames[1].image, current.get()));
         for (int k = 1; k <= 10; ++k) {
           EXPECT_EQ(frames[k].delay, 4);
-          OwnedBlock want(ReferenceRollerblind(current.get(), next.get(), 10 * (k - 1), shading, horizontal));
+          OwnedBlock want(
+              ReferenceRollerblind(current.get(), next.get(), 10 * (k - 1), shading, horizontal));
           EXPECT_TRUE(SameImage(frames[k].image, want.get())) << "p " << 10 * (k - 1);
         }
       }
@@ -137,8 +145,10 @@ TEST_F(Blinds, RollerblindShadingStartsOnceTheBandIsTwoLines) {
   // Height 20: c = p / 10, so p = 10 unrolls one line without shading and p = 20 two, shaded.
   OwnedBlock current(Busy(6, 20, 1)), next(Busy(6, 20, 2));
   for (int p : {10, 20}) {
-    OwnedBlock shaded(RollerblindFrame(current.get(), next.get(), p, 1, BlindDirection::kHorizontal));
-    OwnedBlock plain(RollerblindFrame(current.get(), next.get(), p, 0, BlindDirection::kHorizontal));
+    OwnedBlock shaded(
+        RollerblindFrame(current.get(), next.get(), p, 1, BlindDirection::kHorizontal));
+    OwnedBlock plain(
+        RollerblindFrame(current.get(), next.get(), p, 0, BlindDirection::kHorizontal));
     EXPECT_EQ(SameImage(shaded.get(), plain.get()), p == 10) << p;
   }
 }
@@ -146,7 +156,8 @@ TEST_F(Blinds, RollerblindShadingStartsOnceTheBandIsTwoLines) {
 // ---- Diagonal raster ------------------------------------------------------------------------
 
 // The mask drawn with its run counter, the two pastes and the two mask mixes, as stated.
-ImageHandle ReferenceDiagonalRaster(ImageHandle current, ImageHandle next, int p, int z, bool left) {
+ImageHandle ReferenceDiagonalRaster(ImageHandle current, ImageHandle next, int p, int z,
+                                    bool left) {
   int32_t W = 0, H = 0;
   EXPECT_TRUE(ImageInfo(current, &W, &H, nullptr, nullptr));
   OwnedBlock mask(CreateImage(W, H, nullptr, 24));
@@ -167,7 +178,8 @@ ImageHandle ReferenceDiagonalRaster(ImageHandle current, ImageHandle next, int p
     ImageHandle q = DuplicateImage(base);
     BlockLock ql(q), nl(next);
     for (int y = 0; y < H; ++y) {
-      for (int x = 0; x < W; ++x) WritePixel(ql.as<DibHeader>(), px + x, py + y, ReadPixel(nl.as<DibHeader>(), x, y));
+      for (int x = 0; x < W; ++x)
+        WritePixel(ql.as<DibHeader>(), px + x, py + y, ReadPixel(nl.as<DibHeader>(), x, y));
     }
     return q;
   };
@@ -176,7 +188,8 @@ ImageHandle ReferenceDiagonalRaster(ImageHandle current, ImageHandle next, int p
   {
     BlockLock ml(mask.get());
     for (int y = 0; y < H; ++y) {
-      for (int x = 0; x < W; ++x) WritePixel(ml.as<DibHeader>(), x, y, ReadPixel(ml.as<DibHeader>(), x, y) ^ 0xFFFFFFu);
+      for (int x = 0; x < W; ++x)
+        WritePixel(ml.as<DibHeader>(), x, y, ReadPixel(ml.as<DibHeader>(), x, y) ^ 0xFFFFFFu);
     }
   }
   OwnedBlock q2(paste(r1.get(), left ? W - bx : bx - W, H - by));
@@ -208,7 +221,8 @@ TEST_F(Blinds, DiagonalRasterFramesMatchTheReference) {
     ImageHandle current, next;
     int size;
   };
-  const Case cases[] = {{current.get(), next.get(), 8}, {odd_current.get(), odd_next.get(), 3},
+  const Case cases[] = {{current.get(), next.get(), 8},
+                        {odd_current.get(), odd_next.get(), 3},
                         {odd_current.get(), odd_next.get(), 64}};
   for (const Case& c : cases) {
     g_settings.TransitionDiagonalRasterSize = c.size;
@@ -244,7 +258,8 @@ ImageHandle ReferenceQuad(ImageHandle background, ImageHandle source, int q) {
     const auto* s = sl.as<const DibHeader>();
     const int x0 = r.left + (W / 2 - s->width) / 2, y0 = r.top + (H / 2 - s->height) / 2;
     for (int y = 0; y < s->height; ++y) {
-      for (int x = 0; x < s->width; ++x) WritePixel(fl.as<DibHeader>(), x0 + x, y0 + y, ReadPixel(s, x, y));
+      for (int x = 0; x < s->width; ++x)
+        WritePixel(fl.as<DibHeader>(), x0 + x, y0 + y, ReadPixel(s, x, y));
     }
   }
   return frame;
@@ -294,7 +309,8 @@ TEST_F(Blinds, QuadFramesMatchTheReference) {
   for (const Case& size : {Case{64, 48}, Case{41, 23}}) {
     OwnedBlock current(Busy(size.w, size.h, 11)), next(Busy(size.w, size.h, 150));
     for (bool expand : {true, false}) {
-      SCOPED_TRACE(::testing::Message() << size.w << "x" << size.h << (expand ? " expand" : " contract"));
+      SCOPED_TRACE(::testing::Message()
+                   << size.w << "x" << size.h << (expand ? " expand" : " contract"));
       const EffectRun run(expand ? TransitionQuadExpand : TransitionQuadContract, current.get(),
                           next.get(), 100, 8);
       ASSERT_EQ(run.result, 1);
@@ -333,9 +349,9 @@ TEST_F(Blinds, EveryEffectFailsCleanly) {
   g_settings.TransitionRollerblindStep = 30;  // p = 0, 30, 60, 90: shading from p = 30
   g_settings.TransitionDiagonalRasterStep = 40;
   g_settings.TransitionQuadStepSize = 30;
-  for (TransitionFunction effect :
-       {TransitionRollerblindHorizontal, TransitionRollerblindVertical, TransitionDiagonalRasterLeft,
-        TransitionDiagonalRasterRight, TransitionQuadExpand, TransitionQuadContract}) {
+  for (TransitionFunction effect : {TransitionRollerblindHorizontal, TransitionRollerblindVertical,
+                                    TransitionDiagonalRasterLeft, TransitionDiagonalRasterRight,
+                                    TransitionQuadExpand, TransitionQuadContract}) {
     EXPECT_GT(ExpectFailsCleanlyAtEveryHook(effect, current.get(), next.get()), 0);
   }
 }

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "support/fixtures.h"
-#include "transitions/rotate.h"
 #include "transitions/failure_hooks.h"
+#include "transitions/rotate.h"
 #include "transitions/rotate_reference.h"
 
 namespace segora {
@@ -31,7 +31,8 @@ ImageHandle Busy24(int w, int h) {
 
 ImageHandle Busy8(int w, int h) {
   uint8_t grey[768];
-  for (int i = 0; i < 256; ++i) grey[3 * i] = grey[3 * i + 1] = grey[3 * i + 2] = static_cast<uint8_t>(i);
+  for (int i = 0; i < 256; ++i)
+    grey[3 * i] = grey[3 * i + 1] = grey[3 * i + 2] = static_cast<uint8_t>(i);
   ImageHandle image = CreateImage(w, h, grey, 8);
   BlockLock lock(image);
   for (int y = 0; y < h; ++y) {
@@ -245,8 +246,8 @@ TEST(ShearRotate, FailuresReleaseEverythingAndAFailedCropKeepsTheCanvas) {
 TEST(ShearRotate, BlendByteFollowsTheExtendedPrecisionDefinition) {
   // Fractions as real shears make them (including ones whose blends come within a hair of a
   // rounding boundary), checked over every pair of bytes.
-  const float fractions[] = {0.0f, 88.5686874f, 127.5f, 254.99998f, 1.0e-3f, 33.36206f,
-                             200.14902f, 0.5f, 64.0f, 191.25f};
+  const float fractions[] = {0.0f,      88.5686874f, 127.5f, 254.99998f, 1.0e-3f,
+                             33.36206f, 200.14902f,  0.5f,   64.0f,      191.25f};
   for (float q : fractions) {
     SCOPED_TRACE(q);
     int mismatches = 0;
@@ -272,9 +273,9 @@ TEST(RotateImage, MatchesTheReferenceByteForByte) {
     uint32_t background;
   };
   const Case cases[] = {
-      {7, 5, 24, 0, 0},  {7, 5, 24, 15, 0},  {7, 5, 24, 45, 0x00FF00}, {7, 5, 24, 90, 0},
-      {7, 5, 8, 15, 0},  {7, 5, 8, 45, 3},   {9, 6, 24, 200, 0},       {9, 6, 24, 330, 0},
-      {6, 9, 8, 270, 0}, {1, 1, 24, 45, 0},  {0, 0, 24, 30, 0},        {12, 4, 24, 359, 0},
+      {7, 5, 24, 0, 0},  {7, 5, 24, 15, 0}, {7, 5, 24, 45, 0x00FF00}, {7, 5, 24, 90, 0},
+      {7, 5, 8, 15, 0},  {7, 5, 8, 45, 3},  {9, 6, 24, 200, 0},       {9, 6, 24, 330, 0},
+      {6, 9, 8, 270, 0}, {1, 1, 24, 45, 0}, {0, 0, 24, 30, 0},        {12, 4, 24, 359, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << "x" << c.bits << " at " << c.angle);
@@ -293,7 +294,8 @@ TEST(RotateImage, NoTurnIsAnExactCopyAndTheTurnIsCounterClockwise) {
   OwnedBlock same(RotateImage(source.get(), 0, 0));
   EXPECT_TRUE(SameImage(same.get(), source.get()));
   // A bright pixel right of the centre of a 21 x 21 square goes straight up at 90 degrees.
-  OwnedBlock dot(MakeImage24(21, 21, [](int x, int y) { return x == 18 && y == 10 ? 0xFFFFFFu : 0u; }));
+  OwnedBlock dot(
+      MakeImage24(21, 21, [](int x, int y) { return x == 18 && y == 10 ? 0xFFFFFFu : 0u; }));
   OwnedBlock turned(RotateImage(dot.get(), 90, 0));
   const Size s = SizeOf(turned.get());
   ASSERT_EQ(s.w, 21);
@@ -360,7 +362,8 @@ TEST(CompositeWithMask, MixesByTheMaskAndCentresTheTurnedImage) {
   OwnedBlock base(MakeImage24(5, 4, [](int, int) { return 0x00102030u; }));
   OwnedBlock turned(MakeImage24(2, 2, [](int, int) { return 0x00F0E0D0u; }));
   uint8_t grey[768];
-  for (int i = 0; i < 256; ++i) grey[3 * i] = grey[3 * i + 1] = grey[3 * i + 2] = static_cast<uint8_t>(i);
+  for (int i = 0; i < 256; ++i)
+    grey[3 * i] = grey[3 * i + 1] = grey[3 * i + 2] = static_cast<uint8_t>(i);
   OwnedBlock mask8(CreateImage(2, 2, grey, 8));
   {
     BlockLock m(mask8.get());
@@ -403,7 +406,8 @@ TEST(CompositeWithMask, ATurnedImageLargerThanTheBaseIsCutAtTheEdges) {
   OwnedBlock out(CompositeWithMask(base.get(), turned.get(), mask.get()));
   ASSERT_TRUE(out);
   for (int y = 0; y < 4; ++y) {
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(PixelAt(out.get(), x, y), PixelAt(turned.get(), x + 1, y + 1));
+    for (int x = 0; x < 4; ++x)
+      EXPECT_EQ(PixelAt(out.get(), x, y), PixelAt(turned.get(), x + 1, y + 1));
   }
 }
 

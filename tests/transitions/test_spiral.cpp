@@ -8,8 +8,8 @@
 #include "support/fixtures.h"
 #include "transitions/failure_hooks.h"
 #include "transitions/rotate_reference.h"
-#include "transitions/transition.h"
 #include "transitions/scale.h"
+#include "transitions/transition.h"
 
 namespace segora {
 namespace {
@@ -39,7 +39,8 @@ ImageHandle ReferenceSpiralFrame(ImageHandle current, ImageHandle next, bool inw
   int32_t w = 0, h = 0;
   EXPECT_TRUE(ImageInfo(next, &w, &h, nullptr, nullptr));
   uint8_t grey[768];
-  for (int i = 0; i < 256; ++i) grey[3 * i] = grey[3 * i + 1] = grey[3 * i + 2] = static_cast<uint8_t>(i);
+  for (int i = 0; i < 256; ++i)
+    grey[3 * i] = grey[3 * i + 1] = grey[3 * i + 2] = static_cast<uint8_t>(i);
   OwnedBlock mask(CreateImage(w, h, grey, 8));
   {
     BlockLock l(mask.get());
@@ -180,8 +181,12 @@ TEST_F(Spiral, FailuresReleaseEverythingAndKeepOnlyAppendedFrames) {
     SCOPED_TRACE(shear);
     g_settings.TransitionSpiralShear = shear;
     // The shear engine keeps its uncropped canvas when only the crop fails.
-    EXPECT_GT(ExpectFailsCleanlyAtEveryHook(TransitionSpiralIn, current.get(), next.get(), shear == 1), 0);
-    EXPECT_GT(ExpectFailsCleanlyAtEveryHook(TransitionSpiralOut, current.get(), next.get(), shear == 1), 0);
+    EXPECT_GT(
+        ExpectFailsCleanlyAtEveryHook(TransitionSpiralIn, current.get(), next.get(), shear == 1),
+        0);
+    EXPECT_GT(
+        ExpectFailsCleanlyAtEveryHook(TransitionSpiralOut, current.get(), next.get(), shear == 1),
+        0);
   }
 }
 

@@ -26,7 +26,9 @@ class TvPaintball : public ::testing::Test {
   void TearDown() override { g_settings = Settings{}; }
 };
 
-uint32_t Channel(uint32_t v, int c) { return (v >> (8 * c)) & 0xFFu; }
+uint32_t Channel(uint32_t v, int c) {
+  return (v >> (8 * c)) & 0xFFu;
+}
 
 // ---- Unplugged TV ---------------------------------------------------------------------------
 
@@ -50,7 +52,8 @@ ImageHandle ReferenceTvOffFrame(ImageHandle next, ImageHandle current, int v, in
     BlockLock dl(dot.get());
     for (int dy = -2; dy <= 2; ++dy) {
       for (int dx = -2; dx <= 2; ++dx) {
-        if (std::abs(dx) + std::abs(dy) <= 2) WritePixel(dl.as<DibHeader>(), 16 + dx, 16 + dy, q | q << 8 | q << 16);
+        if (std::abs(dx) + std::abs(dy) <= 2)
+          WritePixel(dl.as<DibHeader>(), 16 + dx, 16 + dy, q | q << 8 | q << 16);
       }
     }
   }
@@ -63,7 +66,8 @@ ImageHandle ReferenceTvOffFrame(ImageHandle next, ImageHandle current, int v, in
       const uint32_t u = ReadPixel(f, x0 + x, y0 + y);
       if (u == kNoPixel) continue;
       uint32_t out = 0;
-      for (int c = 0; c < 3; ++c) out |= (Channel(u, c) * (255 - k) / 255 + 255 * k / 255) << (8 * c);
+      for (int c = 0; c < 3; ++c)
+        out |= (Channel(u, c) * (255 - k) / 255 + 255 * k / 255) << (8 * c);
       WritePixel(f, x0 + x, y0 + y, out);
     }
   }
@@ -94,7 +98,8 @@ TEST_F(TvPaintball, TvFrameCountsFollowTheStep) {
   };
   // Step 10: 10 collapse, 10 shrink, 5 glow-up (50..90), 8 glow-down (100..30) frames.
   // Step 50: collapse 50, 0; shrink 50, 0; glow up 50; glow down 100, 50.
-  const Case cases[] = {{10, 1, 33}, {10, 0, 20}, {50, 1, 7}, {50, 0, 4}, {2, 1, 50 + 50 + 25 + 36}};
+  const Case cases[] = {
+      {10, 1, 33}, {10, 0, 20}, {50, 1, 7}, {50, 0, 4}, {2, 1, 50 + 50 + 25 + 36}};
   OwnedBlock current(LoadPhotoSampled(0, 40)), next(LoadPhotoSampled(1, 40));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);
@@ -131,7 +136,8 @@ TEST_F(TvPaintball, TvLastShrinkFrameIsATinyBlockInTheMiddle) {
   // 100 x 50 at 2 percent: trunc(100 * 0.02 + 0.5) = 2 by trunc(50 * 0.02 + 0.5) = 1, at
   // ((100 - 2) / 2, (50 - 1) / 2) = (49, 24). Everything else is the next image.
   OwnedBlock current(MakeImage24(100, 50, [](int, int) { return 0x00FFFFFFu; }));
-  OwnedBlock next(MakeImage24(100, 50, [](int x, int y) { return static_cast<uint32_t>(x + 256 * y); }));
+  OwnedBlock next(
+      MakeImage24(100, 50, [](int x, int y) { return static_cast<uint32_t>(x + 256 * y); }));
   g_settings.TransitionUnpluggedTVAfterglow = 0;
   const EffectRun run(TransitionUnpluggedTv, current.get(), next.get());
   ASSERT_EQ(run.result, 1);
@@ -141,7 +147,8 @@ TEST_F(TvPaintball, TvLastShrinkFrameIsATinyBlockInTheMiddle) {
   for (int y = 0; y < 50; ++y) {
     for (int x = 0; x < 100; ++x) {
       const bool block = (x == 49 || x == 50) && y == 24;
-      EXPECT_EQ(PixelAt(last, x, y), block ? 0x00FFFFFFu : PixelAt(next.get(), x, y)) << x << "," << y;
+      EXPECT_EQ(PixelAt(last, x, y), block ? 0x00FFFFFFu : PixelAt(next.get(), x, y))
+          << x << "," << y;
     }
   }
 }
@@ -198,7 +205,8 @@ void RunReferencePaintball(ImageHandle current, ImageHandle next, int S, int P, 
   for (int y = 0; y < Hp; y += S) {
     for (int x = 0; x < Wp; x += S) pool.push_back({x, y});
   }
-  const int d = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(2 * S) * (2 * S) * 2) * 0.5));
+  const int d =
+      static_cast<int>(std::ceil(std::sqrt(static_cast<double>(2 * S) * (2 * S) * 2) * 0.5));
   while (!pool.empty()) {
     const size_t r = NextRandom() % pool.size();
     const RasterPoint p = pool[r];
@@ -213,7 +221,8 @@ void RunReferencePaintball(ImageHandle current, ImageHandle next, int S, int P, 
     }
     OwnedBlock mask(ScaleImage(canvas.get(), 50, 50));
     out->frames.push_back(MaskBlend(next, current, mask.get()));
-    out->delays.push_back(P == 0 ? D : std::max<int>(static_cast<int>(NextRandom() % P) * D / P, 1));
+    out->delays.push_back(P == 0 ? D
+                                 : std::max<int>(static_cast<int>(NextRandom() % P) * D / P, 1));
   }
 }
 
@@ -243,14 +252,16 @@ TEST_F(TvPaintball, PaintballGridCountsGivesTheNumberOfFrames) {
 }
 
 TEST_F(TvPaintball, PaintballFramesOrderAndDelaysMatchTheReference) {
-  OwnedBlock photo_current(LoadPhotoSampled(2, 10)), photo_next(LoadPhotoSampled(5, 10));  // 64 x 48
+  OwnedBlock photo_current(LoadPhotoSampled(2, 10)),
+      photo_next(LoadPhotoSampled(5, 10));                                             // 64 x 48
   OwnedBlock odd_current(LoadPhotoSampled(2, 17)), odd_next(LoadPhotoSampled(5, 17));  // 38 x 29
   struct Case {
     int size, perturb, delay, seed;
     bool odd;
   };
-  const Case cases[] = {{16, 90, 5, 16129, false}, {9, 0, 7, 16129, false}, {13, 37, 40, 777, false},
-                        {16, 90, 1, 100, false},   {5, 90, 5, 16129, true},   {128, 50, 9, 321, true}};
+  const Case cases[] = {{16, 90, 5, 16129, false}, {9, 0, 7, 16129, false},
+                        {13, 37, 40, 777, false},  {16, 90, 1, 100, false},
+                        {5, 90, 5, 16129, true},   {128, 50, 9, 321, true}};
   for (const Case& c : cases) {
     const ImageHandle current = c.odd ? odd_current.get() : photo_current.get();
     const ImageHandle next = c.odd ? odd_next.get() : photo_next.get();
@@ -261,8 +272,8 @@ TEST_F(TvPaintball, PaintballFramesOrderAndDelaysMatchTheReference) {
     const EffectRun run(TransitionPaintball, current, next, 100, c.delay);
     ASSERT_EQ(run.result, 1);
     ReferencePaintball want;
-    RunReferencePaintball(current, next, c.size, c.perturb, c.delay,
-                          static_cast<uint32_t>(c.seed), &want);
+    RunReferencePaintball(current, next, c.size, c.perturb, c.delay, static_cast<uint32_t>(c.seed),
+                          &want);
     const std::vector<Frame> frames = run.Frames();
     ASSERT_EQ(frames.size(), want.frames.size() + 1);
     for (size_t k = 0; k < want.frames.size(); ++k) {
@@ -285,7 +296,8 @@ TEST_F(TvPaintball, PaintballMaskStaysTheHalvedCanvas) {
   for (const Case& c : {Case{37, 23, 4}, Case{37, 23, 16}, Case{9, 7, 2}, Case{70, 50, 128}}) {
     SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " cell " << c.cell);
     uint8_t grey[768];
-    for (int i = 0; i < 256; ++i) grey[3 * i] = grey[3 * i + 1] = grey[3 * i + 2] = static_cast<uint8_t>(i);
+    for (int i = 0; i < 256; ++i)
+      grey[3 * i] = grey[3 * i + 1] = grey[3 * i + 2] = static_cast<uint8_t>(i);
     OwnedBlock canvas(CreateImage(2 * c.w, 2 * c.h, grey, 8));
     OwnedBlock mask(CreateImage(c.w, c.h, grey, 8));
     SeedRandom(99);
@@ -366,7 +378,8 @@ ImageHandle ReferenceZoomBlur(ImageHandle image, int z, int n) {
         ++taken;
       }
       uint32_t v = 0;
-      for (int c = 0; c < 3; ++c) v |= (taken ? sum[c] / taken : Channel(ReadPixel(s, j, i), c)) << (8 * c);
+      for (int c = 0; c < 3; ++c)
+        v |= (taken ? sum[c] / taken : Channel(ReadPixel(s, j, i), c)) << (8 * c);
       WritePixel(ol.as<DibHeader>(), j, i, v);
     }
   }
@@ -378,7 +391,8 @@ TEST_F(TvPaintball, ZoomBlurWorkedExampleTruncatesTowardTheCentre) {
   // takes 40, 30, 20, 10, 0 and stops at -1 (mean 20). Pixel 1
   // takes 10, 10, 20, 20, 30, 30, 40, 40 (mean 25); pixel 3 takes 30, 20, 20, 10, 10, 0, 0 and
   // 0 again, because -0.5 truncates to 0 (mean 90 / 8 = 11).
-  OwnedBlock row(MakeImage24(5, 1, [](int x, int) { return static_cast<uint32_t>(10 * x) * 0x010101u; }));
+  OwnedBlock row(
+      MakeImage24(5, 1, [](int x, int) { return static_cast<uint32_t>(10 * x) * 0x010101u; }));
   OwnedBlock blurred(ZoomBlur(row.get(), 5000, 20));
   ASSERT_TRUE(blurred);
   const uint32_t expected[5] = {20, 25, 20, 11, 20};
@@ -387,7 +401,9 @@ TEST_F(TvPaintball, ZoomBlurWorkedExampleTruncatesTowardTheCentre) {
 
 TEST_F(TvPaintball, ZoomBlurMatchesTheReference) {
   OwnedBlock photo(LoadPhotoSampled(3, 10));
-  OwnedBlock odd(MakeImage24(9, 7, [](int x, int y) { return static_cast<uint32_t>(x * 29 + y * 0x1301 + 0x400000 * (x ^ y)); }));
+  OwnedBlock odd(MakeImage24(9, 7, [](int x, int y) {
+    return static_cast<uint32_t>(x * 29 + y * 0x1301 + 0x400000 * (x ^ y));
+  }));
   for (ImageHandle image : {photo.get(), odd.get()}) {
     for (int zoom : {100, 131, 475, -300, 0, 12000}) {
       SCOPED_TRACE(zoom);
