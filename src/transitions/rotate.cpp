@@ -281,22 +281,24 @@ ImageHandle QuarterTurn(ImageHandle image, int q) {
   BlockLock dest(turned.get());
   if (!dest.ok()) return 0;
   auto* d = dest.as<DibHeader>();
+  const ptrdiff_t stride = static_cast<ptrdiff_t>(ImageStride(d->width, d->bits));
   for (int y = 0; y < h; ++y) {
     const uint8_t* row = ImageRow(s, y);
-    for (int x = 0; x < w; ++x) {
-      int tx, ty;
-      if (q == 1) {
-        tx = h - 1 - y;
-        ty = x;
-      } else if (q == 2) {
-        tx = w - 1 - x;
-        ty = h - 1 - y;
-      } else {
-        tx = y;
-        ty = w - 1 - x;
-      }
-      std::memcpy(ImageRow(d, ty) + static_cast<ptrdiff_t>(bpp) * tx, row + bpp * x,
-                  static_cast<size_t>(bpp));
+    // Where source pixel (0, y) lands, and how far one step along the source row moves it.
+    uint8_t* out = nullptr;
+    ptrdiff_t step = 0;
+    if (q == 1) {  // (x, y) -> (h - 1 - y, x): down the destination column
+      out = ImageRow(d, 0) + static_cast<ptrdiff_t>(bpp) * (h - 1 - y);
+      step = -stride;
+    } else if (q == 2) {  // (x, y) -> (w - 1 - x, h - 1 - y): backwards along the row
+      out = ImageRow(d, h - 1 - y) + static_cast<ptrdiff_t>(bpp) * (w - 1);
+      step = -bpp;
+    } else {  // (x, y) -> (y, w - 1 - x): up the destination column
+      out = ImageRow(d, w - 1) + static_cast<ptrdiff_t>(bpp) * y;
+      step = stride;
+    }
+    for (int x = 0; x < w; ++x, out += step) {
+      for (int c = 0; c < bpp; ++c) out[c] = row[bpp * x + c];
     }
   }
   return turned.release();
