@@ -368,7 +368,9 @@ TEST(FileList, SplitsTheHostsStringsWithinTheBuffer) {
     EXPECT_EQ(choice.count, c.count);
     Names names(choice.names, choice.names + choice.name_count);
     EXPECT_EQ(names, c.names);
-    if (c.count > 0) EXPECT_EQ(std::string(choice.folder), c.bytes.substr(0, c.bytes.find('\0')));
+    if (c.count > 0) {
+      EXPECT_EQ(std::string(choice.folder), c.bytes.substr(0, c.bytes.find('\0')));
+    }
   }
 }
 
