@@ -47,7 +47,7 @@ int32_t FakeCallback(TaskRecord* /*task*/, int32_t code, int32_t value, intptr_t
         return static_cast<int32_t>(junk);
       }
       const ImageHandle image = MakeHostImage();
-      if (h.fail_next_record) {
+      if (h.fail_next_record || h.fail_record_for.count(path) != 0) {
         h.fail_next_record = false;
         FailNthAllocation(1);
       }

@@ -55,8 +55,10 @@ struct FakeHost {
   std::optional<ColourRequest> colour_request;
   std::vector<uint8_t> colour_palette;
   std::optional<uint32_t> colour_answer;  // none: the user cancels (result 0)
-  // Fails the allocation after the next host image is made (so the record block fails).
+  // Fails the allocation after the next host image is made, or after the image of one of these
+  // paths (so the entry's record block fails).
   bool fail_next_record = false;
+  std::set<std::string> fail_record_for;
   int tasks = 0;   // CreateTask and CreateTestTask
   int frames = 0;  // AddImage
   std::function<void()> on_build_starting;

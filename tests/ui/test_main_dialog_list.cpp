@@ -76,8 +76,7 @@ TEST_F(MainDialogListTest, AMultiSelectionGoesBelowTheSelectedEntryInDescendingO
     host_.loaded.clear();
     Add(dialog, {"/pics", "b.gif", "a.gif", "c.gif"});
     EXPECT_EQ(host_.loaded, (Names{"/pics/a.gif", "/pics/b.gif", "/pics/c.gif"}));
-    EXPECT_EQ(EntryNames(dialog),
-              (Names{"first.gif", "c.gif", "b.gif", "a.gif", "second.gif"}));
+    EXPECT_EQ(EntryNames(dialog), (Names{"first.gif", "c.gif", "b.gif", "a.gif", "second.gif"}));
     EXPECT_EQ(Selection(dialog), 4);  // the last entry of the whole list
   });
 }
@@ -185,9 +184,15 @@ TEST_F(MainDialogListTest, MemoryAndListFailuresReleaseTheHalfMadeEntry) {
     Run([&](WindowId dialog) {
       Add(dialog, {"/p/a.gif"});
       switch (failure) {
-        case kRecordBlock: host_.fail_next_record = true; break;
-        case kInsert: run_.view.fail_list_insert = 1; break;
-        case kAttach: run_.view.fail_list_set_data = 1; break;
+        case kRecordBlock:
+          host_.fail_next_record = true;
+          break;
+        case kInsert:
+          run_.view.fail_list_insert = 1;
+          break;
+        case kAttach:
+          run_.view.fail_list_set_data = 1;
+          break;
       }
       Add(dialog, {"/p", "b.gif", "c.gif"});
       EXPECT_EQ(EntryNames(dialog), Names{"a.gif"}) << failure;
@@ -253,7 +258,7 @@ TEST_F(MainDialogListTest, RemovingTheLastEntryDisablesBuildTestAndRemove) {
     HeadlessClick(&run_.view, dialog, kMainRemove);
     for (int32_t id : {kMainBuild, kMainTest, kMainRemove})
       EXPECT_FALSE(Control(dialog, id)->enabled) << id;
-    EXPECT_GT(Control(dialog, kMainBuild)->repaints, repaints);  // repainted on the change
+    EXPECT_GT(Control(dialog, kMainBuild)->repaints, repaints);    // repainted on the change
     EXPECT_EQ(HeadlessClick(&run_.view, dialog, kMainRemove), 0);  // cannot be pressed now
   });
 }
@@ -303,7 +308,7 @@ TEST_F(MainDialogListTest, TheListComesBackInOrderWithItsValuesButNotItsOverride
   const std::string c = home_.MakeFile("c.gif");
   Run([&](WindowId dialog) {
     for (const std::string& path : {a, b, c}) Add(dialog, {path});
-    Add(dialog, {home_.Home() + "/gone.gif"});  // no such file: not written
+    Add(dialog, {home_.Home() + "/gone.gif"});      // no such file: not written
     HeadlessClick(&run_.view, dialog, kMainPaste);  // pasted images are never written
     ListItem item;
     ASSERT_TRUE(LoadListItem(&item, dialog, kMainImageList, 1));
@@ -358,7 +363,7 @@ TEST(FileList, SplitsTheHostsStringsWithinTheBuffer) {
       {std::string("\0", 1), 0, {}},
       {std::string("/a/b.gif\0", 9), 1, {}},
       {std::string("/d\0x\0y\0\0z\0", 11), 3, {"x", "y"}},  // the empty string ends the list
-      {std::string(kFileListBufferSize, 'z'), 1, {}},         // no terminator at all
+      {std::string(kFileListBufferSize, 'z'), 1, {}},       // no terminator at all
   };
   for (const Case& c : cases) {
     std::vector<char> buffer(kFileListBufferSize + 2, '\0');
