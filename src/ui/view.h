@@ -197,29 +197,31 @@ struct ViewOps {
   int (*updown_get_position)(void* self, WindowId dialog, int32_t control, int32_t* position);
   int (*updown_set_position)(void* self, WindowId dialog, int32_t control, int32_t position);
   // Drawing services of the dialogs (owner-drawn buttons, text over owner-drawn items, colours).
-  int (*set_owner_draw)(void* self, WindowId dialog, int32_t control, int on);
-  int (*get_control_rect)(void* self, WindowId dialog, int32_t control, ViewRect* rect);
+  // These and the mouse tracking below default to none, so a view that leaves them out still
+  // builds; the calls then fail as documented.
+  int (*set_owner_draw)(void* self, WindowId dialog, int32_t control, int on) = nullptr;
+  int (*get_control_rect)(void* self, WindowId dialog, int32_t control, ViewRect* rect) = nullptr;
   int (*set_control_size)(void* self, WindowId dialog, int32_t control, int32_t width,
-                          int32_t height);
-  int (*get_control_data)(void* self, WindowId dialog, int32_t control, uint32_t* data);
-  int (*set_control_data)(void* self, WindowId dialog, int32_t control, uint32_t data);
-  int (*set_control_font)(void* self, WindowId dialog, int32_t control, int32_t font);
-  int (*system_colour)(void* self, int32_t index, uint32_t* colour);
+                          int32_t height) = nullptr;
+  int (*get_control_data)(void* self, WindowId dialog, int32_t control, uint32_t* data) = nullptr;
+  int (*set_control_data)(void* self, WindowId dialog, int32_t control, uint32_t data) = nullptr;
+  int (*set_control_font)(void* self, WindowId dialog, int32_t control, int32_t font) = nullptr;
+  int (*system_colour)(void* self, int32_t index, uint32_t* colour) = nullptr;
   int (*draw_text)(void* self, WindowId dialog, const OwnerDrawRequest* request,
-                   const OwnerDrawText* text);
+                   const OwnerDrawText* text) = nullptr;
   int (*measure_text)(void* self, WindowId dialog, int32_t font, const char* text, int32_t* width,
-                      int32_t* height);
-  int (*post_command)(void* self, WindowId dialog, int32_t control, int32_t notification);
-  int (*open_web_page)(void* self, const char* address);
+                      int32_t* height) = nullptr;
+  int (*post_command)(void* self, WindowId dialog, int32_t control, int32_t notification) = nullptr;
+  int (*open_web_page)(void* self, const char* address) = nullptr;
   // Mouse tracking of list boxes (the drag handling).
   int32_t (*list_item_from_point)(void* self, WindowId dialog, int32_t control, int32_t screen_x,
-                                  int32_t screen_y, int autoscroll);
+                                  int32_t screen_y, int autoscroll) = nullptr;
   int (*list_get_item_rect)(void* self, WindowId dialog, int32_t control, int32_t index,
-                            ViewRect* rect);
-  int (*set_capture)(void* self, WindowId dialog, int32_t control);
-  int (*release_capture)(void* self);
-  int (*has_capture)(void* self, WindowId dialog, int32_t control);
-  int (*set_cursor)(void* self, int32_t cursor);
+                            ViewRect* rect) = nullptr;
+  int (*set_capture)(void* self, WindowId dialog, int32_t control) = nullptr;
+  int (*release_capture)(void* self) = nullptr;
+  int (*has_capture)(void* self, WindowId dialog, int32_t control) = nullptr;
+  int (*set_cursor)(void* self, int32_t cursor) = nullptr;
 };
 
 struct View {
