@@ -41,11 +41,12 @@ int ShowHelp(WindowId owner, const char* topic);
 
 // Writes "%d,%d,%d" of the colour's red, green and blue (0x00BBGGRR) into text.
 void FormatColourText(uint32_t colour, char* text, size_t capacity);
-// Sends ChooseColour with a ColourRequest (size, version 4096, the standard palette of the
-// current TransitionPalette, depth 24, reference, colour, owner). Returns 1 and stores the
+// Sends ChooseColour to host with a ColourRequest (size, version 4096, the standard palette of
+// the current TransitionPalette, depth 24, reference, *colour, owner). Returns 1 and stores the
 // colour field as the host left it in *colour when the host returns non-zero; 0 (and *colour
-// unchanged) when it returns 0 or there is no host callback.
-[[nodiscard]] int ChooseColourFromHost(WindowId owner, uint32_t reference, uint32_t* colour);
+// unchanged) when it returns 0 or host or its callback is null.
+[[nodiscard]] int ChooseColourFromHost(const HostContext* host, WindowId owner, uint32_t reference,
+                                       uint32_t* colour);
 
 // ---- Button looks ---------------------------------------------------------------------------
 

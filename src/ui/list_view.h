@@ -27,6 +27,12 @@ ViewRect DrawThumbnail(const Canvas& canvas, ViewRect entry, ImageHandle image);
 // when the image cannot be read.
 ViewRect DrawImageCentred(const Canvas& canvas, ViewRect rect, ImageHandle image);
 
+// The image scaled down to fit box, keeping its proportions: p = min(box width x 100 / w, box
+// height x 100 / h), each quotient truncated; below 100 a new image scaled to p percent both
+// ways. 0 when no scaling is needed (p >= 100), the image cannot be read or scaling fails: the
+// caller then uses the image as it is.
+[[nodiscard]] ImageHandle ShrinkToFit(ImageHandle image, ViewRect box);
+
 // Attaches the drag handling to a list box (one list at a time; the main dialog does this once
 // when it starts). Mouse events of that list go through ListDrag.
 int AttachListDrag(WindowId dialog, int32_t list);

@@ -8,12 +8,17 @@
 
 namespace segora {
 
+// The system's button colours (0x00BBGGRR).
 struct ButtonColours {
   uint32_t face;
   uint32_t shadow;
   uint32_t highlight;
   uint32_t dark_shadow;
+  uint32_t light;
 };
+
+// The colours the current view reports.
+[[nodiscard]] ButtonColours SystemButtonColours();
 
 // The look a host's button-look value selects: 0 none, 2 and 3 themselves, anything else 1.
 [[nodiscard]] int ButtonLookNumber(int32_t look_value);
