@@ -8,7 +8,6 @@
 
 #include "build/pipeline.h"
 #include "build/records.h"
-#include "image/palette.h"
 #include "platform/clipboard.h"
 #include "platform/key_state.h"
 #include "resources/dialog_templates.h"
@@ -52,10 +51,8 @@ void SetButtonEnabled(WindowId dialog, int32_t control, int enabled) {
 }
 
 void ShowMattColour(WindowId dialog) {
-  const uint32_t c = static_cast<uint32_t>(g_settings.TransitionMattcolour);
   char text[32];
-  std::snprintf(text, sizeof text, "%d,%d,%d", static_cast<int>(c & 0xFF),
-                static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+  parts::FormatColour(static_cast<uint32_t>(g_settings.TransitionMattcolour), text, sizeof text);
   SetControlText(dialog, kMainMattColour, text);
   RepaintControl(dialog, kMainMattColour, 1);
 }
@@ -127,18 +124,9 @@ void FollowCustomPalette(WindowId dialog) {
 // ---- Commands ---------------------------------------------------------------------------------
 
 void ChooseMattColour(MainDialogState* s) {
-  uint8_t palette[kPaletteBytes];
-  StandardPalette(palette, nullptr, g_settings.TransitionPalette);
-  ColourRequest request{};
-  request.size = sizeof request;
-  request.version = static_cast<int32_t>(kPluginInterfaceVersion);
-  request.palette = palette;
-  request.depth = 24;
-  request.reference = static_cast<uint32_t>(g_settings.TransitionMattcolour);
-  request.colour = static_cast<uint32_t>(g_settings.TransitionMattcolour);
-  request.owner = s->window;
-  if (SendHostRequest(s->host, kChooseColour, 0, reinterpret_cast<intptr_t>(&request)) == 0) return;
-  g_settings.TransitionMattcolour = static_cast<int32_t>(request.colour);
+  uint32_t colour = static_cast<uint32_t>(g_settings.TransitionMattcolour);
+  if (!parts::ChooseColour(s->host, s->window, &colour)) return;
+  g_settings.TransitionMattcolour = static_cast<int32_t>(colour);
   ShowMattColour(s->window);
 }
 
@@ -234,11 +222,11 @@ const CommandRow kCommands[] = {
      }},
     {kMainHelp,
      [](MainDialogState* s, int32_t n) {
-       if (Clicked(n)) parts::Help(s->window, s->host);
+       if (Clicked(n)) parts::Help(s->window);
      }},
     {kMainAbout,
      [](MainDialogState* s, int32_t n) {
-       if (Clicked(n)) parts::About(s->window, s->host);
+       if (Clicked(n)) parts::About(s->window);
      }},
     {kMainBuild,
      [](MainDialogState* s, int32_t n) {
@@ -268,7 +256,7 @@ int OnCommand(MainDialogState* s, const DialogEvent& event) {
 void Start(MainDialogState* s, WindowId dialog) {
   s->window = dialog;
   const HostContext* host = s->host;
-  parts::SetButtonLookValue(host != nullptr ? host->button_look : 0);
+  parts::SetHost(host);
   ReadSettings(kSettingsFileName, kSettingsTable, kSettingsCount);
   for (int32_t button : kLookButtons) parts::GiveButtonLook(dialog, button);
   const uint8_t caps = host != nullptr ? host->capabilities : 0;
@@ -296,7 +284,8 @@ void Start(MainDialogState* s, WindowId dialog) {
   s->list_read = 1;
   ListSetSelection(dialog, kMainImageList, 0);
   ApplyButtonRule(dialog);
-  FollowCustomPalette(dialog);
+  // Delivered after the start, so the palette combo follows the Custom palette box.
+  PostCommand(dialog, kMainCustomPalette, kNotifyClicked);
   parts::StartEmblem(dialog, kMainEmblem);
   SetControlText(dialog, 0, kCaption);
   CentreWindow(dialog);
@@ -311,19 +300,22 @@ void Close(MainDialogState* s, WindowId dialog) {
   // writing now would wipe the list the user saved last time.
   if (s->list_read) WriteImageListFile(dialog);
   RemoveAllImageEntries(dialog, kMainImageList);
+  // The host's record is not used once the dialog has ended.
+  parts::SetHost(nullptr);
 }
 
 int OnOwnerDraw(const DialogEvent& event) {
-  if (parts::DrawEmblem(event)) return 1;
   switch (event.draw.control) {
+    // The emblem's drawing is tried before the list's.
+    case kMainEmblem:
+      return parts::DrawEmblem(event);
     case kMainImageList:
       parts::DrawListEntry(event);
       return 1;
     case kMainMattColour:
-      parts::DrawMattSwatch(event, static_cast<uint32_t>(g_settings.TransitionMattcolour));
-      return 1;
+      return parts::DrawMattSwatch(event, static_cast<uint32_t>(g_settings.TransitionMattcolour));
     default:
-      return 0;
+      return parts::DrawButton(event);
   }
 }
 
@@ -379,10 +371,18 @@ int MainDialogHandler(const DialogEvent& event, void* state) {
     case DialogEventKind::kOwnerDraw:
       return OnOwnerDraw(event);
     case DialogEventKind::kTimer:
-      return parts::EmblemTimer(event);
+      return parts::EmblemTimer(event, kMainEmblem);
     case DialogEventKind::kDestroy:
       Close(s, event.dialog);
       return 1;
+    case DialogEventKind::kMouse:
+      return event.control == kMainImageList ? parts::ListMouse(event) : 0;
+    case DialogEventKind::kEraseBackground:
+      // The erase counts as handled whatever was painted.
+      parts::PaintBackground(event);
+      return 1;
+    case DialogEventKind::kControlColour:
+      return parts::ColourLabel(event);
   }
   return 0;
 }
