@@ -27,7 +27,11 @@ ImageHandle MakeHostImage() {
 int32_t FakeCallback(TaskRecord* /*task*/, int32_t code, int32_t value, intptr_t data) {
   FakeHost& h = *g_fake_host;
   h.codes.push_back(code);
+  if (h.on_request) h.on_request(code);
   switch (code) {
+    case kOpenHelp:
+      h.help.push_back(reinterpret_cast<const char*>(data));
+      return h.help_result;
     case kChooseFiles: {
       h.choose_files_value = value;
       if (h.choices.empty()) return 0;

@@ -62,6 +62,9 @@ struct FakeHost {
   int tasks = 0;   // CreateTask and CreateTestTask
   int frames = 0;  // AddImage
   std::function<void()> on_build_starting;
+  std::function<void(int32_t code)> on_request;  // called for every request, before answering
+  std::vector<std::string> help;                 // OpenHelp references
+  int32_t help_result = 1;
 
   [[nodiscard]] int Count(int32_t code) const;
 };
