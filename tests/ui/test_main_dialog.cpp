@@ -324,13 +324,14 @@ TEST_F(MainDialogTest, MattColourAsksTheHostWithTheCurrentPaletteAndColour) {
     const int repaints = Control(dialog, kMainMattColour)->repaints;
     HeadlessClick(view, dialog, kMainMattColour);
     ASSERT_TRUE(host_.colour_request.has_value());
-    const ColourRequest& r = *host_.colour_request;
-    EXPECT_EQ(r.size, static_cast<int32_t>(sizeof(ColourRequest)));
-    EXPECT_EQ(r.version, 4096);
-    EXPECT_EQ(r.depth, 24);
-    EXPECT_EQ(r.reference, 0x00CCBBAAu);
-    EXPECT_EQ(r.colour, 0x00CCBBAAu);
-    EXPECT_EQ(r.owner, dialog);
+    // The record is packed: its fields are read by value, never through references.
+    const ColourRequest r = *host_.colour_request;
+    EXPECT_EQ(int32_t{r.size}, static_cast<int32_t>(sizeof(ColourRequest)));
+    EXPECT_EQ(int32_t{r.version}, 4096);
+    EXPECT_EQ(int32_t{r.depth}, 24);
+    EXPECT_EQ(uint32_t{r.reference}, 0x00CCBBAAu);
+    EXPECT_EQ(uint32_t{r.colour}, 0x00CCBBAAu);
+    EXPECT_EQ(WindowId{r.owner}, dialog);
     uint8_t expected[kPaletteBytes];
     StandardPalette(expected, nullptr, 1);
     EXPECT_EQ(host_.colour_palette, std::vector<uint8_t>(expected, expected + kPaletteBytes));
