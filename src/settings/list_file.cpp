@@ -135,7 +135,11 @@ int ReadImageList(const char* path, WindowId dialog, const HostContext* host) {
 
 void WriteImageListFile(WindowId dialog) {
   char path[kMaxPathChars + 1];
-  if (ImageListFilePath(path, sizeof path)) (void)WriteImageList(path, dialog);
+  if (!ImageListFilePath(path, sizeof path)) return;
+  // As with the configuration file, a missing "Segora 3" folder is made, so that the list of a
+  // fresh installation survives to the next run instead of being dropped without a word.
+  if (!CreateFoldersForFile(path)) return;
+  (void)WriteImageList(path, dialog);
 }
 
 void ReadImageListFile(WindowId dialog, const HostContext* host) {

@@ -139,16 +139,18 @@ TEST_F(ListFileTest, AnEmptyListOrPreserveListContentsOffEmptiesTheFile) {
   }
 }
 
-TEST_F(ListFileTest, WithoutItsFolderTheFileIsNeitherWrittenNorRead) {
+TEST_F(ListFileTest, AMissingListFolderIsNotReadFromButIsMadeWhenWriting) {
   ScopedConfigHome bare(/*with_list_folder=*/false);
-  Insert(bare.MakeFile("a.gif"), 1, 2, 3);
-  WriteImageListFile(dialog_);
-  EXPECT_FALSE(std::filesystem::exists(bare.ListPath()));
-  RemoveAllImageEntries(dialog_, kMainImageList);
+  const std::string a = bare.MakeFile("a.gif");
   ReadImageListFile(dialog_, &context_);
   EXPECT_EQ(ListCount(dialog_, kMainImageList), 0);
   EXPECT_TRUE(run_.view.messages.empty());
   EXPECT_TRUE(host_.codes.empty());
+
+  Insert(a, 1, 2, 3);
+  WriteImageListFile(dialog_);
+  ASSERT_TRUE(std::filesystem::exists(bare.ListPath()));
+  EXPECT_EQ(ReadWholeFile(bare.ListPath()), a + "\t1\t2\t3\r\n");
 }
 
 TEST_F(ListFileTest, WritingThenReadingGivesTheSameListWithoutOverrides) {
