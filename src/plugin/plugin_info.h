@@ -10,7 +10,8 @@ inline constexpr const char* kPluginNotice =
     "Segora #3 transition animation plug-in. Free software, provided without warranty.";
 
 // Clears the host's record up to its stated size, keeps the size, writes the name, the notice
-// and the interface version. Returns 1.
+// and the interface version. Nothing is written past the stated size: a record too small for a
+// text gets it cut (zero-terminated) or not at all. Returns 1.
 int FillPluginInfo(PluginInfo* info);
 
 }  // namespace segora

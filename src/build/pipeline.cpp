@@ -1,0 +1,483 @@
+// The build pipeline: Calculating, Adjusting, Building, Quantizing, Supercompressing, Remapping
+// and the hand-over to the host, with EndBuild releasing everything on every exit.
+#include "build/pipeline.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "build/records.h"
+#include "image/palette.h"
+#include "image/quantize.h"
+#include "image/remap.h"
+#include "resources/string_table.h"
+#include "settings/settings.h"
+#include "transitions/transition.h"
+#include "ui/edit_number.h"
+#include "ui/main_dialog_ids.h"
+#include "ui/messages.h"
+#include "ui/view.h"
+
+namespace segora {
+
+const char* const kDescriptiveComment =
+    "CREATED BY...\r\n"
+    "\r\n"
+    "This animation was created by Brightmoor Studio' Framewright Professional or Motionwright "
+    "and the Segora #3 plugin.\r\n"
+    "\r\n"
+    "See\r\n"
+    "\r\n"
+    "    https://brightmoor.example/segora\r\n"
+    "\r\n"
+    "for more information.";
+
+namespace {
+
+constexpr const char* kErrorCreatingTask = "Error creating new task.";
+constexpr const char* kErrorAddingImage =
+    "There has been an error adding an image to the current file object.";
+
+struct Build {
+  WindowId dialog = 0;
+  const HostContext* host = nullptr;
+  int test = 0;
+  uint8_t palette[768] = {};
+  int palette_depth = 0;
+  int colours = 256;
+  int transparent = -1;
+  bool supercompress = false;
+  FrameList frames;
+  int32_t count = 0;
+  bool temporary_entry = false;
+  int32_t canvas_width = 0, canvas_height = 0;
+  int32_t frame_width = 0, frame_height = 0;
+  int32_t carry = 1;
+  OwnedBlock reference;  // what the viewer sees after the frames so far (Supercompressing)
+  bool ended = false;
+};
+
+int32_t Request(const Build& b, TaskRecord* task, int32_t code, int32_t value, intptr_t data) {
+  return b.host->callback(task, code, value, data);
+}
+
+void SendStage(const Build& b, const char* name) {
+  Request(b, nullptr, kStageName, 0, reinterpret_cast<intptr_t>(name));
+}
+
+void SendProgress(const Build& b, int32_t position, int32_t total) {
+  Request(b, nullptr, kProgress, position, total);
+}
+
+int ShowMemoryError(const Build& b) {
+  ShowMessage(b.dialog, StringTableText(kStringMemoryError));
+  return 0;
+}
+
+uint32_t MattColour() { return static_cast<uint32_t>(g_settings.TransitionMattcolour) & 0xFFFFFFu; }
+
+// Releases everything the build made, leaving the list as the user left it. Runs once.
+void EndBuild(Build& b) {
+  if (b.ended) return;
+  b.ended = true;
+  b.reference.reset();
+  const int32_t entries = ListCount(b.dialog, kMainImageList);
+  for (int32_t i = 0; i < entries; ++i) {
+    ListItem item;
+    if (!LoadListItem(&item, b.dialog, kMainImageList, i) || item.prepared_image == 0) continue;
+    const ImageHandle prepared = item.prepared_image;
+    item.prepared_image = 0;
+    if (StoreListItem(item, b.dialog, kMainImageList, i)) FreeBlock(prepared);
+  }
+  if (b.temporary_entry) {
+    uint32_t block = 0;
+    (void)ListGetItemData(b.dialog, kMainImageList, 0, &block);
+    ReleaseListItem(b.dialog, kMainImageList, 0);
+    FreeBlock(block);
+    ListDelete(b.dialog, kMainImageList, 0);
+    b.temporary_entry = false;
+  }
+  FreeFrameList(&b.frames);
+  SetWaitCursor(0);
+}
+
+// Ends the build with result 0 after the message that is already shown.
+int Abandon(Build& b) {
+  EndBuild(b);
+  return 0;
+}
+
+ImageHandle CreateFilledImage(int32_t width, int32_t height, uint32_t colour) {
+  OwnedBlock image(CreateImage(width, height, nullptr, 24));
+  if (!image) return 0;
+  BlockLock lock(image.get());
+  if (!lock.ok()) return 0;
+  auto* h = lock.as<DibHeader>();
+  const uint8_t bgr[3] = {static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
+                          static_cast<uint8_t>(colour)};
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = ImageRow(h, y);
+    for (int x = 0; x < width; ++x) std::memcpy(row + 3 * x, bgr, 3);
+  }
+  return image.release();
+}
+
+// A single image loops from and to a blank canvas: a temporary entry of the matt colour goes in
+// front of it, with the main dialog's default transition, pause and delay.
+int InsertTemporaryEntry(Build& b) {
+  ListItem user;
+  int32_t width = 0, height = 0;
+  if (!LoadListItem(&user, b.dialog, kMainImageList, 0) ||
+      !ImageInfo(user.added_image, &width, &height, nullptr, nullptr)) {
+    return 0;
+  }
+  OwnedBlock blank(CreateFilledImage(width, height, MattColour()));
+  if (!blank) return 0;
+  ListItem temp;
+  std::memset(&temp, 0, sizeof temp);
+  std::strcpy(temp.name, "TEMP");
+  temp.transition = std::max(ComboSelection(b.dialog, kMainDefaultTransition), 0);
+  temp.pause = static_cast<int32_t>(ReadEditNumber(b.dialog, kMainPause));
+  temp.delay = static_cast<int32_t>(ReadEditNumber(b.dialog, kMainDelay));
+  temp.added_image = blank.get();
+  OwnedBlock record(AllocBlock(kBlockMovable | kBlockZeroInit, sizeof(ListItem)));
+  if (!record) return 0;
+  {
+    BlockLock lock(record.get());
+    if (!lock.ok()) return 0;
+    std::memcpy(lock.get(), &temp, sizeof temp);
+  }
+  if (ListInsert(b.dialog, kMainImageList, 0, " ") != 0) return 0;
+  if (!ListSetItemData(b.dialog, kMainImageList, 0, record.get())) {
+    ListDelete(b.dialog, kMainImageList, 0);
+    return 0;
+  }
+  // The entry owns its record and the blank image from here; EndBuild releases both.
+  (void)record.release();
+  (void)blank.release();
+  b.temporary_entry = true;
+  return 1;
+}
+
+int Calculate(Build& b) {
+  SendStage(b, "Calculating");
+  for (int32_t i = 0; i < b.count; ++i) {
+    ListItem item;
+    int32_t width = 0, height = 0;
+    if (!LoadListItem(&item, b.dialog, kMainImageList, i) ||
+        !ImageInfo(item.added_image, &width, &height, nullptr, nullptr)) {
+      return 0;
+    }
+    b.canvas_width = std::max(b.canvas_width, width);
+    b.canvas_height = std::max(b.canvas_height, height);
+  }
+  return 1;
+}
+
+int Adjust(Build& b) {
+  SendStage(b, "Adjusting");
+  for (int32_t i = 0; i < b.count; ++i) {
+    SendProgress(b, i + 1, b.count);
+    ListItem item;
+    if (!LoadListItem(&item, b.dialog, kMainImageList, i)) return 0;
+    OwnedBlock copy(ConvertTo24(item.added_image));
+    int32_t width = 0, height = 0;
+    if (!copy || !ImageInfo(copy.get(), &width, &height, nullptr, nullptr)) return 0;
+    OwnedBlock canvas(PlaceOnCanvas(copy.get(), MattColour(), b.canvas_width, b.canvas_height,
+                                    (b.canvas_width - width) / 2, (b.canvas_height - height) / 2));
+    copy.reset();
+    if (!canvas) return 0;
+    item.prepared_image = canvas.get();
+    item.frame_list = &b.frames;
+    if (!StoreListItem(item, b.dialog, kMainImageList, i)) return 0;
+    (void)canvas.release();
+  }
+  SendProgress(b, 0, 0);
+  return 1;
+}
+
+// Result of running the effects: 1 built, 0 memory error, -1 an effect this build lacks.
+int BuildFrames(Build& b, int32_t* missing) {
+  SendStage(b, "Building");
+  for (int32_t i = 0; i < b.count; ++i) {
+    SendProgress(b, i + 1, b.count);
+    ListItem previous, next;
+    TransitionContext context;
+    if (!LoadListItem(&previous, b.dialog, kMainImageList, i == 0 ? b.count - 1 : i - 1) ||
+        !LoadListItem(&next, b.dialog, kMainImageList, i == b.count - 1 ? 0 : i + 1) ||
+        !LoadListItem(&context, b.dialog, kMainImageList, i)) {
+      return 0;
+    }
+    context.next_image = next.prepared_image;
+    context.previous_image = previous.prepared_image;
+    context.carry = b.carry;
+    context.palette_depth = b.palette_depth;
+    context.window = b.dialog;
+    std::memcpy(context.palette, b.palette, sizeof b.palette);
+    const TransitionEntry& effect = TransitionForIndex(context.transition);
+    if (effect.function == nullptr) {
+      *missing = context.transition;
+      return -1;
+    }
+    if (!effect.function(&context)) return 0;
+    b.carry = context.carry;
+  }
+  SendProgress(b, 0, 0);
+  return b.frames.count >= 2 ? 1 : 0;
+}
+
+int Quantize(Build& b) {
+  b.colours = b.supercompress ? 255 : 256;
+  SendStage(b, "Quantizing");
+  if (!QuantizeFrames(&b.colours, b.palette, &b.frames)) return 0;
+  SortByLuminance(b.palette, b.colours, 1);
+  b.palette_depth = DepthForColours(b.supercompress ? b.colours + 1 : b.colours);
+  if (b.supercompress) {
+    // The first entry after the used ones is kept for the pixels that do not change.
+    b.transparent = b.colours;
+    const uint32_t matt = MattColour();
+    b.palette[3 * b.colours + 0] = static_cast<uint8_t>(matt);
+    b.palette[3 * b.colours + 1] = static_cast<uint8_t>(matt >> 8);
+    b.palette[3 * b.colours + 2] = static_cast<uint8_t>(matt >> 16);
+  }
+  return 1;
+}
+
+// Marks in mask (1 bit, reference size) the pixels of frame equal to the reference, and copies
+// the others into the reference.
+void MarkUnchanged(DibHeader* reference, const DibHeader* frame, DibHeader* mask) {
+  const int width = reference->width, height = reference->height;
+  if (frame->bits == 24 && reference->bits == 24 && frame->width == width &&
+      frame->height == height) {
+    for (int y = 0; y < height; ++y) {
+      uint8_t* ref = ImageRow(reference, y);
+      const uint8_t* pix = ImageRow(frame, y);
+      uint8_t* bits = ImageRow(mask, y);
+      for (int x = 0; x < width; ++x, ref += 3, pix += 3) {
+        if (ref[0] == pix[0] && ref[1] == pix[1] && ref[2] == pix[2]) {
+          bits[x >> 3] = static_cast<uint8_t>(bits[x >> 3] | (0x80u >> (x & 7)));
+        } else {
+          ref[0] = pix[0];
+          ref[1] = pix[1];
+          ref[2] = pix[2];
+        }
+      }
+    }
+    return;
+  }
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint32_t value = ReadPixel(frame, x, y);
+      if (ReadPixel(reference, x, y) == value) {
+        WritePixel(mask, x, y, 1);
+      } else {
+        WritePixel(reference, x, y, value);
+      }
+    }
+  }
+}
+
+int Supercompress(Build& b) {
+  SendStage(b, "Supercompressing");
+  const int32_t f = b.frames.count;
+  for (int32_t i = 0; i < f; ++i) {
+    SendProgress(b, i, f);
+    FrameRecord frame;
+    if (!ReadFrame(&frame, &b.frames, i)) return 0;
+    if (i == 0) {
+      b.reference.reset(DuplicateImage(frame.image));
+      if (!b.reference) return 0;
+      continue;  // the first frame is shown whole
+    }
+    int32_t width = 0, height = 0;
+    if (!ImageInfo(b.reference.get(), &width, &height, nullptr, nullptr)) return 0;
+    OwnedBlock mask(CreateImage(width, height, nullptr, 1));
+    if (!mask) return 0;
+    {
+      BlockLock reference(b.reference.get()), image(frame.image), bits(mask.get());
+      if (!reference.ok() || !image.ok() || !bits.ok()) return 0;
+      MarkUnchanged(reference.as<DibHeader>(), image.as<const DibHeader>(),
+                    bits.as<DibHeader>());
+    }
+    frame.mask = mask.get();
+    if (!WriteFrame(frame, &b.frames, i)) return 0;
+    (void)mask.release();
+  }
+  SendProgress(b, 0, 0);
+  return 1;
+}
+
+// Gives every pixel whose mask bit is set the value (a palette index or a 24-bit colour).
+void ApplyMask(DibHeader* image, const DibHeader* mask, uint32_t value) {
+  const int width = std::min(image->width, mask->width);
+  const int height = std::min(image->height, mask->height);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* bits = ImageRow(mask, y);
+    for (int x = 0; x < width; ++x) {
+      if (bits[x >> 3] & (0x80u >> (x & 7))) WritePixel(image, x, y, value);
+    }
+  }
+}
+
+int MaskFrame(const Build& b, FrameRecord* frame) {
+  BlockLock image(frame->image), mask(frame->mask);
+  if (!image.ok() || !mask.ok()) return 0;
+  auto* h = image.as<DibHeader>();
+  if (g_settings.TransitionTruecolour) {
+    const int32_t colour = FindUnusedColour(h, 0);
+    if (colour < 0) return 1;  // every colour is taken: the frame goes whole
+    ApplyMask(h, mask.as<const DibHeader>(), static_cast<uint32_t>(colour));
+    frame->transparent = colour;
+    return 1;
+  }
+  // A standard palette has no free entry to mark unchanged pixels with, so such frames go
+  // whole; only a computed palette reserves a transparent index.
+  if (b.transparent < 0) return 1;
+  ApplyMask(h, mask.as<const DibHeader>(), static_cast<uint32_t>(b.transparent));
+  frame->transparent = b.transparent;
+  if (static_cast<uint32_t>(b.transparent) < ColourTableEntries(h->bits)) {
+    const uint32_t matt = MattColour();
+    uint8_t* entry = ImageColourTable(h) + 4 * b.transparent;
+    entry[0] = static_cast<uint8_t>(matt >> 16);
+    entry[1] = static_cast<uint8_t>(matt >> 8);
+    entry[2] = static_cast<uint8_t>(matt);
+  }
+  return 1;
+}
+
+int Remap(Build& b) {
+  SendStage(b, "Remapping");
+  const int32_t f = b.frames.count;
+  for (int32_t i = 0; i < f; ++i) {
+    SendProgress(b, i, f);
+    FrameRecord frame;
+    if (!ReadFrame(&frame, &b.frames, i)) return 0;
+    const ImageHandle original = frame.image;
+    OwnedBlock remapped;
+    if (!g_settings.TransitionTruecolour) {
+      remapped.reset(g_settings.TransitionDither
+                         ? RemapDither(frame.image, b.palette, b.palette_depth, b.colours)
+                         : RemapPlain(frame.image, b.palette, b.palette_depth, b.colours));
+      if (!remapped) return 0;
+      frame.image = remapped.get();
+    }
+    if (b.supercompress && frame.mask != 0 && !MaskFrame(b, &frame)) return 0;
+    int32_t width = 0, height = 0;
+    if (!ImageInfo(frame.image, &width, &height, nullptr, nullptr)) return 0;
+    b.frame_width = std::max(b.frame_width, width);
+    b.frame_height = std::max(b.frame_height, height);
+    // The list names the original image until the new record is in place, so a failure here
+    // never leaves a record pointing at a released block.
+    if (!WriteFrame(frame, &b.frames, i)) return 0;
+    if (remapped) {
+      (void)remapped.release();
+      FreeBlock(original);
+    }
+  }
+  SendProgress(b, 0, 0);
+  return 1;
+}
+
+int HandOver(Build& b) {
+  TaskRecord task;
+  std::memset(&task, 0, sizeof task);
+  task.size = sizeof(TaskRecord);
+  task.version = kPluginInterfaceVersion;
+  task.window = b.dialog;
+  task.bits = b.palette_depth;
+  task.width = b.frame_width;
+  task.height = b.frame_height;
+  std::memcpy(task.palette, b.palette, sizeof task.palette);
+  task.frame_count = b.frames.count;
+  if (!Request(b, nullptr, b.test ? kCreateTestTask : kCreateTask, 0,
+               reinterpret_cast<intptr_t>(&task))) {
+    ShowMessage(b.dialog, kErrorCreatingTask);
+    return Abandon(b);
+  }
+  for (int32_t i = 0; i < b.frames.count; ++i) {
+    FrameRecord frame;
+    if (!ReadFrame(&frame, &b.frames, i)) continue;
+    ImageRecord record;
+    std::memset(&record, 0, sizeof record);
+    record.size = sizeof(ImageRecord);
+    record.version = kPluginInterfaceVersion;
+    record.image = frame.image;
+    record.delay = frame.delay;
+    record.index = i;
+    record.transparent = frame.transparent;
+    if (!Request(b, &task, kAddImage, 0, reinterpret_cast<intptr_t>(&record))) {
+      ShowMessage(b.dialog, kErrorAddingImage);
+      EndBuild(b);
+      Request(b, &task, kFinishTask, 0, 0);
+      return 0;
+    }
+  }
+  if (g_settings.AddDescriptiveCommentBlock) {
+    Request(b, &task, kAddComment, 0, reinterpret_cast<intptr_t>(kDescriptiveComment));
+  }
+  Request(b, &task, kFinishTask, 1, 0);
+  EndBuild(b);
+  return 1;
+}
+
+}  // namespace
+
+int BuildPipeline(WindowId dialog, const HostContext* host, int test) {
+  if (host == nullptr || host->callback == nullptr) {
+    ShowMessage(dialog, "Internal error");
+    return 0;
+  }
+  Build b;
+  b.dialog = dialog;
+  b.host = host;
+  b.test = test;
+  SetWaitCursor(1);
+  b.palette_depth = 0;
+  StandardPalette(b.palette, &b.palette_depth, g_settings.TransitionPalette);
+  b.supercompress = g_settings.Supercompress != 0 && test == 0;
+
+  b.count = ListCount(dialog, kMainImageList);
+  if (b.count <= 0) {
+    ShowMemoryError(b);
+    return Abandon(b);
+  }
+  if (b.count == 1) {
+    if (!InsertTemporaryEntry(b)) {
+      ShowMemoryError(b);
+      return Abandon(b);
+    }
+    b.count = 2;
+  }
+  if (!Calculate(b) || !Adjust(b)) {
+    ShowMemoryError(b);
+    return Abandon(b);
+  }
+  int32_t missing = 0;
+  const int built = BuildFrames(b, &missing);
+  if (built < 0) {
+    char text[160];
+    std::snprintf(text, sizeof text, "The transition \"%s\" is not available in this build.",
+                  kTransitionTable[missing].name);
+    ShowMessage(dialog, text);
+    return Abandon(b);
+  }
+  if (built == 0) {
+    ShowMemoryError(b);
+    return Abandon(b);
+  }
+  if (!g_settings.TransitionTruecolour && g_settings.TransitionCustompalette && !Quantize(b)) {
+    ShowMemoryError(b);
+    return Abandon(b);
+  }
+  if (b.supercompress && !Supercompress(b)) {
+    ShowMemoryError(b);
+    return Abandon(b);
+  }
+  if (!Remap(b)) {
+    ShowMemoryError(b);
+    return Abandon(b);
+  }
+  return HandOver(b);
+}
+
+}  // namespace segora

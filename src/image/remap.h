@@ -1,0 +1,90 @@
+// Remapping frames onto a palette: the plain nearest-colour remapper, the error-diffusion
+// remapper (Floyd-Steinberg shares 7, 3, 5, 1 sixteenths; a two-level variant for 1-bit output),
+// the exact-match lookup, the 15-bit colour cube and the tone curve of the two-level dither.
+//
+// Index choice for a colour wherever the remappers map one: with the FastRemap setting on, the
+// first palette entry equal to the colour, else the CubeTable entry of the colour's 5-5-5 cell;
+// with it off, NearestColour. Lookup tables for a palette can be prepared once (RemapTables) and
+// passed to every frame's remap; the results are the same bytes as with tables built per call.
+#pragma once
+
+#include <cstdint>
+
+#include "image/dib.h"
+#include "platform/memory.h"
+
+namespace segora {
+
+inline constexpr int kCubeTableSize = 32768;
+inline constexpr int kToneTableSize = 256;
+
+// Cell of the 15-bit colour cube that a colour falls in: (R >> 3) + 32 (G >> 3) + 1024 (B >> 3).
+inline constexpr int CubeCell(int red, int green, int blue) {
+  return (red >> 3) | (green >> 3) << 5 | (blue >> 3) << 10;
+}
+
+// Index of the first of the first n palette entries equal to (red, green, blue), or -1.
+int ExactColour(int red, int green, int blue, const uint8_t* palette, int n);
+
+// The tone curve of the two-level dither: with step = 256 / (256 - 2 contrast) and v starting at
+// brightness - contrast, entry m is 254 when v > 254, trunc(v) when v >= 1, else 1; then v grows
+// by step. The remapper passes the DitherBrightness and DitherContrast settings.
+void BuildToneTable(uint8_t* tone, int brightness, int contrast);
+
+// Lookup tables for one palette, reused for every frame remapped to it. The record holds a copy
+// of the palette and the count; the tables live in one movable block whose first kCubeTableSize
+// bytes are the CubeTable (entry i = NearestColour of cell i's lowest corner (8 r5, 8 g5, 8 b5)).
+// The rest serves the constant-time exact match and a nearest-colour search over short candidate
+// lists; both return what ExactColour and NearestColour return.
+struct RemapTables {
+  uint8_t palette[768];
+  int32_t count;       // entries that may be chosen, 0..256
+  BlockHandle block;   // the tables; 0 when not prepared
+};
+
+// Prepares the tables for the first n entries of palette (n clamped to 0..256); the palette is
+// copied whole (all 256 entries go into the colour tables of remapped images). 1 on success; 0
+// when a block cannot be allocated or locked, with nothing left allocated. A build prepares them
+// once after its palette is final and releases them when it ends.
+[[nodiscard]] int PrepareRemapTables(RemapTables* tables, const uint8_t* palette, int n);
+
+// Releases the tables' block and zeroes the record. Safe on a zeroed record.
+void ReleaseRemapTables(RemapTables* tables);
+
+// New image of the source's size and depth SupportedDepth(depth) (1, 4 or 8 bits) with the
+// palette as its colour table, each pixel mapped without diffusion:
+// - 24-bit source: 1-bit output takes bit 1 when the luminance is above 128 (palette unused);
+//   4- and 8-bit output take the index choice of the FastRemap setting;
+// - 8- and 4-bit source: each colour-table entry maps to NearestColour over the first n entries
+//   (1-bit output: the luminance rule on the entry), pixels take their entry's index;
+// - 1-bit source: set bits take the white index, clear bits the black index (with FastRemap the
+//   exact match of white or black, else cube entry 32767 or 0; without, the nearest entries);
+//   1-bit output copies the bits.
+// depth is the palette depth 1..8 and n the count of entries that may be chosen. The source is
+// left untouched. Returns the new image, or 0 when the source is not a 1-, 4-, 8- or 24-bit image,
+// depth is outside 1..8, or a block cannot be allocated or locked (nothing is left allocated).
+[[nodiscard]] ImageHandle RemapPlain(ImageHandle image, const uint8_t* palette, int depth, int n);
+
+// As RemapPlain, with the prepared tables' palette and count; the tables must stay prepared for
+// the call. Reads the FastRemap setting.
+[[nodiscard]] ImageHandle RemapPlainWithTables(ImageHandle image, int depth,
+                                               const RemapTables* tables);
+
+// New image as RemapPlain makes, with the error diffused, rows in storage order (bottom image
+// line first), each row from the left:
+// - depth 1 (1-bit output): the luminance (through the colour table for 4- and 8-bit sources)
+//   through the ToneTable of the DitherBrightness and DitherContrast settings is compared with
+//   the middle of the image's luminance range; the error against the range's end is shifted
+//   right by 4 and passed on as 7, 3, 5 and 1 shares, each sum clamped to 0..255;
+// - depth 2..8 (4- or 8-bit output): two rows of 16-bit accumulators per channel carry the shares
+//   (7 d) >> 4, (3 d) >> 4, (5 d) >> 4 and d >> 4 of the difference between the clamped colour
+//   and its chosen entry (index choice of the FastRemap setting).
+// Returns 0 for a 1-bit source and on the failures of RemapPlain, with nothing left allocated.
+[[nodiscard]] ImageHandle RemapDither(ImageHandle image, const uint8_t* palette, int depth, int n);
+
+// As RemapDither, with the prepared tables' palette and count. Reads FastRemap, DitherBrightness
+// and DitherContrast.
+[[nodiscard]] ImageHandle RemapDitherWithTables(ImageHandle image, int depth,
+                                                const RemapTables* tables);
+
+}  // namespace segora

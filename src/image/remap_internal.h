@@ -1,0 +1,165 @@
+// Inside the remappers: the layout of a prepared RemapTables block, the lookups on it (the
+// exact-match-else-cube choice, the nearest colour over a cell's candidates) and row helpers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "image/remap.h"
+
+namespace segora::remap_internal {
+
+// Nearest-colour candidates are kept per cell of a 4-bit-per-channel grid: every entry that can
+// be the nearest (or tie with it) for some colour of the cell, in index order.
+inline constexpr int kCandidateCells = 4096;
+
+inline constexpr int CandidateCell(int red, int green, int blue) {
+  return (red >> 4) | (green >> 4) << 4 | (blue >> 4) << 8;
+}
+
+// Packed palette entry: its colour word (red | green << 8 | blue << 16) | index << 24.
+inline constexpr uint32_t PackEntry(int red, int green, int blue, int index) {
+  return static_cast<uint32_t>(red) | static_cast<uint32_t>(green) << 8 |
+         static_cast<uint32_t>(blue) << 16 | static_cast<uint32_t>(index) << 24;
+}
+
+// Colour word 0x00BBGGRR.
+inline constexpr uint32_t ColourWord(int red, int green, int blue) {
+  return static_cast<uint32_t>(red) | static_cast<uint32_t>(green) << 8 |
+         static_cast<uint32_t>(blue) << 16;
+}
+
+// The fixed part of the tables block; the candidate entries (packed) follow it.
+struct TableData {
+  uint8_t cube[kCubeTableSize];          // the CubeTable; must stay first
+  uint32_t cube_entry[kCubeTableSize];   // the cube's entry, packed
+  uint16_t exact_group[kCubeTableSize];  // 0: no palette colour in the cell; else group + 1
+  uint16_t group_begin[257];             // group g: exact entries group_begin[g] .. [g + 1]
+  uint32_t exact_entry[256];             // distinct palette colours, packed with first index
+  uint32_t candidate_begin[kCandidateCells + 1];
+};
+static_assert(offsetof(TableData, cube) == 0);
+
+inline const uint32_t* Candidates(const TableData* t) {
+  return reinterpret_cast<const uint32_t*>(t + 1);
+}
+
+// NearestColour over the first count entries, through the candidate list of the colour's cell.
+inline int NearestFromTables(const TableData* t, int red, int green, int blue) {
+  const int cell = CandidateCell(red, green, blue);
+  const uint32_t* c = Candidates(t);
+  int best = 1000000;
+  int best_index = 0;
+  for (uint32_t k = t->candidate_begin[cell], end = t->candidate_begin[cell + 1]; k < end; ++k) {
+    const uint32_t e = c[k];
+    const int dr = red - static_cast<int>(e & 0xFF);
+    const int dg = green - static_cast<int>((e >> 8) & 0xFF);
+    const int db = blue - static_cast<int>((e >> 16) & 0xFF);
+    const int d = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
+    if (d < best) {
+      best = d;
+      best_index = static_cast<int>(e >> 24);
+    }
+  }
+  return best_index;
+}
+
+// The FastRemap choice as a packed entry: the first entry equal to the colour, else the cube
+// entry of its cell.
+inline uint32_t FastEntryFromTables(const TableData* t, int red, int green, int blue) {
+  const int cell = CubeCell(red, green, blue);
+  const int group = t->exact_group[cell];
+  if (group != 0) {
+    const uint32_t colour = ColourWord(red, green, blue);
+    for (int k = t->group_begin[group - 1], end = t->group_begin[group]; k < end; ++k) {
+      if ((t->exact_entry[k] & 0xFFFFFFu) == colour) return t->exact_entry[k];
+    }
+  }
+  return t->cube_entry[cell];
+}
+
+// The FastRemap choice, index only.
+inline int FastIndexFromTables(const TableData* t, int red, int green, int blue) {
+  const int cell = CubeCell(red, green, blue);
+  const int group = t->exact_group[cell];
+  if (group != 0) {
+    const uint32_t colour = ColourWord(red, green, blue);
+    for (int k = t->group_begin[group - 1], end = t->group_begin[group]; k < end; ++k) {
+      if ((t->exact_entry[k] & 0xFFFFFFu) == colour) return static_cast<int>(t->exact_entry[k] >> 24);
+    }
+  }
+  return t->cube[cell];
+}
+
+}  // namespace segora::remap_internal
+
+namespace segora::remap_internal {
+
+// Stores a palette index into an output row of 1, 4 or 8 bits that starts zero-filled, keeping
+// only the bits the depth holds.
+template <int Bits>
+inline void StoreIndex(uint8_t* row, int x, int index) {
+  if constexpr (Bits == 8) {
+    row[x] = static_cast<uint8_t>(index);
+  } else if constexpr (Bits == 4) {
+    row[x >> 1] = static_cast<uint8_t>(row[x >> 1] | ((x & 1) ? (index & 15) : (index & 15) << 4));
+  } else {
+    row[x >> 3] = static_cast<uint8_t>(row[x >> 3] | (index & 1) << (7 - (x & 7)));
+  }
+}
+
+// Source index of a 1-, 4- or 8-bit row.
+inline int SourceIndex(const uint8_t* row, int x, int bits) {
+  switch (bits) {
+    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 4: return (x & 1) ? (row[x >> 1] & 15) : (row[x >> 1] >> 4);
+    default: return row[x];
+  }
+}
+
+// Runs f.template operator()<Bits>() for the output depth, so loops are chosen once per image.
+template <typename F>
+inline void ForOutputDepth(int bits, F&& f) {
+  switch (bits) {
+    case 1: f.template operator()<1>(); break;
+    case 4: f.template operator()<4>(); break;
+    default: f.template operator()<8>(); break;
+  }
+}
+
+// What both remappers accept: a 1-, 4-, 8- or 24-bit image of positive size, and a palette
+// depth 1..8.
+inline bool RemappableSource(const DibHeader* h) {
+  return (h->bits == 1 || h->bits == 4 || h->bits == 8 || h->bits == 24) && h->width > 0 &&
+         h->height > 0;
+}
+inline bool RemappableDepth(int depth) { return depth >= 1 && depth <= 8; }
+
+// Storage row r (r = 0 is the bottom image line) of an image.
+inline const uint8_t* StorageRow(const DibHeader* h, int r) {
+  return ImagePixels(h) + static_cast<size_t>(r) * ImageStride(h->width, h->bits);
+}
+inline uint8_t* StorageRow(DibHeader* h, int r) {
+  return ImagePixels(h) + static_cast<size_t>(r) * ImageStride(h->width, h->bits);
+}
+
+// Luminance parts of a channel value, so that a pixel's luminance is three lookups.
+struct LuminanceParts {
+  uint8_t red[256], green[256], blue[256];
+};
+inline constexpr LuminanceParts MakeLuminanceParts() {
+  LuminanceParts p{};
+  for (int v = 0; v < 256; ++v) {
+    p.red[v] = static_cast<uint8_t>((77 * v) / 255);
+    p.green[v] = static_cast<uint8_t>((150 * v) / 255);
+    p.blue[v] = static_cast<uint8_t>((28 * v) / 255);
+  }
+  return p;
+}
+inline constexpr LuminanceParts kLuminanceParts = MakeLuminanceParts();
+
+inline int PixelLuminance(int red, int green, int blue) {
+  return kLuminanceParts.red[red] + kLuminanceParts.green[green] + kLuminanceParts.blue[blue];
+}
+
+}  // namespace segora::remap_internal

@@ -1,0 +1,153 @@
+// The plain remapper: every pixel to its palette index without error diffusion.
+#include <cstring>
+
+#include "image/palette.h"
+#include "image/remap.h"
+#include "image/remap_internal.h"
+#include "settings/settings.h"
+
+namespace segora {
+namespace {
+
+using namespace remap_internal;
+
+// 24-bit rows through the prepared tables.
+template <int Bits>
+void MapTrueColourRows(const DibHeader* source, DibHeader* out, const TableData* t, bool fast) {
+  for (int r = 0; r < source->height; ++r) {
+    const uint8_t* s = StorageRow(source, r);
+    uint8_t* o = StorageRow(out, r);
+    if (fast) {
+      for (int x = 0; x < source->width; ++x, s += 3) {
+        StoreIndex<Bits>(o, x, FastIndexFromTables(t, s[2], s[1], s[0]));
+      }
+    } else {
+      // Neighbouring pixels are often equal; the search is then skipped.
+      uint32_t previous = 0xFFFFFFFFu;
+      int index = 0;
+      for (int x = 0; x < source->width; ++x, s += 3) {
+        const uint32_t colour = ColourWord(s[2], s[1], s[0]);
+        if (colour != previous) {
+          previous = colour;
+          index = NearestFromTables(t, s[2], s[1], s[0]);
+        }
+        StoreIndex<Bits>(o, x, index);
+      }
+    }
+  }
+}
+
+// 24-bit rows to one bit by luminance; the palette plays no part.
+void MapTrueColourRowsToBits(const DibHeader* source, DibHeader* out) {
+  for (int r = 0; r < source->height; ++r) {
+    const uint8_t* s = StorageRow(source, r);
+    uint8_t* o = StorageRow(out, r);
+    for (int x = 0; x < source->width; ++x, s += 3) {
+      StoreIndex<1>(o, x, PixelLuminance(s[2], s[1], s[0]) > 128 ? 1 : 0);
+    }
+  }
+}
+
+// Palette-image rows through a map from source index to output index.
+template <int Bits>
+void MapIndexedRows(const DibHeader* source, DibHeader* out, const uint8_t* map) {
+  const int bits = source->bits;
+  for (int r = 0; r < source->height; ++r) {
+    const uint8_t* s = StorageRow(source, r);
+    uint8_t* o = StorageRow(out, r);
+    for (int x = 0; x < source->width; ++x) StoreIndex<Bits>(o, x, map[SourceIndex(s, x, bits)]);
+  }
+}
+
+// The output index of every source index of a palette image.
+void MapSourceIndices(const DibHeader* source, const uint8_t* palette, int n, int out_bits,
+                      uint8_t* map) {
+  std::memset(map, 0, 256);
+  if (source->bits == 1) {
+    if (out_bits == 1) {
+      map[1] = 1;
+      return;
+    }
+    int white, black;
+    if (g_settings.FastRemap) {
+      // Cube entries 32767 and 0 are the nearest entries to their cells' corners.
+      white = ExactColour(255, 255, 255, palette, n);
+      if (white < 0) white = NearestColour(248, 248, 248, palette, n);
+      black = ExactColour(0, 0, 0, palette, n);
+      if (black < 0) black = NearestColour(0, 0, 0, palette, n);
+    } else {
+      white = NearestColour(255, 255, 255, palette, n);
+      black = NearestColour(0, 0, 0, palette, n);
+    }
+    map[0] = static_cast<uint8_t>(black);
+    map[1] = static_cast<uint8_t>(white);
+    return;
+  }
+  uint8_t table[kPaletteBytes];
+  const int entries = GetImagePalette(source, table);
+  for (int i = 0; i < entries; ++i) {
+    const uint8_t* c = table + 3 * i;
+    map[i] = static_cast<uint8_t>(out_bits == 1 ? (Luminance(c[0], c[1], c[2]) > 128 ? 1 : 0)
+                                                : NearestColour(c[0], c[1], c[2], palette, n));
+  }
+}
+
+// The remapper behind both entry points. tables may be null unless a 24-bit source is mapped to
+// 4 or 8 bits.
+ImageHandle RemapPlainCore(ImageHandle image, const uint8_t* palette, int n, int depth,
+                           const RemapTables* tables) {
+  if (!RemappableDepth(depth)) return 0;
+  BlockLock source_lock(image);
+  if (!source_lock.ok()) return 0;
+  const auto* source = source_lock.as<const DibHeader>();
+  if (!RemappableSource(source)) return 0;
+  const int out_bits = SupportedDepth(depth);
+  const bool use_tables = source->bits == 24 && out_bits > 1;
+
+  RemapTables local{};
+  struct LocalRelease {
+    RemapTables* t;
+    ~LocalRelease() { ReleaseRemapTables(t); }
+  } release_local{&local};
+  if (use_tables && tables == nullptr) {
+    if (!PrepareRemapTables(&local, palette, n)) return 0;
+    tables = &local;
+  }
+  BlockLock table_lock(use_tables ? tables->block : 0);
+  if (use_tables && !table_lock.ok()) return 0;
+
+  OwnedBlock result(CreateImage(source->width, source->height, palette, depth));
+  if (!result) return 0;
+  BlockLock out_lock(result.get());
+  if (!out_lock.ok()) return 0;
+  auto* out = out_lock.as<DibHeader>();
+
+  if (source->bits == 24) {
+    if (out_bits == 1) {
+      MapTrueColourRowsToBits(source, out);
+    } else {
+      const auto* t = table_lock.as<const TableData>();
+      const bool fast = g_settings.FastRemap != 0;
+      ForOutputDepth(out_bits, [&]<int Bits>() { MapTrueColourRows<Bits>(source, out, t, fast); });
+    }
+  } else {
+    uint8_t map[256];
+    MapSourceIndices(source, palette, n, out_bits, map);
+    ForOutputDepth(out_bits, [&]<int Bits>() { MapIndexedRows<Bits>(source, out, map); });
+  }
+  return result.release();
+}
+
+int ClampCount(int n) { return n < 0 ? 0 : n > kPaletteEntries ? kPaletteEntries : n; }
+
+}  // namespace
+
+ImageHandle RemapPlain(ImageHandle image, const uint8_t* palette, int depth, int n) {
+  return RemapPlainCore(image, palette, ClampCount(n), depth, nullptr);
+}
+
+ImageHandle RemapPlainWithTables(ImageHandle image, int depth, const RemapTables* tables) {
+  return RemapPlainCore(image, tables->palette, tables->count, depth, tables);
+}
+
+}  // namespace segora

@@ -1,0 +1,29 @@
+// The per-user application-data folder the settings and list files live under, and creating
+// folders on the way to a file.
+#pragma once
+
+#include <cstddef>
+
+namespace segora {
+
+// Separator between folder names in paths this platform builds.
+#if defined(_WIN32)
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+// Longest path the plug-in builds, in characters (without the terminating zero).
+inline constexpr size_t kMaxPathChars = 260;
+
+// Writes the application-data folder (no trailing separator added) into path. POSIX rule, first
+// that applies: SEGORA_CONFIG_HOME when set and not empty; XDG_CONFIG_HOME when it is an
+// absolute path (the XDG rule ignores relative ones); HOME followed by "/.config". Returns 1, or
+// 0 with path empty when none applies or the folder name does not fit in capacity - 1 characters.
+[[nodiscard]] int ApplicationDataFolder(char* path, size_t capacity);
+
+// Creates every missing folder on the way to the file at path (not the file itself). Returns 1
+// when the folder that holds the file exists afterwards, else 0.
+[[nodiscard]] int CreateFoldersForFile(const char* path);
+
+}  // namespace segora

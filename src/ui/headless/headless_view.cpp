@@ -1,0 +1,605 @@
+// The headless view's windows and controls in memory, its ViewOps table and the user actions.
+#include "ui/headless/headless_view.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "ui/messages.h"
+
+namespace segora {
+namespace {
+
+// Dialog units to pixels for the templates' 8-point "MS Sans Serif": the Win32 base units of
+// that font at 96 dots per inch (6 x 13 pixels), a quarter and an eighth of them per unit.
+constexpr int32_t kBaseUnitX = 6;
+constexpr int32_t kBaseUnitY = 13;
+
+HeadlessView* Self(void* self) { return static_cast<HeadlessView*>(self); }
+
+HeadlessControl* Find(void* self, WindowId window, int32_t id) {
+  return HeadlessFindControl(Self(self), window, id);
+}
+
+HeadlessControl* FindKind(void* self, WindowId window, int32_t id, ControlKind kind) {
+  HeadlessControl* c = Find(self, window, id);
+  return c != nullptr && c->kind == kind ? c : nullptr;
+}
+
+bool IsButtonLike(const HeadlessControl& c) {
+  return c.kind == ControlKind::kPushButton || c.kind == ControlKind::kDefaultButton ||
+         c.kind == ControlKind::kOwnerDrawButton || c.kind == ControlKind::kCheckBox;
+}
+
+int32_t CopyText(const std::string& from, char* text, int32_t capacity) {
+  if (capacity <= 0) return 0;
+  const size_t n = std::min(from.size(), static_cast<size_t>(capacity - 1));
+  std::memcpy(text, from.data(), n);
+  text[n] = '\0';
+  return static_cast<int32_t>(n);
+}
+
+bool ValidIndex(const HeadlessControl& c, int32_t index) {
+  return index >= 0 && static_cast<size_t>(index) < c.entries.size();
+}
+
+// Counts a failure hook down; true when it fires now.
+bool HookFires(int* hook) {
+  if (*hook <= 0) return false;
+  return --*hook == 0;
+}
+
+int SendEvent(HeadlessView* view, WindowId window, const DialogEvent& event) {
+  HeadlessWindow* w = HeadlessFindWindow(view, window);
+  if (w == nullptr || w->dialog_class == nullptr || w->dialog_class->handler == nullptr) return 0;
+  return w->dialog_class->handler(event, w->state);
+}
+
+DialogEvent MakeEvent(DialogEventKind kind, WindowId window) {
+  DialogEvent event{};
+  event.kind = kind;
+  event.dialog = window;
+  return event;
+}
+
+// ---- ViewOps ---------------------------------------------------------------------------------
+
+int32_t RunModal(void* self, WindowId owner, const DialogClass* dialog, void* state) {
+  HeadlessView* view = Self(self);
+  if (dialog == nullptr) return -1;
+  const WindowId id = HeadlessCreateWindow(view, owner, dialog->dialog_template);
+  HeadlessWindow* w = HeadlessFindWindow(view, id);
+  w->dialog_class = dialog;
+  w->state = state;
+  SendEvent(view, id, MakeEvent(DialogEventKind::kInit, id));
+  w = HeadlessFindWindow(view, id);
+  if (w != nullptr && !w->ended && view->driver != nullptr) view->driver(view, id, view->driver_user);
+  w = HeadlessFindWindow(view, id);
+  if (w == nullptr) return -1;
+  if (!w->ended) {
+    w->ended = true;
+    w->result = 2;
+  }
+  SendEvent(view, id, MakeEvent(DialogEventKind::kDestroy, id));
+  const int32_t result = HeadlessFindWindow(view, id)->result;
+  HeadlessDestroyWindow(view, id);
+  return result;
+}
+
+int EndDialogOp(void* self, WindowId dialog, int32_t result) {
+  HeadlessWindow* w = HeadlessFindWindow(Self(self), dialog);
+  if (w == nullptr || w->dialog_class == nullptr) return 0;
+  w->ended = true;
+  w->result = result;
+  return 1;
+}
+
+int32_t ShowMessageOp(void* self, WindowId owner, const char* text) {
+  HeadlessView* view = Self(self);
+  view->messages.push_back({owner, text != nullptr ? text : ""});
+  if (view->on_message != nullptr) view->on_message(view->messages.back(), view->on_message_user);
+  if (view->messages_as_dialogs) {
+    return RunModal(self, owner, &MessageBoxDialog(), const_cast<char*>(text));
+  }
+  return view->message_result;
+}
+
+int HasControlOp(void* self, WindowId dialog, int32_t control) {
+  return Find(self, dialog, control) != nullptr ? 1 : 0;
+}
+
+int GetWindowRectOp(void* self, WindowId window, ViewRect* rect) {
+  HeadlessWindow* w = HeadlessFindWindow(Self(self), window);
+  if (w == nullptr) return 0;
+  *rect = w->rect;
+  return 1;
+}
+
+int MoveWindowOp(void* self, WindowId window, int32_t x, int32_t y) {
+  HeadlessWindow* w = HeadlessFindWindow(Self(self), window);
+  if (w == nullptr) return 0;
+  const int64_t width = int64_t{w->rect.right} - w->rect.left;
+  const int64_t height = int64_t{w->rect.bottom} - w->rect.top;
+  w->rect = {x, y, static_cast<int32_t>(x + width), static_cast<int32_t>(y + height)};
+  return 1;
+}
+
+int GetScreenSizeOp(void* self, int32_t* width, int32_t* height) {
+  *width = Self(self)->screen_width;
+  *height = Self(self)->screen_height;
+  return 1;
+}
+
+int RepaintOp(void* self, WindowId dialog, int32_t control, int /*now*/) {
+  HeadlessWindow* w = HeadlessFindWindow(Self(self), dialog);
+  if (w == nullptr) return 0;
+  if (control == 0) {
+    w->repaints++;
+    return 1;
+  }
+  HeadlessControl* c = Find(self, dialog, control);
+  if (c == nullptr) return 0;
+  c->repaints++;
+  return 1;
+}
+
+int SetTimerOp(void* self, WindowId dialog, int32_t timer, uint32_t period_ms) {
+  HeadlessWindow* w = HeadlessFindWindow(Self(self), dialog);
+  if (w == nullptr) return 0;
+  for (HeadlessTimer& t : w->timers) {
+    if (t.id == timer) {
+      t.period_ms = period_ms;
+      return 1;
+    }
+  }
+  w->timers.push_back({timer, period_ms});
+  return 1;
+}
+
+int KillTimerOp(void* self, WindowId dialog, int32_t timer) {
+  HeadlessWindow* w = HeadlessFindWindow(Self(self), dialog);
+  if (w == nullptr) return 0;
+  const auto it = std::find_if(w->timers.begin(), w->timers.end(),
+                               [timer](const HeadlessTimer& t) { return t.id == timer; });
+  if (it == w->timers.end()) return 0;
+  w->timers.erase(it);
+  return 1;
+}
+
+int SetWaitCursorOp(void* self, int on) {
+  HeadlessView* view = Self(self);
+  if (on != 0 && view->wait_cursor == 0) view->wait_cursor_calls++;
+  view->wait_cursor = on != 0 ? 1 : 0;
+  return 1;
+}
+
+int SetFocusOp(void* self, WindowId dialog, int32_t control) {
+  HeadlessWindow* w = HeadlessFindWindow(Self(self), dialog);
+  if (w == nullptr || Find(self, dialog, control) == nullptr) return 0;
+  w->focus = control;
+  return 1;
+}
+
+int32_t GetFocusOp(void* self, WindowId dialog) {
+  HeadlessWindow* w = HeadlessFindWindow(Self(self), dialog);
+  return w != nullptr ? w->focus : 0;
+}
+
+int32_t GetTextOp(void* self, WindowId dialog, int32_t control, char* text, int32_t capacity) {
+  if (control == 0) {
+    HeadlessWindow* w = HeadlessFindWindow(Self(self), dialog);
+    return w != nullptr ? CopyText(w->caption, text, capacity) : 0;
+  }
+  HeadlessControl* c = Find(self, dialog, control);
+  if (c == nullptr) return 0;
+  // A combo box's text is the text of its selected entry (its edit field shows it).
+  if (c->kind == ControlKind::kComboBox && c->selection >= 0)
+    return CopyText(c->items[static_cast<size_t>(c->selection)], text, capacity);
+  return CopyText(c->text, text, capacity);
+}
+
+int SetTextOp(void* self, WindowId dialog, int32_t control, const char* text) {
+  if (control == 0) {
+    HeadlessWindow* w = HeadlessFindWindow(Self(self), dialog);
+    if (w == nullptr) return 0;
+    w->caption = text;
+    return 1;
+  }
+  HeadlessControl* c = Find(self, dialog, control);
+  if (c == nullptr) return 0;
+  c->text = text;
+  return 1;
+}
+
+int GetCheckOp(void* self, WindowId dialog, int32_t control) {
+  HeadlessControl* c = FindKind(self, dialog, control, ControlKind::kCheckBox);
+  return c != nullptr ? c->checked : 0;
+}
+
+int SetCheckOp(void* self, WindowId dialog, int32_t control, int checked) {
+  HeadlessControl* c = FindKind(self, dialog, control, ControlKind::kCheckBox);
+  if (c == nullptr) return 0;
+  c->checked = checked != 0 ? 1 : 0;
+  return 1;
+}
+
+int IsEnabledOp(void* self, WindowId dialog, int32_t control) {
+  HeadlessControl* c = Find(self, dialog, control);
+  return c != nullptr && c->enabled ? 1 : 0;
+}
+
+int EnableOp(void* self, WindowId dialog, int32_t control, int enabled) {
+  HeadlessControl* c = Find(self, dialog, control);
+  if (c == nullptr) return 0;
+  c->enabled = enabled != 0;
+  return 1;
+}
+
+int ShowOp(void* self, WindowId dialog, int32_t control, int visible) {
+  HeadlessControl* c = Find(self, dialog, control);
+  if (c == nullptr) return 0;
+  c->visible = visible != 0;
+  return 1;
+}
+
+HeadlessControl* Combo(void* self, WindowId dialog, int32_t control) {
+  return FindKind(self, dialog, control, ControlKind::kComboBox);
+}
+
+int ComboResetOp(void* self, WindowId dialog, int32_t control) {
+  HeadlessControl* c = Combo(self, dialog, control);
+  if (c == nullptr) return 0;
+  c->items.clear();
+  c->selection = -1;
+  return 1;
+}
+
+int32_t ComboAddOp(void* self, WindowId dialog, int32_t control, const char* text) {
+  HeadlessControl* c = Combo(self, dialog, control);
+  if (c == nullptr) return -1;
+  c->items.emplace_back(text);
+  return static_cast<int32_t>(c->items.size() - 1);
+}
+
+int32_t ComboCountOp(void* self, WindowId dialog, int32_t control) {
+  HeadlessControl* c = Combo(self, dialog, control);
+  return c != nullptr ? static_cast<int32_t>(c->items.size()) : -1;
+}
+
+int32_t ComboItemTextOp(void* self, WindowId dialog, int32_t control, int32_t index, char* text,
+                        int32_t capacity) {
+  HeadlessControl* c = Combo(self, dialog, control);
+  if (c == nullptr || index < 0 || static_cast<size_t>(index) >= c->items.size()) return 0;
+  return CopyText(c->items[static_cast<size_t>(index)], text, capacity);
+}
+
+int32_t ComboGetSelectionOp(void* self, WindowId dialog, int32_t control) {
+  HeadlessControl* c = Combo(self, dialog, control);
+  return c != nullptr ? c->selection : -1;
+}
+
+int ComboSetSelectionOp(void* self, WindowId dialog, int32_t control, int32_t index) {
+  HeadlessControl* c = Combo(self, dialog, control);
+  if (c == nullptr) return 0;
+  if (index == -1) {
+    c->selection = -1;
+    return 1;
+  }
+  if (index < 0 || static_cast<size_t>(index) >= c->items.size()) return 0;
+  c->selection = index;
+  return 1;
+}
+
+HeadlessControl* List(void* self, WindowId dialog, int32_t control) {
+  return FindKind(self, dialog, control, ControlKind::kListBox);
+}
+
+int32_t ListInsertOp(void* self, WindowId dialog, int32_t control, int32_t index,
+                     const char* text) {
+  HeadlessControl* c = List(self, dialog, control);
+  if (c == nullptr) return -1;
+  const int32_t count = static_cast<int32_t>(c->entries.size());
+  if (index == -1) index = count;
+  if (index < 0 || index > count) return -1;
+  if (HookFires(&Self(self)->fail_list_insert)) return -1;
+  c->entries.insert(c->entries.begin() + index, HeadlessListEntry{text, 0, false});
+  if (c->caret >= index) c->caret++;
+  return index;
+}
+
+int32_t ListDeleteOp(void* self, WindowId dialog, int32_t control, int32_t index) {
+  HeadlessControl* c = List(self, dialog, control);
+  if (c == nullptr || !ValidIndex(*c, index)) return -1;
+  c->entries.erase(c->entries.begin() + index);
+  const int32_t count = static_cast<int32_t>(c->entries.size());
+  // The caret keeps to its entry; when that entry goes it stays at the same position.
+  if (c->caret > index) c->caret--;
+  if (c->caret >= count) c->caret = count - 1;
+  return count;
+}
+
+int32_t ListCountOp(void* self, WindowId dialog, int32_t control) {
+  HeadlessControl* c = List(self, dialog, control);
+  return c != nullptr ? static_cast<int32_t>(c->entries.size()) : -1;
+}
+
+int32_t ListGetTextOp(void* self, WindowId dialog, int32_t control, int32_t index, char* text,
+                      int32_t capacity) {
+  HeadlessControl* c = List(self, dialog, control);
+  if (c == nullptr || !ValidIndex(*c, index)) return 0;
+  return CopyText(c->entries[static_cast<size_t>(index)].text, text, capacity);
+}
+
+int ListGetDataOp(void* self, WindowId dialog, int32_t control, int32_t index, uint32_t* data) {
+  HeadlessControl* c = List(self, dialog, control);
+  if (c == nullptr || !ValidIndex(*c, index)) return 0;
+  *data = c->entries[static_cast<size_t>(index)].data;
+  return 1;
+}
+
+int ListSetDataOp(void* self, WindowId dialog, int32_t control, int32_t index, uint32_t data) {
+  HeadlessControl* c = List(self, dialog, control);
+  if (c == nullptr || !ValidIndex(*c, index)) return 0;
+  if (HookFires(&Self(self)->fail_list_set_data)) return 0;
+  c->entries[static_cast<size_t>(index)].data = data;
+  return 1;
+}
+
+int32_t ListGetSelectionOp(void* self, WindowId dialog, int32_t control) {
+  HeadlessControl* c = List(self, dialog, control);
+  if (c == nullptr) return -1;
+  if ((c->style & kStyleMultiSelect) != 0)
+    return ValidIndex(*c, c->caret) && c->entries[static_cast<size_t>(c->caret)].selected
+               ? c->caret
+               : -1;
+  for (size_t i = 0; i < c->entries.size(); ++i)
+    if (c->entries[i].selected) return static_cast<int32_t>(i);
+  return -1;
+}
+
+int ListSetSelectionOp(void* self, WindowId dialog, int32_t control, int32_t index) {
+  HeadlessControl* c = List(self, dialog, control);
+  if (c == nullptr || (index != -1 && !ValidIndex(*c, index))) return 0;
+  for (HeadlessListEntry& e : c->entries) e.selected = false;
+  if (index >= 0) {
+    c->entries[static_cast<size_t>(index)].selected = true;
+    c->caret = index;
+  }
+  return 1;
+}
+
+int ListIsSelectedOp(void* self, WindowId dialog, int32_t control, int32_t index) {
+  HeadlessControl* c = List(self, dialog, control);
+  if (c == nullptr || !ValidIndex(*c, index)) return 0;
+  return c->entries[static_cast<size_t>(index)].selected ? 1 : 0;
+}
+
+int ListSelectOp(void* self, WindowId dialog, int32_t control, int32_t index, int selected) {
+  HeadlessControl* c = List(self, dialog, control);
+  if (c == nullptr || !ValidIndex(*c, index)) return 0;
+  if ((c->style & kStyleMultiSelect) == 0 && selected != 0)
+    return ListSetSelectionOp(self, dialog, control, index);
+  c->entries[static_cast<size_t>(index)].selected = selected != 0;
+  return 1;
+}
+
+int32_t ListGetCaretOp(void* self, WindowId dialog, int32_t control) {
+  HeadlessControl* c = List(self, dialog, control);
+  return c != nullptr && ValidIndex(*c, c->caret) ? c->caret : -1;
+}
+
+int ListSetCaretOp(void* self, WindowId dialog, int32_t control, int32_t index) {
+  HeadlessControl* c = List(self, dialog, control);
+  if (c == nullptr || !ValidIndex(*c, index)) return 0;
+  c->caret = index;
+  return 1;
+}
+
+int ListSetItemHeightOp(void* self, WindowId dialog, int32_t control, int32_t height) {
+  HeadlessControl* c = List(self, dialog, control);
+  if (c == nullptr || height <= 0) return 0;
+  c->item_height = height;
+  return 1;
+}
+
+HeadlessControl* UpDown(void* self, WindowId dialog, int32_t control) {
+  return FindKind(self, dialog, control, ControlKind::kUpDown);
+}
+
+int UpDownGetRangeOp(void* self, WindowId dialog, int32_t control, int32_t* minimum,
+                     int32_t* maximum) {
+  HeadlessControl* c = UpDown(self, dialog, control);
+  if (c == nullptr) return 0;
+  *minimum = c->minimum;
+  *maximum = c->maximum;
+  return 1;
+}
+
+int UpDownSetRangeOp(void* self, WindowId dialog, int32_t control, int32_t minimum,
+                     int32_t maximum) {
+  HeadlessControl* c = UpDown(self, dialog, control);
+  if (c == nullptr) return 0;
+  c->minimum = minimum;
+  c->maximum = maximum;
+  return 1;
+}
+
+int UpDownGetPositionOp(void* self, WindowId dialog, int32_t control, int32_t* position) {
+  HeadlessControl* c = UpDown(self, dialog, control);
+  if (c == nullptr) return 0;
+  *position = c->position;
+  return 1;
+}
+
+int UpDownSetPositionOp(void* self, WindowId dialog, int32_t control, int32_t position) {
+  HeadlessControl* c = UpDown(self, dialog, control);
+  if (c == nullptr) return 0;
+  c->position = position;
+  return 1;
+}
+
+const ViewOps kHeadlessOps = {
+    .run_modal = RunModal,
+    .end_dialog = EndDialogOp,
+    .show_message = ShowMessageOp,
+    .has_control = HasControlOp,
+    .get_window_rect = GetWindowRectOp,
+    .move_window = MoveWindowOp,
+    .get_screen_size = GetScreenSizeOp,
+    .repaint = RepaintOp,
+    .set_timer = SetTimerOp,
+    .kill_timer = KillTimerOp,
+    .set_wait_cursor = SetWaitCursorOp,
+    .set_focus = SetFocusOp,
+    .get_focus = GetFocusOp,
+    .get_text = GetTextOp,
+    .set_text = SetTextOp,
+    .get_check = GetCheckOp,
+    .set_check = SetCheckOp,
+    .is_enabled = IsEnabledOp,
+    .enable = EnableOp,
+    .show = ShowOp,
+    .combo_reset = ComboResetOp,
+    .combo_add = ComboAddOp,
+    .combo_count = ComboCountOp,
+    .combo_get_item_text = ComboItemTextOp,
+    .combo_get_selection = ComboGetSelectionOp,
+    .combo_set_selection = ComboSetSelectionOp,
+    .list_insert = ListInsertOp,
+    .list_delete = ListDeleteOp,
+    .list_count = ListCountOp,
+    .list_get_text = ListGetTextOp,
+    .list_get_data = ListGetDataOp,
+    .list_set_data = ListSetDataOp,
+    .list_get_selection = ListGetSelectionOp,
+    .list_set_selection = ListSetSelectionOp,
+    .list_is_selected = ListIsSelectedOp,
+    .list_select = ListSelectOp,
+    .list_get_caret = ListGetCaretOp,
+    .list_set_caret = ListSetCaretOp,
+    .list_set_item_height = ListSetItemHeightOp,
+    .updown_get_range = UpDownGetRangeOp,
+    .updown_set_range = UpDownSetRangeOp,
+    .updown_get_position = UpDownGetPositionOp,
+    .updown_set_position = UpDownSetPositionOp,
+};
+
+}  // namespace
+
+const View* HeadlessViewOf(HeadlessView* view) {
+  view->view = View{&kHeadlessOps, view};
+  return &view->view;
+}
+
+WindowId HeadlessCreateWindow(HeadlessView* view, WindowId owner, const DialogTemplate* dialog) {
+  auto window = std::make_unique<HeadlessWindow>();
+  window->id = view->next_window++;
+  window->owner = owner;
+  if (dialog != nullptr) {
+    window->caption = dialog->caption != nullptr ? dialog->caption : "";
+    const int32_t x = dialog->x * kBaseUnitX / 4;
+    const int32_t y = dialog->y * kBaseUnitY / 8;
+    window->rect = {x, y, x + dialog->width * kBaseUnitX / 4, y + dialog->height * kBaseUnitY / 8};
+  }
+  const WindowId id = window->id;
+  view->windows.push_back(std::move(window));
+  if (dialog != nullptr) {
+    for (int32_t i = 0; i < dialog->control_count; ++i) {
+      const ControlTemplate& t = dialog->controls[i];
+      if (t.id == 0 || t.id == -1) continue;  // unaddressed labels hold no state worth keeping
+      HeadlessAddControl(view, id, t.id, t.kind, t.style);
+      HeadlessControl* c = HeadlessFindControl(view, id, t.id);
+      if (c != nullptr && t.text != nullptr) c->text = t.text;
+    }
+  }
+  return id;
+}
+
+int HeadlessAddControl(HeadlessView* view, WindowId window, int32_t id, ControlKind kind,
+                       uint32_t style) {
+  HeadlessWindow* w = HeadlessFindWindow(view, window);
+  if (w == nullptr || HeadlessFindControl(view, window, id) != nullptr) return 0;
+  HeadlessControl c;
+  c.id = id;
+  c.kind = kind;
+  c.style = style;
+  c.enabled = (style & kStyleDisabled) == 0;
+  c.visible = (style & kStyleHidden) == 0;
+  w->controls.push_back(std::move(c));
+  return 1;
+}
+
+void HeadlessDestroyWindow(HeadlessView* view, WindowId window) {
+  auto& windows = view->windows;
+  windows.erase(std::remove_if(windows.begin(), windows.end(),
+                               [window](const std::unique_ptr<HeadlessWindow>& w) {
+                                 return w->id == window;
+                               }),
+                windows.end());
+}
+
+HeadlessWindow* HeadlessFindWindow(HeadlessView* view, WindowId window) {
+  for (auto& w : view->windows)
+    if (w->id == window) return w.get();
+  return nullptr;
+}
+
+HeadlessControl* HeadlessFindControl(HeadlessView* view, WindowId window, int32_t id) {
+  HeadlessWindow* w = HeadlessFindWindow(view, window);
+  if (w == nullptr) return nullptr;
+  for (HeadlessControl& c : w->controls)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+int HeadlessSendCommand(HeadlessView* view, WindowId window, int32_t control,
+                        int32_t notification) {
+  DialogEvent event = MakeEvent(DialogEventKind::kCommand, window);
+  event.control = control;
+  event.notification = notification;
+  return SendEvent(view, window, event);
+}
+
+int HeadlessClick(HeadlessView* view, WindowId window, int32_t control) {
+  HeadlessControl* c = HeadlessFindControl(view, window, control);
+  // A disabled or hidden control cannot be clicked, as on screen.
+  if (c == nullptr || !IsButtonLike(*c) || !c->enabled || !c->visible) return 0;
+  if (c->kind == ControlKind::kCheckBox) c->checked = c->checked != 0 ? 0 : 1;
+  return HeadlessSendCommand(view, window, control, kNotifyClicked);
+}
+
+int HeadlessTypeText(HeadlessView* view, WindowId window, int32_t control, const char* text) {
+  HeadlessControl* c = HeadlessFindControl(view, window, control);
+  if (c == nullptr || c->kind != ControlKind::kEdit) return 0;
+  c->text = text;
+  return HeadlessSendCommand(view, window, control, kNotifyEditChange);
+}
+
+int HeadlessChooseComboEntry(HeadlessView* view, WindowId window, int32_t control,
+                             int32_t index) {
+  HeadlessControl* c = HeadlessFindControl(view, window, control);
+  if (c == nullptr || c->kind != ControlKind::kComboBox || index < 0 ||
+      static_cast<size_t>(index) >= c->items.size())
+    return 0;
+  c->selection = index;
+  return HeadlessSendCommand(view, window, control, kNotifyCloseUp);
+}
+
+int HeadlessClickListEntry(HeadlessView* view, WindowId window, int32_t control, int32_t index) {
+  HeadlessControl* c = HeadlessFindControl(view, window, control);
+  if (c == nullptr || c->kind != ControlKind::kListBox || !ValidIndex(*c, index)) return 0;
+  ListSetSelectionOp(view, window, control, index);
+  return HeadlessSendCommand(view, window, control, kNotifySelectionChange);
+}
+
+int HeadlessFireTimer(HeadlessView* view, WindowId window, int32_t timer) {
+  HeadlessWindow* w = HeadlessFindWindow(view, window);
+  if (w == nullptr) return 0;
+  const bool running = std::any_of(w->timers.begin(), w->timers.end(),
+                                   [timer](const HeadlessTimer& t) { return t.id == timer; });
+  if (!running) return 0;
+  DialogEvent event = MakeEvent(DialogEventKind::kTimer, window);
+  event.timer = timer;
+  return SendEvent(view, window, event);
+}
+
+}  // namespace segora

@@ -1,0 +1,241 @@
+// The view interface: everything a dialog's logic does to its windows goes through it, with
+// controls addressed by (dialog window, control id). The logic itself is toolkit-free records
+// and free functions that react to events; a view (headless, Qt, Win32) turns the calls into
+// windows and delivers the events.
+//
+// Shape: a view is a plain record holding a table of function pointers (ViewOps) and the
+// implementation's own state pointer. One view is current at a time; the free functions below
+// dispatch through it, so the logic needs only window ids (as on Win32, where the dialog logic
+// and the build get a window handle and nothing else). With no current view every call fails
+// (returns 0 or -1 as documented) and does nothing.
+//
+// Conventions: 1 = success, 0 = failure; indexes are 0-based, -1 means "none" or failure;
+// control id 0 addresses the dialog window itself (its caption text, a repaint of all of it).
+#pragma once
+
+#include <cstdint>
+
+#include "image/dib.h"
+#include "platform/window.h"
+#include "ui/dialog_template.h"
+
+namespace segora {
+
+struct ViewRect {
+  int32_t left, top, right, bottom;  // pixels; right and bottom exclusive
+};
+
+// ---- Events into a dialog's logic ------------------------------------------------------------
+
+enum class DialogEventKind : int32_t { kInit, kCommand, kOwnerDraw, kTimer, kDestroy };
+
+// Command notifications (the values of the Win32 notification codes, so that view passes them
+// through unchanged).
+inline constexpr int32_t kNotifyClicked = 0;         // button or check box pressed
+inline constexpr int32_t kNotifySelectionChange = 1;  // list box selection changed
+inline constexpr int32_t kNotifyDoubleClick = 2;      // list box entry double-clicked
+inline constexpr int32_t kNotifyCloseUp = 8;          // combo box drop-down list closed
+inline constexpr int32_t kNotifyEditChange = 0x0300;  // edit text changed
+
+// Owner-draw item states (bits of OwnerDrawRequest::state).
+inline constexpr uint32_t kDrawSelected = 0x0001;
+inline constexpr uint32_t kDrawDisabled = 0x0004;
+inline constexpr uint32_t kDrawFocus = 0x0010;
+
+// A request to draw one owner-drawn item (a list entry, a swatch, the emblem). The logic draws
+// into canvas, a 24-bit image of the rectangle's size that the view provides and then shows at
+// rect; text is left to the view.
+struct OwnerDrawRequest {
+  int32_t control;
+  int32_t item;    // list entry index, 0 for buttons, -1 for an empty list
+  uint32_t state;  // kDraw* bits
+  ViewRect rect;   // in the control's client coordinates
+  ImageHandle canvas;
+};
+
+struct DialogEvent {
+  DialogEventKind kind;
+  WindowId dialog;
+  int32_t control;       // kCommand: the control; kOwnerDraw: same as draw.control
+  int32_t notification;  // kCommand: kNotify*
+  int32_t timer;         // kTimer: the timer id
+  OwnerDrawRequest draw;  // kOwnerDraw
+};
+
+// A dialog's logic: returns 1 when it handled the event (0 leaves it to the view's default).
+// state is the caller's record handed to RunModalDialog; the logic keeps everything there.
+using DialogHandler = int (*)(const DialogEvent& event, void* state);
+
+struct DialogClass {
+  const DialogTemplate* dialog_template;
+  DialogHandler handler;
+};
+
+// ---- The table a view implements ------------------------------------------------------------
+// Each entry gets the view's own state pointer first. Results as the free functions below.
+
+struct ViewOps {
+  // Dialogs and windows.
+  int32_t (*run_modal)(void* self, WindowId owner, const DialogClass* dialog, void* state);
+  int (*end_dialog)(void* self, WindowId dialog, int32_t result);
+  int32_t (*show_message)(void* self, WindowId owner, const char* text);
+  int (*has_control)(void* self, WindowId dialog, int32_t control);
+  int (*get_window_rect)(void* self, WindowId window, ViewRect* rect);
+  int (*move_window)(void* self, WindowId window, int32_t x, int32_t y);
+  int (*get_screen_size)(void* self, int32_t* width, int32_t* height);
+  int (*repaint)(void* self, WindowId dialog, int32_t control, int now);
+  int (*set_timer)(void* self, WindowId dialog, int32_t timer, uint32_t period_ms);
+  int (*kill_timer)(void* self, WindowId dialog, int32_t timer);
+  int (*set_wait_cursor)(void* self, int on);
+  int (*set_focus)(void* self, WindowId dialog, int32_t control);
+  int32_t (*get_focus)(void* self, WindowId dialog);
+  // Every control.
+  int32_t (*get_text)(void* self, WindowId dialog, int32_t control, char* text, int32_t capacity);
+  int (*set_text)(void* self, WindowId dialog, int32_t control, const char* text);
+  int (*get_check)(void* self, WindowId dialog, int32_t control);
+  int (*set_check)(void* self, WindowId dialog, int32_t control, int checked);
+  int (*is_enabled)(void* self, WindowId dialog, int32_t control);
+  int (*enable)(void* self, WindowId dialog, int32_t control, int enabled);
+  int (*show)(void* self, WindowId dialog, int32_t control, int visible);
+  // Combo boxes.
+  int (*combo_reset)(void* self, WindowId dialog, int32_t control);
+  int32_t (*combo_add)(void* self, WindowId dialog, int32_t control, const char* text);
+  int32_t (*combo_count)(void* self, WindowId dialog, int32_t control);
+  int32_t (*combo_get_item_text)(void* self, WindowId dialog, int32_t control, int32_t index,
+                                 char* text, int32_t capacity);
+  int32_t (*combo_get_selection)(void* self, WindowId dialog, int32_t control);
+  int (*combo_set_selection)(void* self, WindowId dialog, int32_t control, int32_t index);
+  // List boxes.
+  int32_t (*list_insert)(void* self, WindowId dialog, int32_t control, int32_t index,
+                         const char* text);
+  int32_t (*list_delete)(void* self, WindowId dialog, int32_t control, int32_t index);
+  int32_t (*list_count)(void* self, WindowId dialog, int32_t control);
+  int32_t (*list_get_text)(void* self, WindowId dialog, int32_t control, int32_t index,
+                           char* text, int32_t capacity);
+  int (*list_get_data)(void* self, WindowId dialog, int32_t control, int32_t index,
+                       uint32_t* data);
+  int (*list_set_data)(void* self, WindowId dialog, int32_t control, int32_t index,
+                       uint32_t data);
+  int32_t (*list_get_selection)(void* self, WindowId dialog, int32_t control);
+  int (*list_set_selection)(void* self, WindowId dialog, int32_t control, int32_t index);
+  int (*list_is_selected)(void* self, WindowId dialog, int32_t control, int32_t index);
+  int (*list_select)(void* self, WindowId dialog, int32_t control, int32_t index, int selected);
+  int32_t (*list_get_caret)(void* self, WindowId dialog, int32_t control);
+  int (*list_set_caret)(void* self, WindowId dialog, int32_t control, int32_t index);
+  int (*list_set_item_height)(void* self, WindowId dialog, int32_t control, int32_t height);
+  // Up-down controls.
+  int (*updown_get_range)(void* self, WindowId dialog, int32_t control, int32_t* minimum,
+                          int32_t* maximum);
+  int (*updown_set_range)(void* self, WindowId dialog, int32_t control, int32_t minimum,
+                          int32_t maximum);
+  int (*updown_get_position)(void* self, WindowId dialog, int32_t control, int32_t* position);
+  int (*updown_set_position)(void* self, WindowId dialog, int32_t control, int32_t position);
+};
+
+struct View {
+  const ViewOps* ops;
+  void* self;
+};
+
+// The view calls go to; nullptr for none. The pointer is kept, so the view must outlive its
+// time as current view.
+void SetCurrentView(const View* view);
+[[nodiscard]] const View* CurrentView();
+
+// Makes a view current for a scope and restores the previous one.
+class ScopedCurrentView {
+ public:
+  explicit ScopedCurrentView(const View* view) : previous_(CurrentView()) { SetCurrentView(view); }
+  ~ScopedCurrentView() { SetCurrentView(previous_); }
+  ScopedCurrentView(const ScopedCurrentView&) = delete;
+  ScopedCurrentView& operator=(const ScopedCurrentView&) = delete;
+
+ private:
+  const View* previous_;
+};
+
+// ---- What the logic calls -------------------------------------------------------------------
+
+// Runs the dialog modally over owner: init event (after the controls exist), events until the
+// logic ends it, destroy event. Returns the result given to EndModalDialog, or -1 when the dialog
+// could not be created.
+int32_t RunModalDialog(WindowId owner, const DialogClass& dialog, void* state);
+// Ends a modal dialog with result; the view sends the destroy event when the dialog is gone.
+int EndModalDialog(WindowId dialog, int32_t result);
+// The view's own modal message box (see ShowMessage in ui/messages.h, which callers use).
+int32_t ShowViewMessage(WindowId owner, const char* text);
+[[nodiscard]] int HasControl(WindowId dialog, int32_t control);
+// Window position and size in screen pixels.
+[[nodiscard]] int GetWindowBounds(WindowId window, ViewRect* rect);
+// Moves a window's top-left corner to (x, y) in screen pixels, keeping its size and z-order.
+int MoveWindowTo(WindowId window, int32_t x, int32_t y);
+[[nodiscard]] int GetScreenSize(int32_t* width, int32_t* height);
+// Repaints a control (0: the whole dialog); now = 1 paints before returning.
+int RepaintControl(WindowId dialog, int32_t control, int now);
+// Starts (or restarts) timer id on the dialog; timer events arrive every period_ms.
+[[nodiscard]] int SetDialogTimer(WindowId dialog, int32_t timer, uint32_t period_ms);
+int KillDialogTimer(WindowId dialog, int32_t timer);
+// The hourglass while on = 1, the normal cursor again with 0.
+int SetWaitCursor(int on);
+int SetFocusControl(WindowId dialog, int32_t control);
+// Id of the control with the keyboard focus, 0 when none of the dialog's has it.
+[[nodiscard]] int32_t GetFocusControl(WindowId dialog);
+
+// Copies the control's text into text (at most capacity - 1 characters and a zero); returns the
+// number of characters copied, 0 when empty or on failure (text is then "").
+int32_t GetControlText(WindowId dialog, int32_t control, char* text, int32_t capacity);
+int SetControlText(WindowId dialog, int32_t control, const char* text);
+// Check box state: 1 checked, 0 not (or no such control).
+[[nodiscard]] int GetCheck(WindowId dialog, int32_t control);
+int SetCheck(WindowId dialog, int32_t control, int checked);
+[[nodiscard]] int IsControlEnabled(WindowId dialog, int32_t control);
+int EnableControl(WindowId dialog, int32_t control, int enabled);
+int ShowControl(WindowId dialog, int32_t control, int visible);
+
+// Empties a combo box.
+int ComboReset(WindowId dialog, int32_t control);
+// Appends an entry; returns its index or -1.
+int32_t ComboAdd(WindowId dialog, int32_t control, const char* text);
+// Number of entries, -1 when there is no such combo box.
+[[nodiscard]] int32_t ComboCount(WindowId dialog, int32_t control);
+int32_t ComboItemText(WindowId dialog, int32_t control, int32_t index, char* text,
+                      int32_t capacity);
+// Selected entry, -1 when none.
+[[nodiscard]] int32_t ComboSelection(WindowId dialog, int32_t control);
+// Selects entry index (-1 clears the selection); 0 when index is out of range.
+int ComboSelect(WindowId dialog, int32_t control, int32_t index);
+
+// Inserts an entry with text at index (-1: at the end); returns its index or -1. A new entry's
+// item data is 0 and it is not selected; entries never sort.
+int32_t ListInsert(WindowId dialog, int32_t control, int32_t index, const char* text);
+// Deletes entry index; returns the number of entries left, or -1.
+int32_t ListDelete(WindowId dialog, int32_t control, int32_t index);
+// Number of entries, -1 when there is no such list box.
+[[nodiscard]] int32_t ListCount(WindowId dialog, int32_t control);
+int32_t ListItemText(WindowId dialog, int32_t control, int32_t index, char* text,
+                     int32_t capacity);
+// The entry's 32-bit item data; 0 when index is out of range.
+[[nodiscard]] int ListGetItemData(WindowId dialog, int32_t control, int32_t index,
+                                  uint32_t* data);
+[[nodiscard]] int ListSetItemData(WindowId dialog, int32_t control, int32_t index, uint32_t data);
+// Single-selection lists: the selected entry (-1 none) and selecting one entry (-1 clears; the
+// caret moves to it). On a multi-selection list ListSelection gives the caret entry when it is
+// selected, and ListSetSelection selects index alone.
+[[nodiscard]] int32_t ListSelection(WindowId dialog, int32_t control);
+int ListSetSelection(WindowId dialog, int32_t control, int32_t index);
+// Per-entry selection (for multi-selection lists; on a single-selection list selecting one
+// entry deselects the others).
+[[nodiscard]] int ListIsSelected(WindowId dialog, int32_t control, int32_t index);
+int ListSelect(WindowId dialog, int32_t control, int32_t index, int selected);
+// The caret (focus) entry, -1 when none.
+[[nodiscard]] int32_t ListCaret(WindowId dialog, int32_t control);
+int ListSetCaret(WindowId dialog, int32_t control, int32_t index);
+int ListSetItemHeight(WindowId dialog, int32_t control, int32_t height);
+
+[[nodiscard]] int UpDownRange(WindowId dialog, int32_t control, int32_t* minimum,
+                              int32_t* maximum);
+int UpDownSetRange(WindowId dialog, int32_t control, int32_t minimum, int32_t maximum);
+[[nodiscard]] int UpDownPosition(WindowId dialog, int32_t control, int32_t* position);
+int UpDownSetPosition(WindowId dialog, int32_t control, int32_t position);
+
+}  // namespace segora

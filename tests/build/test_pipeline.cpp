@@ -1,0 +1,417 @@
+// The build pipeline end to end against a recording host and a headless main dialog: request
+// order, progress values, canvas placement, the temporary entry, palettes, supercompression,
+// refusals, and that every exit leaves no block behind.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "build/pipeline.h"
+#include "build/records.h"
+#include "settings/settings.h"
+#include "support/fixtures.h"
+#include "transitions/transition.h"
+#include "ui/headless/headless_view.h"
+#include "ui/main_dialog_ids.h"
+
+namespace segora {
+namespace {
+
+struct Request {
+  int32_t code;
+  int32_t value;
+  std::string detail;
+};
+
+struct HandedFrame {
+  int bits;
+  int width, height;
+  int32_t delay;
+  int32_t index;
+  int32_t transparent;
+  std::vector<uint8_t> dib;  // the whole packed DIB as handed over
+};
+
+// The host side of the protocol, recording everything it is asked.
+struct RecordingHost {
+  std::vector<Request> requests;
+  std::vector<HandedFrame> frames;
+  TaskRecord task{};
+  TaskRecord* task_pointer = nullptr;
+  bool refuse_create = false;
+  int refuse_add = -1;  // 0-based AddImage to refuse
+  int adds = 0;
+};
+RecordingHost* g_host = nullptr;
+
+int32_t RecordRequest(TaskRecord* task, int32_t code, int32_t value, intptr_t data) {
+  RecordingHost& h = *g_host;
+  Request r{code, value, ""};
+  switch (code) {
+    case kStageName: r.detail = reinterpret_cast<const char*>(data); break;
+    case kProgress: r.detail = std::to_string(value) + "/" + std::to_string(data); break;
+    case kCreateTask:
+    case kCreateTestTask:
+      h.task = *reinterpret_cast<const TaskRecord*>(data);
+      h.task_pointer = reinterpret_cast<TaskRecord*>(data);
+      h.requests.push_back(r);
+      return h.refuse_create ? 0 : 1;
+    case kAddImage: {
+      EXPECT_EQ(task, h.task_pointer);
+      const auto* rec = reinterpret_cast<const ImageRecord*>(data);
+      EXPECT_EQ(rec->size, 104u);
+      EXPECT_EQ(rec->version, 4096u);
+      h.requests.push_back(r);
+      if (h.adds++ == h.refuse_add) return 0;
+      BlockLock lock(rec->image);
+      const auto* dib = lock.as<const DibHeader>();
+      HandedFrame f{dib->bits, dib->width, dib->height, rec->delay, rec->index, rec->transparent,
+                    {}};
+      const auto* bytes = reinterpret_cast<const uint8_t*>(dib);
+      f.dib.assign(bytes, bytes + BlockSize(rec->image));
+      h.frames.push_back(std::move(f));
+      return 1;
+    }
+    case kAddComment: r.detail = reinterpret_cast<const char*>(data); break;
+    case kFinishTask: EXPECT_EQ(task, h.task_pointer); break;
+    default: break;
+  }
+  h.requests.push_back(r);
+  return 1;
+}
+
+uint32_t FramePixel(const HandedFrame& f, int x, int y) {
+  return ReadPixel(reinterpret_cast<const DibHeader*>(f.dib.data()), x, y);
+}
+
+class PipelineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_settings = Settings{};
+    g_host = &host_;
+    scoped_.emplace(HeadlessViewOf(&view_));
+    dialog_ = HeadlessCreateWindow(&view_, 0, nullptr);
+    ASSERT_TRUE(HeadlessAddControl(&view_, dialog_, kMainImageList, ControlKind::kListBox));
+    ASSERT_TRUE(HeadlessAddControl(&view_, dialog_, kMainDefaultTransition, ControlKind::kComboBox));
+    ASSERT_TRUE(HeadlessAddControl(&view_, dialog_, kMainPause, ControlKind::kEdit));
+    ASSERT_TRUE(HeadlessAddControl(&view_, dialog_, kMainDelay, ControlKind::kEdit));
+    for (int i = 0; i < kTransitionCount; ++i)
+      ComboAdd(dialog_, kMainDefaultTransition, kTransitionTable[i].name);
+    ComboSelect(dialog_, kMainDefaultTransition, kTransitionNone);
+    SetControlText(dialog_, kMainPause, "100");
+    SetControlText(dialog_, kMainDelay, "5");
+    context_.capabilities = kCapSupercompress | kCapTrueColour;
+    context_.interface_version = 0x1000;
+    context_.callback = RecordRequest;
+  }
+
+  void TearDown() override {
+    while (ListCount(dialog_, kMainImageList) > 0) {
+      uint32_t block = 0;
+      (void)ListGetItemData(dialog_, kMainImageList, 0, &block);
+      ReleaseListItem(dialog_, kMainImageList, 0);
+      FreeBlock(block);
+      ListDelete(dialog_, kMainImageList, 0);
+    }
+    HeadlessDestroyWindow(&view_, dialog_);
+    scoped_.reset();
+    g_settings = Settings{};
+    EXPECT_EQ(leaks_.LeakedBlocks(), 0);
+  }
+
+  // Appends a user entry holding image (taken over) with the None effect.
+  void AddEntry(ImageHandle image, int32_t pause = 100, int32_t delay = 5,
+                int32_t transition = kTransitionNone) {
+    ASSERT_NE(image, 0u);
+    ListItem item;
+    std::memset(&item, 0, sizeof item);
+    item.added_image = image;
+    std::strcpy(item.name, "entry");
+    item.transition = transition;
+    item.pause = pause;
+    item.delay = delay;
+    BlockHandle block = AllocBlock(kBlockMovable | kBlockZeroInit, sizeof item);
+    {
+      BlockLock lock(block);
+      std::memcpy(lock.get(), &item, sizeof item);
+    }
+    const int32_t at = ListInsert(dialog_, kMainImageList, -1, " ");
+    ASSERT_GE(at, 0);
+    ASSERT_TRUE(ListSetItemData(dialog_, kMainImageList, at, block));
+  }
+
+  static ImageHandle Solid(int w, int h, uint32_t colour) {
+    return testing::MakeImage24(w, h, [colour](int, int) { return colour; });
+  }
+
+  std::vector<std::string> Stages() const {
+    std::vector<std::string> names;
+    for (const Request& r : host_.requests)
+      if (r.code == kStageName) names.push_back(r.detail);
+    return names;
+  }
+  std::vector<std::string> ProgressAfter(const std::string& stage) const {
+    std::vector<std::string> values;
+    bool in = false;
+    for (const Request& r : host_.requests) {
+      if (r.code == kStageName) in = r.detail == stage;
+      else if (in && r.code == kProgress) values.push_back(r.detail);
+    }
+    return values;
+  }
+  int CountCode(int32_t code) const {
+    int n = 0;
+    for (const Request& r : host_.requests) n += r.code == code;
+    return n;
+  }
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> texts;
+    for (const auto& m : view_.messages) texts.push_back(m.text);
+    return texts;
+  }
+
+  testing::BlockLeakCheck leaks_;
+  HeadlessView view_;
+  std::optional<ScopedCurrentView> scoped_;
+  WindowId dialog_ = 0;
+  HostContext context_{};
+  RecordingHost host_;
+};
+
+TEST_F(PipelineTest, SeveralImagesSendTheDocumentedRequestsInOrder) {
+  AddEntry(Solid(8, 6, 0x0000FF), 100, 5);
+  AddEntry(Solid(8, 6, 0x00FF00), 200, 5);
+  AddEntry(Solid(8, 6, 0xFF0000), 300, 5);
+  ASSERT_EQ(BuildPipeline(dialog_, &context_, 0), 1);
+
+  EXPECT_EQ(Stages(), (std::vector<std::string>{"Calculating", "Adjusting", "Building",
+                                                "Quantizing", "Supercompressing", "Remapping"}));
+  EXPECT_EQ(ProgressAfter("Calculating"), std::vector<std::string>{});
+  EXPECT_EQ(ProgressAfter("Adjusting"), (std::vector<std::string>{"1/3", "2/3", "3/3", "0/0"}));
+  EXPECT_EQ(ProgressAfter("Building"), (std::vector<std::string>{"1/3", "2/3", "3/3", "0/0"}));
+  EXPECT_EQ(ProgressAfter("Supercompressing"),
+            (std::vector<std::string>{"0/3", "1/3", "2/3", "0/0"}));
+  EXPECT_EQ(ProgressAfter("Remapping"), (std::vector<std::string>{"0/3", "1/3", "2/3", "0/0"}));
+
+  // After the stages: create, one add per frame, comment, finish with 1.
+  std::vector<int32_t> tail;
+  for (const Request& r : host_.requests)
+    if (r.code != kStageName && r.code != kProgress) tail.push_back(r.code);
+  EXPECT_EQ(tail, (std::vector<int32_t>{kCreateTask, kAddImage, kAddImage, kAddImage,
+                                        kAddComment, kFinishTask}));
+  EXPECT_EQ(host_.requests.back().value, 1);
+  ASSERT_EQ(host_.frames.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(host_.frames[i].index, i);
+    EXPECT_EQ(host_.frames[i].delay, 100 * (i + 1));  // None: one still frame per entry
+  }
+  EXPECT_EQ(host_.task.size, 1069u);
+  EXPECT_EQ(host_.task.frame_count, 3);
+  EXPECT_EQ(host_.task.width, 8);
+  EXPECT_EQ(host_.task.height, 6);
+  EXPECT_EQ(ListCount(dialog_, kMainImageList), 3);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(view_.wait_cursor, 0);
+  EXPECT_GE(view_.wait_cursor_calls, 1);
+}
+
+TEST_F(PipelineTest, CanvasIsTheLargestSizeAndImagesAreCentredOnTheMattColour) {
+  g_settings.TransitionTruecolour = 1;
+  g_settings.Supercompress = 0;
+  g_settings.TransitionMattcolour = 0x123456;
+  AddEntry(Solid(100, 50, 0x0000FF));
+  AddEntry(Solid(60, 80, 0x00FF00));
+  ASSERT_EQ(BuildPipeline(dialog_, &context_, 0), 1);
+  EXPECT_EQ(Stages(), (std::vector<std::string>{"Calculating", "Adjusting", "Building",
+                                                "Remapping"}));
+  ASSERT_EQ(host_.frames.size(), 2u);
+  const HandedFrame& a = host_.frames[0];
+  const HandedFrame& b = host_.frames[1];
+  EXPECT_EQ(a.bits, 24);
+  EXPECT_EQ(a.width, 100);
+  EXPECT_EQ(a.height, 80);
+  EXPECT_EQ(FramePixel(a, 0, 14), 0x123456u);
+  EXPECT_EQ(FramePixel(a, 0, 15), 0x0000FFu);
+  EXPECT_EQ(FramePixel(a, 99, 64), 0x0000FFu);
+  EXPECT_EQ(FramePixel(a, 99, 65), 0x123456u);
+  EXPECT_EQ(FramePixel(b, 19, 0), 0x123456u);
+  EXPECT_EQ(FramePixel(b, 20, 0), 0x00FF00u);
+  EXPECT_EQ(FramePixel(b, 79, 79), 0x00FF00u);
+  EXPECT_EQ(FramePixel(b, 80, 79), 0x123456u);
+  for (const HandedFrame& f : host_.frames) EXPECT_EQ(f.transparent, -1);
+}
+
+TEST_F(PipelineTest, SingleImageLoopsThroughABlankEntryThatIsRemovedAfterwards) {
+  g_settings.TransitionTruecolour = 1;
+  g_settings.TransitionMattcolour = 0x00FFFF;
+  SetControlText(dialog_, kMainPause, "42");
+  AddEntry(Solid(4, 4, 0x000080), 7, 5);
+  ASSERT_EQ(BuildPipeline(dialog_, &context_, 1), 1);
+  ASSERT_EQ(host_.frames.size(), 2u);
+  EXPECT_EQ(FramePixel(host_.frames[0], 1, 1), 0x00FFFFu);  // blank entry first
+  EXPECT_EQ(host_.frames[0].delay, 42);                      // the dialog's default pause
+  EXPECT_EQ(FramePixel(host_.frames[1], 1, 1), 0x000080u);
+  EXPECT_EQ(host_.frames[1].delay, 7);
+  EXPECT_EQ(ProgressAfter("Adjusting"), (std::vector<std::string>{"1/2", "2/2", "0/0"}));
+  ASSERT_EQ(ListCount(dialog_, kMainImageList), 1);
+  ListItem item;
+  ASSERT_TRUE(LoadListItem(&item, dialog_, kMainImageList, 0));
+  EXPECT_STREQ(item.name, "entry");
+  EXPECT_EQ(item.prepared_image, 0u);
+}
+
+TEST_F(PipelineTest, TestRunCreatesATestTaskWithoutSupercompressing) {
+  AddEntry(Solid(4, 4, 0x000080));
+  AddEntry(Solid(4, 4, 0x008000));
+  ASSERT_EQ(BuildPipeline(dialog_, &context_, 1), 1);
+  EXPECT_EQ(CountCode(kCreateTestTask), 1);
+  EXPECT_EQ(CountCode(kCreateTask), 0);
+  for (const std::string& s : Stages()) EXPECT_NE(s, "Supercompressing");
+  for (const HandedFrame& f : host_.frames) EXPECT_EQ(f.transparent, -1);
+}
+
+TEST_F(PipelineTest, CustomPaletteWithSupercompressionReservesTheTransparentIndex) {
+  g_settings.TransitionMattcolour = 0x445566;
+  g_settings.TransitionDither = 0;
+  // Left half shared by both images, right half different.
+  AddEntry(testing::MakeImage24(8, 4, [](int x, int) { return x < 4 ? 0x101010u : 0x0000F0u; }));
+  AddEntry(testing::MakeImage24(8, 4, [](int x, int) { return x < 4 ? 0x101010u : 0x00F000u; }));
+  ASSERT_EQ(BuildPipeline(dialog_, &context_, 0), 1);
+  ASSERT_EQ(host_.frames.size(), 2u);
+  // Three colours are used, so the transparent entry is index 3 and the depth covers 4.
+  EXPECT_EQ(host_.frames[0].transparent, -1);
+  EXPECT_EQ(host_.frames[1].transparent, 3);
+  EXPECT_EQ(host_.task.bits, 2);
+  EXPECT_EQ(host_.frames[1].bits, 4);
+  EXPECT_EQ(host_.task.palette[9], 0x66);
+  EXPECT_EQ(host_.task.palette[10], 0x55);
+  EXPECT_EQ(host_.task.palette[11], 0x44);
+  EXPECT_EQ(FramePixel(host_.frames[1], 0, 0), 3u);   // unchanged: transparent
+  EXPECT_NE(FramePixel(host_.frames[1], 7, 0), 3u);   // changed: a real colour
+  EXPECT_NE(FramePixel(host_.frames[0], 0, 0), 3u);   // the first frame is whole
+  // The frame's own table names the matt colour at the transparent index.
+  const uint8_t* table = host_.frames[1].dib.data() + 40;
+  EXPECT_EQ(table[4 * 3 + 0], 0x44);
+  EXPECT_EQ(table[4 * 3 + 2], 0x66);
+}
+
+TEST_F(PipelineTest, TrueColourSupercompressionUsesAnUnusedColour) {
+  g_settings.TransitionTruecolour = 1;
+  AddEntry(testing::MakeImage24(4, 2, [](int x, int) { return x < 2 ? 0u : 0x0000F0u; }));
+  AddEntry(testing::MakeImage24(4, 2, [](int x, int) { return x < 2 ? 0u : 0x00F000u; }));
+  ASSERT_EQ(BuildPipeline(dialog_, &context_, 0), 1);
+  ASSERT_EQ(host_.frames.size(), 2u);
+  const int32_t t = host_.frames[1].transparent;
+  EXPECT_EQ(t, 1);  // black and 0x00F000 are taken in frame 1; 1 is the first free value
+  EXPECT_EQ(FramePixel(host_.frames[1], 0, 0), static_cast<uint32_t>(t));
+  EXPECT_EQ(FramePixel(host_.frames[1], 3, 0), 0x00F000u);
+}
+
+TEST_F(PipelineTest, StandardPaletteWithSupercompressionHandsFramesWhole) {
+  g_settings.TransitionCustompalette = 0;
+  g_settings.TransitionPalette = 0;  // black and white, 1 bit
+  g_settings.TransitionDither = 0;
+  AddEntry(Solid(4, 2, 0xFFFFFF));
+  AddEntry(Solid(4, 2, 0xFFFFFF));
+  ASSERT_EQ(BuildPipeline(dialog_, &context_, 0), 1);
+  EXPECT_EQ(host_.task.bits, 1);
+  for (const HandedFrame& f : host_.frames) {
+    EXPECT_EQ(f.bits, 1);
+    EXPECT_EQ(f.transparent, -1);
+    EXPECT_EQ(FramePixel(f, 0, 0), 1u);
+  }
+}
+
+TEST_F(PipelineTest, RefusedAddImageStopsTheHandOverAndFinishesWithZero) {
+  for (int i = 0; i < 4; ++i) AddEntry(Solid(4, 4, 0x10u * (i + 1)));
+  host_.refuse_add = 2;
+  EXPECT_EQ(BuildPipeline(dialog_, &context_, 0), 0);
+  EXPECT_EQ(CountCode(kAddImage), 3);
+  EXPECT_EQ(host_.requests.back().code, kFinishTask);
+  EXPECT_EQ(host_.requests.back().value, 0);
+  EXPECT_EQ(CountCode(kAddComment), 0);
+  EXPECT_EQ(Messages(), std::vector<std::string>{
+                            "There has been an error adding an image to the current file object."});
+}
+
+TEST_F(PipelineTest, RefusedTaskIsReportedAndNothingFollows) {
+  AddEntry(Solid(4, 4, 1));
+  AddEntry(Solid(4, 4, 2));
+  host_.refuse_create = true;
+  EXPECT_EQ(BuildPipeline(dialog_, &context_, 0), 0);
+  EXPECT_EQ(host_.requests.back().code, kCreateTask);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Error creating new task."});
+}
+
+TEST_F(PipelineTest, EmptyListIsAMemoryError) {
+  EXPECT_EQ(BuildPipeline(dialog_, &context_, 0), 0);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Memory error"});
+  EXPECT_TRUE(host_.requests.empty());
+  EXPECT_EQ(view_.wait_cursor, 0);
+}
+
+TEST_F(PipelineTest, CommentIsSentOnlyWhenTheSettingIsOn) {
+  AddEntry(Solid(4, 4, 1));
+  AddEntry(Solid(4, 4, 2));
+  g_settings.AddDescriptiveCommentBlock = 0;
+  ASSERT_EQ(BuildPipeline(dialog_, &context_, 1), 1);
+  EXPECT_EQ(CountCode(kAddComment), 0);
+  host_ = RecordingHost{};
+  g_settings.AddDescriptiveCommentBlock = 1;
+  ASSERT_EQ(BuildPipeline(dialog_, &context_, 1), 1);
+  ASSERT_EQ(CountCode(kAddComment), 1);
+  for (const Request& r : host_.requests) {
+    if (r.code != kAddComment) continue;
+    EXPECT_EQ(r.detail.rfind("CREATED BY...\r\n\r\nThis animation was created by", 0), 0u);
+    EXPECT_EQ(r.detail.substr(r.detail.size() - 21), "for more information.");
+  }
+}
+
+TEST_F(PipelineTest, TransitionIndexOutsideTheTableBuildsAsNone) {
+  g_settings.TransitionTruecolour = 1;
+  AddEntry(Solid(4, 4, 0x0000FF), 100, 5, 40);
+  AddEntry(Solid(4, 4, 0x00FF00), 100, 5, -3);
+  ASSERT_EQ(BuildPipeline(dialog_, &context_, 1), 1);
+  EXPECT_EQ(host_.frames.size(), 2u);
+}
+
+TEST_F(PipelineTest, EveryAllocationAndLockFailureIsAMemoryErrorAndLeavesNothing) {
+  AddEntry(Solid(6, 3, 0x0000FF));
+  AddEntry(Solid(5, 4, 0x00FF00));
+  for (int lock = 0; lock < 2; ++lock) {
+    for (int n = 1;; ++n) {
+      host_ = RecordingHost{};
+      view_.messages.clear();
+      const size_t live = LiveBlockCount();
+      if (lock) FailNthLock(n); else FailNthAllocation(n);
+      const int result = BuildPipeline(dialog_, &context_, 0);
+      FailNthLock(0);
+      FailNthAllocation(0);
+      EXPECT_EQ(LiveBlockCount(), live) << (lock ? "lock " : "allocation ") << n;
+      EXPECT_EQ(ListCount(dialog_, kMainImageList), 2);
+      if (result == 1) break;
+      ASSERT_EQ(Messages(), std::vector<std::string>{"Memory error"}) << n;
+      ASSERT_LT(n, 2000);
+    }
+  }
+}
+
+TEST_F(PipelineTest, SingleImageFailuresRemoveTheTemporaryEntry) {
+  AddEntry(Solid(3, 3, 0x0000FF));
+  for (int n = 1;; ++n) {
+    host_ = RecordingHost{};
+    const size_t live = LiveBlockCount();
+    FailNthAllocation(n);
+    const int result = BuildPipeline(dialog_, &context_, 0);
+    FailNthAllocation(0);
+    EXPECT_EQ(LiveBlockCount(), live) << n;
+    ASSERT_EQ(ListCount(dialog_, kMainImageList), 1) << n;
+    if (result == 1) break;
+    ASSERT_LT(n, 2000);
+  }
+}
+
+}  // namespace
+}  // namespace segora
