@@ -255,19 +255,24 @@ void ReleaseEntries(BatchRun& run) {
   }
 }
 
-int BuildInDialog(BatchRun& run, const BuildOptions& options) {
+// The dialog's start and the user's changes of the defaults, then every check that needs no
+// image. kExitBuilt when the build may go ahead, else kExitUsage after the reason.
+int PrepareDialog(BatchRun& run, const BuildOptions& options) {
   const WindowId d = run.dialog;
   SettingsToDialog(run);
-  // The user's changes of the defaults, made before any image is added.
   if (options.has_transition) ComboSelect(d, kMainDefaultTransition, options.transition);
   if (options.has_pause) SetEditNumber(d, kMainPause, options.pause);
   if (options.has_delay) SetEditNumber(d, kMainDelay, options.delay);
-
   std::string error;
   if (!CheckOptions(run, options, &error)) {
     PrintLine(run, error + "\nRun 'segora build --help' for the options.");
     return kExitUsage;
   }
+  return kExitBuilt;
+}
+
+// One Add per image, the overrides, then Build or Test.
+int AddAndBuild(BatchRun& run, const BuildOptions& options) {
   for (const std::string& image : options.images)
     if (!AddImage(run, FullPath(image))) return kExitFailed;
   for (const OverrideSpec& spec : options.overrides)
@@ -275,7 +280,7 @@ int BuildInDialog(BatchRun& run, const BuildOptions& options) {
 
   Request(run, kBuildStarting, 0, 0);
   DialogToSettings(run);
-  const int built = BuildPipeline(d, &run.context, options.test ? 1 : 0);
+  const int built = BuildPipeline(run.dialog, &run.context, options.test ? 1 : 0);
   ClearProgress(&run.bar);
   if (!built) {
     if (!run.session.error.empty()) PrintLine(run, "the host says: " + run.session.error);
@@ -312,34 +317,38 @@ int RunBuild(const BuildOptions& options) {
     BatchRun run;
     run.view.on_message = PrintMessage;
     run.view.on_message_user = &run.bar;
-    run.session.output_kind = host::OutputKindForPath(options.output);
-    run.session.output_path = options.output;
-    run.session.refuse_create = options.refuse_create;
-    run.session.refuse_add_image = options.refuse_add;
-    if (!options.quiet && isatty(STDERR_FILENO)) {
-      run.session.progress_observer = DrawProgress;
-      run.session.observer_user = &run.bar;
-    }
-    run.context = host::MakeHostContext(kCapabilities);
     ScopedCurrentView scoped(HeadlessViewOf(&run.view));
-    host::BeginHostSession(&run.session);
     if (!CreateMainDialog(run)) {
       PrintLine(run, "the dialog cannot be made");
     } else {
-      status = BuildInDialog(run, options);
+      status = PrepareDialog(run, options);
     }
-    ReleaseEntries(run);
+    // The host comes in only for a build that goes ahead, so a usage error writes nothing.
+    if (status == kExitBuilt) {
+      run.session.output_kind = host::OutputKindForPath(options.output);
+      run.session.output_path = options.output;
+      run.session.refuse_create = options.refuse_create;
+      run.session.refuse_add_image = options.refuse_add;
+      if (!options.quiet && isatty(STDERR_FILENO)) {
+        run.session.progress_observer = DrawProgress;
+        run.session.observer_user = &run.bar;
+      }
+      run.context = host::MakeHostContext(kCapabilities);
+      host::BeginHostSession(&run.session);
+      status = AddAndBuild(run, options);
+      ReleaseEntries(run);
+      if (!host::EndHostSession() && status == kExitBuilt) {
+        PrintLine(run, "cannot write " + options.output + "/trace.txt");
+        status = kExitFailed;
+      }
+      if (status == kExitBuilt && !options.quiet) {
+        const host::TaskOutput& out = run.session.output;
+        PrintLine(run, "wrote " + options.output + " (" + std::to_string(out.frames_written) +
+                           " frames, " + std::to_string(out.task.width) + " x " +
+                           std::to_string(out.task.height) + ")");
+      }
+    }
     HeadlessDestroyWindow(&run.view, run.dialog);
-    if (!host::EndHostSession() && status == kExitBuilt) {
-      PrintLine(run, "cannot write " + options.output + "/trace.txt");
-      status = kExitFailed;
-    }
-    if (status == kExitBuilt && !options.quiet) {
-      const host::TaskOutput& out = run.session.output;
-      PrintLine(run, "wrote " + options.output + " (" + std::to_string(out.frames_written) +
-                         " frames, " + std::to_string(out.task.width) + " x " +
-                         std::to_string(out.task.height) + ")");
-    }
   }
   // Everything the run made is released by now; a block left over is a fault of ours.
   if (LiveBlockCount() != 0) {
