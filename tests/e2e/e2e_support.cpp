@@ -154,9 +154,11 @@ std::vector<TraceLine> ReadTrace(const std::string& folder) {
 std::string FormatTrace(const std::vector<TraceLine>& lines) {
   std::string text;
   for (const TraceLine& l : lines) {
-    text += std::to_string(l.code) + " " + l.name + " " + std::to_string(l.value);
-    if (!l.detail.empty()) text += " " + l.detail.substr(0, 60);
-    text += "\n";
+    char number[96];
+    std::snprintf(number, sizeof number, "%d %s %d", l.code, l.name.c_str(), l.value);
+    text.append(number);
+    if (!l.detail.empty()) text.append(" ").append(l.detail, 0, 60);
+    text.append("\n");
   }
   return text;
 }
