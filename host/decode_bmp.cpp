@@ -5,7 +5,9 @@
 namespace segora::host {
 namespace {
 
-uint32_t Le16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
+uint32_t Le16(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8;
+}
 uint32_t Le32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
@@ -41,12 +43,18 @@ void ConvertRow32(const uint8_t* source, uint8_t* dest, int width) {
 
 RowConverter ConverterFor(int bits) {
   switch (bits) {
-    case 1: return ConvertRow1;
-    case 4: return ConvertRow4;
-    case 8: return ConvertRow8;
-    case 24: return ConvertRow24;
-    case 32: return ConvertRow32;
-    default: return nullptr;
+    case 1:
+      return ConvertRow1;
+    case 4:
+      return ConvertRow4;
+    case 8:
+      return ConvertRow8;
+    case 24:
+      return ConvertRow24;
+    case 32:
+      return ConvertRow32;
+    default:
+      return nullptr;
   }
 }
 
@@ -73,8 +81,8 @@ int ReadBmpLayout(const uint8_t* bytes, size_t size, BmpLayout* layout) {
     planes = Le16(info + 8);
     layout->bits = static_cast<int>(Le16(info + 10));
     layout->table_entry_size = 3;
-  } else if (header_size == 40 || header_size == 52 || header_size == 56 ||
-             header_size == 108 || header_size == 124) {
+  } else if (header_size == 40 || header_size == 52 || header_size == 56 || header_size == 108 ||
+             header_size == 124) {
     if (size < 14 + static_cast<size_t>(header_size)) return 0;
     layout->width = static_cast<int32_t>(Le32(info + 4));
     const int64_t height = static_cast<int32_t>(Le32(info + 8));

@@ -46,7 +46,8 @@ int SkipExtension(GifFileType* gif) {
 // Reads the pixels of the current frame (its descriptor already read) into the image.
 int ReadFrame(GifFileType* gif, DibHeader* h) {
   const GifImageDesc& desc = gif->Image;
-  std::unique_ptr<GifPixelType[]> line(new (std::nothrow) GifPixelType[static_cast<size_t>(desc.Width)]);
+  std::unique_ptr<GifPixelType[]> line(new (std::nothrow)
+                                           GifPixelType[static_cast<size_t>(desc.Width)]);
   if (!line) return 0;
   // Part of the frame may lie outside the screen; that part is read and dropped.
   const int x0 = desc.Left < 0 ? 0 : desc.Left;
@@ -103,7 +104,8 @@ ImageHandle DecodeGif(const uint8_t* bytes, size_t size) {
     palette[3 * i + 1] = map->Colors[i].Green;
     palette[3 * i + 2] = map->Colors[i].Blue;
   }
-  OwnedBlock image(CreateImage(static_cast<int32_t>(width), static_cast<int32_t>(height), palette, 8));
+  OwnedBlock image(
+      CreateImage(static_cast<int32_t>(width), static_cast<int32_t>(height), palette, 8));
   if (!image) return 0;
   BlockLock lock(image.get());
   if (!lock.ok()) return 0;

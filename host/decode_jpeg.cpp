@@ -18,6 +18,8 @@
 namespace segora::host {
 namespace {
 
+constexpr long kMaxJpegWorkBytes = 1L << 30;
+
 struct JpegErrors {
   jpeg_error_mgr manager;  // first, so the library's pointer is also ours
   std::jmp_buf jump;
@@ -43,7 +45,9 @@ struct JpegJob {
   JpegErrors errors;
 };
 
-uint8_t Ink(uint32_t a, uint32_t b) { return static_cast<uint8_t>((a * b + 127) / 255); }
+uint8_t Ink(uint32_t a, uint32_t b) {
+  return static_cast<uint8_t>((a * b + 127) / 255);
+}
 
 // One CMYK row to blue, green, red. Adobe files store 255 for "no ink", others 0.
 void ConvertCmykRow(const uint8_t* source, uint8_t* dest, int width, bool inverted) {
@@ -69,6 +73,10 @@ int ReadJpeg(JpegJob* job) {
   job->errors.manager.emit_message = OnJpegMessage;
   job->errors.manager.output_message = SilenceJpeg;
   jpeg_create_decompress(info);
+  // Progressive files keep every coefficient of the picture in memory; a tiny file can claim
+  // a picture at the size bound and make the library ask for gigabytes before the data runs
+  // out. Past this the library fails (it has no backing store) instead of allocating.
+  info->mem->max_memory_to_use = kMaxJpegWorkBytes;
   if (setjmp(job->errors.jump)) {
     jpeg_destroy_decompress(info);
     return 0;

@@ -17,7 +17,7 @@ struct PngJob {
   const uint8_t* bytes = nullptr;
   size_t size = 0;
   size_t position = 0;
-  ImageHandle image = 0;     // created by ReadPng, owned by DecodePng
+  ImageHandle image = 0;        // created by ReadPng, owned by DecodePng
   DibHeader* pixels = nullptr;  // non-null while the image is locked
 };
 
@@ -29,13 +29,16 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
 }
 
 // Errors end the decode silently; warnings are not shown either.
-void OnPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void OnPngError(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
 void OnPngWarning(png_structp, png_const_charp) {}
 
 // 1 with job->image holding the decoded picture, 0 on any failure (job->image may then hold a
 // partly filled block that the caller frees).
 int ReadPng(PngJob* job) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+  png_structp png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
   if (png == nullptr) return 0;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr) {

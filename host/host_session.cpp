@@ -18,15 +18,25 @@ void AppendEscaped(std::string* line, const char* text) {
   if (text == nullptr) return;
   for (const char* p = text; *p != '\0'; ++p) {
     switch (*p) {
-      case '\r': *line += "\\r"; break;
-      case '\n': *line += "\\n"; break;
-      case '\t': *line += "\\t"; break;
-      default: *line += *p; break;
+      case '\r':
+        *line += "\\r";
+        break;
+      case '\n':
+        *line += "\\n";
+        break;
+      case '\t':
+        *line += "\\t";
+        break;
+      default:
+        *line += *p;
+        break;
     }
   }
 }
 
-const char* TextOf(intptr_t data) { return reinterpret_cast<const char*>(data); }
+const char* TextOf(intptr_t data) {
+  return reinterpret_cast<const char*>(data);
+}
 
 // The detail column of a request; empty when the request has none.
 std::string TraceDetail(int32_t code, int32_t value, intptr_t data) {
@@ -42,8 +52,9 @@ std::string TraceDetail(int32_t code, int32_t value, intptr_t data) {
       break;
     case kAddImage:
       if (const auto* record = reinterpret_cast<const ImageRecord*>(data)) {
-        detail = "index=" + std::to_string(record->index) + " delay=" +
-                 std::to_string(record->delay) + " transparent=" + std::to_string(record->transparent);
+        detail = "index=" + std::to_string(record->index) +
+                 " delay=" + std::to_string(record->delay) +
+                 " transparent=" + std::to_string(record->transparent);
       }
       break;
     case kProgress:
@@ -55,13 +66,15 @@ std::string TraceDetail(int32_t code, int32_t value, intptr_t data) {
     case kOpenHelp:
       AppendEscaped(&detail, TextOf(data));
       break;
-    default: break;
+    default:
+      break;
   }
   return detail;
 }
 
 void AppendTrace(HostSession* session, int32_t code, int32_t value, intptr_t data) {
-  std::string line = std::to_string(code) + "\t" + HostRequestName(code) + "\t" + std::to_string(value);
+  std::string line =
+      std::to_string(code) + "\t" + HostRequestName(code) + "\t" + std::to_string(value);
   const std::string detail = TraceDetail(code, value, data);
   if (!detail.empty()) line += "\t" + detail;
   line += '\n';
@@ -115,14 +128,16 @@ int32_t AddImageRequest(HostSession* session, const TaskRecord* task, const Imag
   if (session->output_kind == OutputKind::kNone) {
     return ValidateHostImage(record->image) ? 1 : Refuse(session, "the frame is not a valid image");
   }
-  if (!AddTaskFrame(&session->output, *record)) return Refuse(session, session->output.error.c_str());
+  if (!AddTaskFrame(&session->output, *record))
+    return Refuse(session, session->output.error.c_str());
   return 1;
 }
 
 int32_t AddCommentRequest(HostSession* session, const TaskRecord* task, const char* text) {
   if (!IsOpenTask(session, task)) return Refuse(session, "AddComment names no open task");
   if (session->output_kind == OutputKind::kNone) return 1;
-  if (!AddTaskComment(&session->output, text)) return Refuse(session, session->output.error.c_str());
+  if (!AddTaskComment(&session->output, text))
+    return Refuse(session, session->output.error.c_str());
   return 1;
 }
 
@@ -163,9 +178,12 @@ int32_t Answer(HostSession* session, TaskRecord* task, int32_t code, int32_t val
       return CreateTaskRequest(session, reinterpret_cast<const TaskRecord*>(data));
     case kAddImage:
       return AddImageRequest(session, task, reinterpret_cast<const ImageRecord*>(data));
-    case kAddComment: return AddCommentRequest(session, task, TextOf(data));
-    case kFinishTask: return FinishTaskRequest(session, task, value);
-    case kLoadImageFile: return LoadImageRequest(session, TextOf(data));
+    case kAddComment:
+      return AddCommentRequest(session, task, TextOf(data));
+    case kFinishTask:
+      return FinishTaskRequest(session, task, value);
+    case kLoadImageFile:
+      return LoadImageRequest(session, TextOf(data));
     case kStageName:
       session->stage = TextOf(data) != nullptr ? TextOf(data) : "";
       Notify(session, code, 0, 0);
@@ -173,8 +191,10 @@ int32_t Answer(HostSession* session, TaskRecord* task, int32_t code, int32_t val
     case kProgress:
       Notify(session, code, value, static_cast<int32_t>(data));
       return 1;
-    case kBuildStarting: return 1;
-    default: return Refuse(session, "the reference host does not offer this service");
+    case kBuildStarting:
+      return 1;
+    default:
+      return Refuse(session, "the reference host does not offer this service");
   }
 }
 
@@ -201,7 +221,9 @@ int EndHostSession() {
   }
 }
 
-HostSession* CurrentHostSession() { return g_current; }
+HostSession* CurrentHostSession() {
+  return g_current;
+}
 
 int32_t ReferenceHostCallback(TaskRecord* task, int32_t code, int32_t value, intptr_t data) {
   HostSession* session = g_current;
@@ -230,12 +252,18 @@ const char* HostRequestName(int32_t code) {
     const char* name;
   };
   static const Name kNames[] = {
-      {kCreateTask, "CreateTask"},       {kAddImage, "AddImage"},
-      {kAddComment, "AddComment"},       {kFinishTask, "FinishTask"},
-      {kCreateTestTask, "CreateTestTask"}, {kChooseFiles, "ChooseFiles"},
-      {kLoadImageFile, "LoadImageFile"}, {kOpenHelp, "OpenHelp"},
-      {kStageName, "StageName"},         {kChooseColour, "ChooseColour"},
-      {kProgress, "Progress"},           {kPasteImage, "PasteImage"},
+      {kCreateTask, "CreateTask"},
+      {kAddImage, "AddImage"},
+      {kAddComment, "AddComment"},
+      {kFinishTask, "FinishTask"},
+      {kCreateTestTask, "CreateTestTask"},
+      {kChooseFiles, "ChooseFiles"},
+      {kLoadImageFile, "LoadImageFile"},
+      {kOpenHelp, "OpenHelp"},
+      {kStageName, "StageName"},
+      {kChooseColour, "ChooseColour"},
+      {kProgress, "Progress"},
+      {kPasteImage, "PasteImage"},
       {kBuildStarting, "BuildStarting"},
   };
   for (const Name& n : kNames) {

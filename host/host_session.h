@@ -43,15 +43,15 @@ struct HostSession {
   OutputKind output_kind = OutputKind::kNone;  // kNone: tasks are accepted and dropped
   std::string output_path;
   TaskOptions options;
-  bool refuse_create = false;   // answer CreateTask and CreateTestTask with 0
-  int refuse_add_image = -1;    // answer this AddImage of a task (0-based) with 0; -1 none
+  bool refuse_create = false;  // answer CreateTask and CreateTestTask with 0
+  int refuse_add_image = -1;   // answer this AddImage of a task (0-based) with 0; -1 none
   HostProgressObserver progress_observer = nullptr;
   void* observer_user = nullptr;
 
   // What happened.
-  std::string trace;   // the trace lines, each ended by '\n'
-  std::string stage;   // the last stage name
-  std::string error;   // why the host last refused or failed a request
+  std::string trace;  // the trace lines, each ended by '\n'
+  std::string stage;  // the last stage name
+  std::string error;  // why the host last refused or failed a request
   int tasks_created = 0;
   int tasks_completed = 0;  // FinishTask 1 with the output written
   int images_loaded = 0;

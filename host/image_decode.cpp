@@ -29,11 +29,16 @@ int ImageSizeAllowed(int64_t width, int64_t height) {
 
 ImageHandle DecodeImage(const uint8_t* bytes, size_t size) {
   switch (DetectImageFormat(bytes, size)) {
-    case ImageFormat::kPng: return DecodePng(bytes, size);
-    case ImageFormat::kJpeg: return DecodeJpeg(bytes, size);
-    case ImageFormat::kGif: return DecodeGif(bytes, size);
-    case ImageFormat::kBmp: return DecodeBmp(bytes, size);
-    case ImageFormat::kUnknown: break;
+    case ImageFormat::kPng:
+      return DecodePng(bytes, size);
+    case ImageFormat::kJpeg:
+      return DecodeJpeg(bytes, size);
+    case ImageFormat::kGif:
+      return DecodeGif(bytes, size);
+    case ImageFormat::kBmp:
+      return DecodeBmp(bytes, size);
+    case ImageFormat::kUnknown:
+      break;
   }
   return 0;
 }

@@ -42,7 +42,9 @@ OutputKind OutputKindForPath(const std::string& path) {
   return OutputKind::kFolder;
 }
 
-TaskOutput::~TaskOutput() { DiscardTaskOutput(this); }
+TaskOutput::~TaskOutput() {
+  DiscardTaskOutput(this);
+}
 
 int BeginTaskOutput(TaskOutput* out, OutputKind kind, const std::string& path,
                     const TaskRecord& task, const TaskOptions& options) {
@@ -129,12 +131,20 @@ int WriteBmpFile(ImageHandle image, const std::string& path) {
   if (dib_size > BlockSize(image)) return 0;
   const uint32_t file_size = static_cast<uint32_t>(14 + dib_size);
   const uint32_t pixel_offset = 14 + 40 + 4 * ColourTableEntries(h->bits);
-  const uint8_t header[14] = {'B', 'M',
-                              static_cast<uint8_t>(file_size), static_cast<uint8_t>(file_size >> 8),
-                              static_cast<uint8_t>(file_size >> 16), static_cast<uint8_t>(file_size >> 24),
-                              0, 0, 0, 0,
-                              static_cast<uint8_t>(pixel_offset), static_cast<uint8_t>(pixel_offset >> 8),
-                              static_cast<uint8_t>(pixel_offset >> 16), static_cast<uint8_t>(pixel_offset >> 24)};
+  const uint8_t header[14] = {'B',
+                              'M',
+                              static_cast<uint8_t>(file_size),
+                              static_cast<uint8_t>(file_size >> 8),
+                              static_cast<uint8_t>(file_size >> 16),
+                              static_cast<uint8_t>(file_size >> 24),
+                              0,
+                              0,
+                              0,
+                              0,
+                              static_cast<uint8_t>(pixel_offset),
+                              static_cast<uint8_t>(pixel_offset >> 8),
+                              static_cast<uint8_t>(pixel_offset >> 16),
+                              static_cast<uint8_t>(pixel_offset >> 24)};
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
   if (!file) return 0;
   if (std::fwrite(header, 1, sizeof header, file.get()) != sizeof header) return 0;
@@ -155,7 +165,9 @@ std::string FormatTaskText(const TaskRecord& task) {
   return text;
 }
 
-std::string PartPath(const std::string& path) { return path + ".part"; }
+std::string PartPath(const std::string& path) {
+  return path + ".part";
+}
 
 int WriteWholeFile(const std::string& path, const void* bytes, size_t size) {
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
@@ -171,6 +183,8 @@ int CommitPartFile(const std::string& path) {
   return 0;
 }
 
-int ClampedDelay(int32_t delay) { return delay < 0 ? 0 : (delay > 65535 ? 65535 : delay); }
+int ClampedDelay(int32_t delay) {
+  return delay < 0 ? 0 : (delay > 65535 ? 65535 : delay);
+}
 
 }  // namespace segora::host

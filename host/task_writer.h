@@ -31,8 +31,8 @@ struct TaskOptions {
 // One open task of a writer. Plain record; the destructor discards a task still open.
 struct TaskOutput {
   OutputKind kind = OutputKind::kNone;
-  std::string path;        // the file or folder named by the user
-  TaskRecord task{};       // copy of the record CreateTask passed
+  std::string path;   // the file or folder named by the user
+  TaskRecord task{};  // copy of the record CreateTask passed
   TaskOptions options;
   int open = 0;            // 1 from BeginTaskOutput to FinishTaskOutput / DiscardTaskOutput
   int frames_written = 0;  // frames taken so far

@@ -35,16 +35,20 @@ int AddFolderFrame(TaskOutput* out, const DibHeader*, const ImageRecord& record)
 }
 
 // The comment is kept in trace.txt with every other request.
-int AddFolderComment(TaskOutput*, const char*) { return 1; }
+int AddFolderComment(TaskOutput*, const char*) {
+  return 1;
+}
 
-int FinishFolder(TaskOutput*) { return 1; }
+int FinishFolder(TaskOutput*) {
+  return 1;
+}
 
 // Frames written so far stay: they show how far the task came.
 void DiscardFolder(TaskOutput*) {}
 
 }  // namespace
 
-const TaskWriter kFolderWriter = {OutputKind::kFolder, BeginFolder, AddFolderFrame,
-                                  AddFolderComment, FinishFolder, DiscardFolder};
+const TaskWriter kFolderWriter = {OutputKind::kFolder, BeginFolder,  AddFolderFrame,
+                                  AddFolderComment,    FinishFolder, DiscardFolder};
 
 }  // namespace segora::host

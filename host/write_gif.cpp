@@ -19,10 +19,12 @@ struct GifState {
   int global_entries = 0;
   GifColorType global[256] = {};
   std::unique_ptr<GifPixelType[]> line;  // one frame row as indices
-  bool broken = false;  // a write failed part-way: the file can only be discarded
+  bool broken = false;                   // a write failed part-way: the file can only be discarded
 };
 
-GifState* StateOf(TaskOutput* out) { return static_cast<GifState*>(out->state); }
+GifState* StateOf(TaskOutput* out) {
+  return static_cast<GifState*>(out->state);
+}
 
 // Closes the file and frees the state; returns 1 when giflib wrote everything.
 int CloseGif(TaskOutput* out) {
@@ -61,10 +63,14 @@ void IndexRow8(const uint8_t* row, GifPixelType* line, int width) {
 
 IndexRow IndexRowFor(int bits) {
   switch (bits) {
-    case 1: return IndexRow1;
-    case 4: return IndexRow4;
-    case 8: return IndexRow8;
-    default: return nullptr;
+    case 1:
+      return IndexRow1;
+    case 4:
+      return IndexRow4;
+    case 8:
+      return IndexRow8;
+    default:
+      return nullptr;
   }
 }
 
@@ -107,8 +113,8 @@ int BeginGif(TaskOutput* out) {
   EGifSetGifVersion(state->gif, true);
   ColorMapObject* map = GifMakeMapObject(state->global_entries, state->global);
   const int ok = map != nullptr &&
-                 EGifPutScreenDesc(state->gif, out->task.width, out->task.height, out->task.bits,
-                                   0, map) == GIF_OK &&
+                 EGifPutScreenDesc(state->gif, out->task.width, out->task.height, out->task.bits, 0,
+                                   map) == GIF_OK &&
                  PutApplicationLoop(state->gif);
   GifFreeMapObject(map);
   if (!ok) {
@@ -124,7 +130,8 @@ int AddGifFrame(TaskOutput* out, const DibHeader* frame, const ImageRecord& reco
   if (state->broken) return Fail(out, "the GIF file cannot be written");
   const IndexRow index_row = IndexRowFor(frame->bits);
   if (index_row == nullptr) {
-    return Fail(out, "GIF output takes palette frames; write true-colour tasks as .webp or a folder");
+    return Fail(out,
+                "GIF output takes palette frames; write true-colour tasks as .webp or a folder");
   }
   const int width = frame->width, height = frame->height;
   GifPixelType* line = state->line.get();
@@ -166,6 +173,12 @@ int AddGifFrame(TaskOutput* out, const DibHeader* frame, const ImageRecord& reco
   }
   ColorMapObject* map = local ? GifMakeMapObject(table_entries, table) : nullptr;
   if (local && map == nullptr) return Fail(out, "out of memory");
+  // giflib 5.2 drops the previous frame's local table without freeing it when the next frame
+  // has none; free it here (this is also all it would have done).
+  if (map == nullptr && state->gif->Image.ColorMap != nullptr) {
+    GifFreeMapObject(state->gif->Image.ColorMap);
+    state->gif->Image.ColorMap = nullptr;
+  }
   const int put = EGifPutImageDesc(state->gif, 0, 0, width, height, false, map);
   GifFreeMapObject(map);
   if (put != GIF_OK) return Broken(out);
@@ -215,7 +228,7 @@ void DiscardGif(TaskOutput* out) {
 
 }  // namespace
 
-const TaskWriter kGifWriter = {OutputKind::kGif, BeginGif, AddGifFrame, AddGifComment, FinishGif,
-                               DiscardGif};
+const TaskWriter kGifWriter = {OutputKind::kGif, BeginGif,  AddGifFrame,
+                               AddGifComment,    FinishGif, DiscardGif};
 
 }  // namespace segora::host

@@ -23,7 +23,9 @@ struct WebpState {
   int64_t timestamp_ms = 0;            // start of the next frame
 };
 
-WebpState* StateOf(TaskOutput* out) { return static_cast<WebpState*>(out->state); }
+WebpState* StateOf(TaskOutput* out) {
+  return static_cast<WebpState*>(out->state);
+}
 
 void FreeWebp(TaskOutput* out) {
   WebpState* state = StateOf(out);
@@ -75,12 +77,18 @@ void CompositeIndexRow(const uint8_t* row, uint32_t* canvas, int width, const ui
 
 CompositeRow CompositeRowFor(int bits) {
   switch (bits) {
-    case 1: return CompositeIndexRow<1>;
-    case 4: return CompositeIndexRow<4>;
-    case 8: return CompositeIndexRow<8>;
-    case 24: return CompositeColourRow<3>;
-    case 32: return CompositeColourRow<4>;
-    default: return nullptr;
+    case 1:
+      return CompositeIndexRow<1>;
+    case 4:
+      return CompositeIndexRow<4>;
+    case 8:
+      return CompositeIndexRow<8>;
+    case 24:
+      return CompositeColourRow<3>;
+    case 32:
+      return CompositeColourRow<4>;
+    default:
+      return nullptr;
   }
 }
 
@@ -88,7 +96,8 @@ int BeginWebp(TaskOutput* out) {
   auto* state = new (std::nothrow) WebpState();
   if (state == nullptr) return Fail(out, "out of memory");
   out->state = state;
-  const size_t pixels = static_cast<size_t>(out->task.width) * static_cast<size_t>(out->task.height);
+  const size_t pixels =
+      static_cast<size_t>(out->task.width) * static_cast<size_t>(out->task.height);
   // The canvas starts fully transparent: what a viewer shows before the first frame.
   state->canvas.reset(new (std::nothrow) uint32_t[pixels]());
   if (!state->canvas) {
@@ -125,7 +134,8 @@ int AddWebpFrame(TaskOutput* out, const DibHeader* frame, const ImageRecord& rec
   uint32_t table[256] = {};
   const uint32_t entries = ColourTableEntries(frame->bits);
   const uint8_t* quads = ImageColourTable(frame);
-  for (uint32_t i = 0; i < entries; ++i) table[i] = Argb(quads[4 * i + 2], quads[4 * i + 1], quads[4 * i]);
+  for (uint32_t i = 0; i < entries; ++i)
+    table[i] = Argb(quads[4 * i + 2], quads[4 * i + 1], quads[4 * i]);
   const int64_t transparent = record.transparent;  // -1 matches no pixel value
   const int canvas_width = out->task.width;
   for (int y = 0; y < frame->height; ++y) {
@@ -154,7 +164,9 @@ int AddWebpFrame(TaskOutput* out, const DibHeader* frame, const ImageRecord& rec
 }
 
 // Animated WebP files have no place for a comment; it stays in the host's trace.
-int AddWebpComment(TaskOutput*, const char*) { return 1; }
+int AddWebpComment(TaskOutput*, const char*) {
+  return 1;
+}
 
 int FinishWebp(TaskOutput* out) {
   WebpState* state = StateOf(out);
@@ -164,9 +176,9 @@ int FinishWebp(TaskOutput* out) {
   }
   WebPData data;
   WebPDataInit(&data);
-  const int ok = WebPAnimEncoderAdd(state->encoder, nullptr, static_cast<int>(state->timestamp_ms),
-                                    nullptr) &&
-                 WebPAnimEncoderAssemble(state->encoder, &data);
+  const int ok =
+      WebPAnimEncoderAdd(state->encoder, nullptr, static_cast<int>(state->timestamp_ms), nullptr) &&
+      WebPAnimEncoderAssemble(state->encoder, &data);
   FreeWebp(out);
   if (!ok) {
     WebPDataClear(&data);
@@ -183,11 +195,13 @@ int FinishWebp(TaskOutput* out) {
   return 1;
 }
 
-void DiscardWebp(TaskOutput* out) { FreeWebp(out); }
+void DiscardWebp(TaskOutput* out) {
+  FreeWebp(out);
+}
 
 }  // namespace
 
-const TaskWriter kWebpWriter = {OutputKind::kWebp, BeginWebp, AddWebpFrame, AddWebpComment,
-                                FinishWebp, DiscardWebp};
+const TaskWriter kWebpWriter = {OutputKind::kWebp, BeginWebp,  AddWebpFrame,
+                                AddWebpComment,    FinishWebp, DiscardWebp};
 
 }  // namespace segora::host

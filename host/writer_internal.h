@@ -14,7 +14,7 @@ struct TaskWriter {
   int (*begin)(TaskOutput* out);
   int (*add_frame)(TaskOutput* out, const DibHeader* frame, const ImageRecord& record);
   int (*add_comment)(TaskOutput* out, const char* text);
-  int (*finish)(TaskOutput* out);   // also releases the state
+  int (*finish)(TaskOutput* out);    // also releases the state
   void (*discard)(TaskOutput* out);  // releases the state, removes partial files
 };
 

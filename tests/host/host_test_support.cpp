@@ -36,7 +36,8 @@ Bytes ReadBytes(const std::string& path) {
 
 bool WriteBytes(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
 }
 
@@ -57,11 +58,16 @@ void FlushNothing(png_structp) {}
 
 int ChannelsOf(int colour_type) {
   switch (colour_type) {
-    case PNG_COLOR_TYPE_GRAY: return 1;
-    case PNG_COLOR_TYPE_RGB: return 3;
-    case PNG_COLOR_TYPE_PALETTE: return 1;
-    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
-    default: return 4;
+    case PNG_COLOR_TYPE_GRAY:
+      return 1;
+    case PNG_COLOR_TYPE_RGB:
+      return 3;
+    case PNG_COLOR_TYPE_PALETTE:
+      return 1;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      return 2;
+    default:
+      return 4;
   }
 }
 
@@ -138,7 +144,8 @@ Bytes MakeJpeg(int width, int height, JpegKind kind, const std::vector<uint8_t>&
   info.image_width = static_cast<JDIMENSION>(width);
   info.image_height = static_cast<JDIMENSION>(height);
   info.input_components = kind == JpegKind::kGrey ? 1 : (kind == JpegKind::kCmyk ? 4 : 3);
-  info.in_color_space = kind == JpegKind::kGrey ? JCS_GRAYSCALE : (kind == JpegKind::kCmyk ? JCS_CMYK : JCS_RGB);
+  info.in_color_space =
+      kind == JpegKind::kGrey ? JCS_GRAYSCALE : (kind == JpegKind::kCmyk ? JCS_CMYK : JCS_RGB);
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 100, TRUE);
   for (int c = 0; c < info.num_components; ++c) {
@@ -190,7 +197,13 @@ Bytes MakeGif(int screen_width, int screen_height, int background,
   GifFreeMapObject(global);
   for (const GifFrameSpec& frame : frames) {
     ColorMapObject* local = MapOf(frame.local_palette);
-    EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, frame.interlaced, local);
+    if (local == nullptr && gif->Image.ColorMap != nullptr) {
+      // giflib 5.2 would drop the previous local table without freeing it.
+      GifFreeMapObject(gif->Image.ColorMap);
+      gif->Image.ColorMap = nullptr;
+    }
+    EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, frame.interlaced,
+                     local);
     GifFreeMapObject(local);
     std::vector<int> order;
     if (frame.interlaced) {
@@ -229,7 +242,8 @@ void Put32(Bytes* out, uint32_t v) {
 Bytes MakeBmp(const BmpSpec& spec) {
   const int rows = spec.height < 0 ? -spec.height : spec.height;
   const uint32_t stride = ImageStride(spec.width, spec.bits);
-  const int entries = spec.bits <= 8 ? (spec.colours_used != 0 ? spec.colours_used : 1 << spec.bits) : 0;
+  const int entries =
+      spec.bits <= 8 ? (spec.colours_used != 0 ? spec.colours_used : 1 << spec.bits) : 0;
   const int entry_size = spec.header_size == 12 ? 3 : 4;
   const uint32_t masks = spec.compression == 3 ? 12 : 0;
   const uint32_t offset = 14 + spec.header_size + masks + entries * entry_size;
@@ -275,9 +289,15 @@ Bytes MakeBmp(const BmpSpec& spec) {
     for (int x = 0; x < spec.width; ++x) {
       const uint32_t v = spec.pixels[static_cast<size_t>(y) * spec.width + x];
       switch (spec.bits) {
-        case 1: row[x / 8] |= static_cast<uint8_t>((v & 1) << (7 - x % 8)); break;
-        case 4: row[x / 2] |= static_cast<uint8_t>((v & 15) << (x % 2 ? 0 : 4)); break;
-        case 8: row[x] = static_cast<uint8_t>(v); break;
+        case 1:
+          row[x / 8] |= static_cast<uint8_t>((v & 1) << (7 - x % 8));
+          break;
+        case 4:
+          row[x / 2] |= static_cast<uint8_t>((v & 15) << (x % 2 ? 0 : 4));
+          break;
+        case 8:
+          row[x] = static_cast<uint8_t>(v);
+          break;
         default: {
           const int bytes = spec.bits / 8;
           row[bytes * x + 0] = static_cast<uint8_t>(v >> 16);
@@ -364,7 +384,8 @@ DecodedAnimation ReadGifBack(const std::string& path) {
       control.TransparentColor = NO_TRANSPARENT_COLOR;
     }
     saved = canvas;
-    const ColorMapObject* map = image.ImageDesc.ColorMap != nullptr ? image.ImageDesc.ColorMap : gif->SColorMap;
+    const ColorMapObject* map =
+        image.ImageDesc.ColorMap != nullptr ? image.ImageDesc.ColorMap : gif->SColorMap;
     const GifImageDesc& d = image.ImageDesc;
     for (int y = 0; y < d.Height; ++y) {
       for (int x = 0; x < d.Width; ++x) {
@@ -413,9 +434,10 @@ DecodedAnimation ReadWebpBack(const std::string& path) {
     Canvas canvas(static_cast<size_t>(out.width) * out.height);
     for (size_t i = 0; i < canvas.size(); ++i) {
       const uint8_t* p = rgba + 4 * i;
-      canvas[i] = p[3] == 0 ? 0u
-                            : (static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[2]) << 16 |
-                               static_cast<uint32_t>(p[1]) << 8 | p[0]);
+      canvas[i] = p[3] == 0
+                      ? 0u
+                      : (static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[2]) << 16 |
+                         static_cast<uint32_t>(p[1]) << 8 | p[0]);
     }
     out.frames.push_back(canvas);
     out.delays.push_back(timestamp - previous);

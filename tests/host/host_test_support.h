@@ -46,8 +46,8 @@ Bytes MakeGif(int screen_width, int screen_height, int background,
 struct BmpSpec {
   int width = 0, height = 0;  // height < 0: rows stored top-down
   int bits = 24;
-  int header_size = 40;       // 12 (core) or 40
-  int colours_used = 0;       // 0 = 2^bits
+  int header_size = 40;  // 12 (core) or 40
+  int colours_used = 0;  // 0 = 2^bits
   uint32_t compression = 0;
   std::vector<uint8_t> palette;  // red, green, blue triples
   // One value per pixel, top row first: an index, or 0x00BBGGRR for 24 and 32 bits.

@@ -19,26 +19,35 @@ using testing::Bytes;
 
 // A colour that differs in every channel from pixel to pixel: 0x00BBGGRR.
 uint32_t ColourAt(int x, int y) {
-  const uint32_t r = static_cast<uint32_t>(40 * x + 10) & 255, g = static_cast<uint32_t>(60 * y + 20) & 255;
+  const uint32_t r = static_cast<uint32_t>(40 * x + 10) & 255,
+                 g = static_cast<uint32_t>(60 * y + 20) & 255;
   const uint32_t b = static_cast<uint32_t>(x * 37 + y * 91 + 5) & 255;
   return r | g << 8 | b << 16;
 }
-uint8_t Red(uint32_t c) { return static_cast<uint8_t>(c); }
-uint8_t Green(uint32_t c) { return static_cast<uint8_t>(c >> 8); }
-uint8_t Blue(uint32_t c) { return static_cast<uint8_t>(c >> 16); }
-uint32_t Grey(uint32_t v) { return v | v << 8 | v << 16; }
+uint8_t Red(uint32_t c) {
+  return static_cast<uint8_t>(c);
+}
+uint8_t Green(uint32_t c) {
+  return static_cast<uint8_t>(c >> 8);
+}
+uint8_t Blue(uint32_t c) {
+  return static_cast<uint8_t>(c >> 16);
+}
+uint32_t Grey(uint32_t v) {
+  return v | v << 8 | v << 16;
+}
 
-const std::vector<uint8_t> kPalette7 = {0,   0,   0,   255, 0,   0,   0,   255, 0,   0,  0,
-                                        255, 255, 255, 0,   12,  34,  56,  200, 100, 50};
+const std::vector<uint8_t> kPalette7 = {0,   0,   0,   255, 0,  0,  0,  255, 0,   0, 0,
+                                        255, 255, 255, 0,   12, 34, 56, 200, 100, 50};
 const std::vector<uint8_t> kPalette4 = {10, 20, 30, 40, 50, 60, 70, 80, 90, 250, 240, 230};
 
 struct GoodCase {
   std::string name;
   Bytes file;
   int width, height, bits;
-  std::vector<uint32_t> pixels;   // ReadPixel values, top row first
-  std::vector<uint8_t> palette;   // expected leading table entries (8-bit results)
-  int tolerance = 0;              // per channel (JPEG)
+  std::vector<uint32_t> pixels;  // ReadPixel values, top row first
+  std::vector<uint8_t> palette;  // expected leading table entries (8-bit results)
+  int tolerance = 0;             // per channel (JPEG)
 };
 
 std::vector<uint32_t> Pixels(int w, int h, const std::function<uint32_t(int, int)>& at) {
@@ -64,16 +73,34 @@ std::vector<uint32_t> ColourSamples(int w, int h, int channels, int scale16 = 0)
 std::vector<GoodCase> PngCases() {
   std::vector<GoodCase> cases;
   const auto colour = [](int x, int y) { return ColourAt(x, y); };
-  cases.push_back({"png rgb 8", testing::MakePng(5, 3, PNG_COLOR_TYPE_RGB, 8, ColourSamples(5, 3, 3)),
-                   5, 3, 24, Pixels(5, 3, colour), {}});
+  cases.push_back({"png rgb 8",
+                   testing::MakePng(5, 3, PNG_COLOR_TYPE_RGB, 8, ColourSamples(5, 3, 3)),
+                   5,
+                   3,
+                   24,
+                   Pixels(5, 3, colour),
+                   {}});
   cases.push_back({"png rgba 8, alpha dropped",
-                   testing::MakePng(5, 3, PNG_COLOR_TYPE_RGB_ALPHA, 8, ColourSamples(5, 3, 4)), 5, 3,
-                   24, Pixels(5, 3, colour), {}});
+                   testing::MakePng(5, 3, PNG_COLOR_TYPE_RGB_ALPHA, 8, ColourSamples(5, 3, 4)),
+                   5,
+                   3,
+                   24,
+                   Pixels(5, 3, colour),
+                   {}});
   cases.push_back({"png rgb 16, high bytes kept",
-                   testing::MakePng(5, 3, PNG_COLOR_TYPE_RGB, 16, ColourSamples(5, 3, 3, 1)), 5, 3,
-                   24, Pixels(5, 3, colour), {}});
-  cases.push_back({"png rgb interlaced", testing::MakePng(9, 9, PNG_COLOR_TYPE_RGB, 8, ColourSamples(9, 9, 3), {}, true),
-                   9, 9, 24, Pixels(9, 9, colour), {}});
+                   testing::MakePng(5, 3, PNG_COLOR_TYPE_RGB, 16, ColourSamples(5, 3, 3, 1)),
+                   5,
+                   3,
+                   24,
+                   Pixels(5, 3, colour),
+                   {}});
+  cases.push_back({"png rgb interlaced",
+                   testing::MakePng(9, 9, PNG_COLOR_TYPE_RGB, 8, ColourSamples(9, 9, 3), {}, true),
+                   9,
+                   9,
+                   24,
+                   Pixels(9, 9, colour),
+                   {}});
   {
     std::vector<uint32_t> grey, grey_alpha, bits;
     for (int y = 0; y < 3; ++y)
@@ -84,20 +111,39 @@ std::vector<GoodCase> PngCases() {
         bits.push_back(static_cast<uint32_t>((x + y) & 1));
       }
     const auto grey_at = [](int x, int y) { return Grey(static_cast<uint32_t>(x * 50 + y * 3)); };
-    cases.push_back({"png grey 8", testing::MakePng(5, 3, PNG_COLOR_TYPE_GRAY, 8, grey), 5, 3, 24,
-                     Pixels(5, 3, grey_at), {}});
-    cases.push_back({"png grey alpha 8", testing::MakePng(5, 3, PNG_COLOR_TYPE_GRAY_ALPHA, 8, grey_alpha),
-                     5, 3, 24, Pixels(5, 3, grey_at), {}});
-    cases.push_back({"png grey 1", testing::MakePng(5, 3, PNG_COLOR_TYPE_GRAY, 1, bits), 5, 3, 24,
-                     Pixels(5, 3, [](int x, int y) { return ((x + y) & 1) ? 0xFFFFFFu : 0u; }), {}});
+    cases.push_back({"png grey 8",
+                     testing::MakePng(5, 3, PNG_COLOR_TYPE_GRAY, 8, grey),
+                     5,
+                     3,
+                     24,
+                     Pixels(5, 3, grey_at),
+                     {}});
+    cases.push_back({"png grey alpha 8",
+                     testing::MakePng(5, 3, PNG_COLOR_TYPE_GRAY_ALPHA, 8, grey_alpha),
+                     5,
+                     3,
+                     24,
+                     Pixels(5, 3, grey_at),
+                     {}});
+    cases.push_back({"png grey 1",
+                     testing::MakePng(5, 3, PNG_COLOR_TYPE_GRAY, 1, bits),
+                     5,
+                     3,
+                     24,
+                     Pixels(5, 3, [](int x, int y) { return ((x + y) & 1) ? 0xFFFFFFu : 0u; }),
+                     {}});
   }
   {
     const auto index7 = [](int x, int y) { return static_cast<uint32_t>((x + 2 * y) % 7); };
     const auto index4 = [](int x, int y) { return static_cast<uint32_t>((3 * x + y) % 4); };
-    cases.push_back({"png palette 8", testing::MakePng(5, 3, PNG_COLOR_TYPE_PALETTE, 8, Pixels(5, 3, index7), kPalette7),
-                     5, 3, 8, Pixels(5, 3, index7), kPalette7});
-    cases.push_back({"png palette 2", testing::MakePng(5, 3, PNG_COLOR_TYPE_PALETTE, 2, Pixels(5, 3, index4), kPalette4),
-                     5, 3, 8, Pixels(5, 3, index4), kPalette4});
+    cases.push_back(
+        {"png palette 8",
+         testing::MakePng(5, 3, PNG_COLOR_TYPE_PALETTE, 8, Pixels(5, 3, index7), kPalette7), 5, 3,
+         8, Pixels(5, 3, index7), kPalette7});
+    cases.push_back(
+        {"png palette 2",
+         testing::MakePng(5, 3, PNG_COLOR_TYPE_PALETTE, 2, Pixels(5, 3, index4), kPalette4), 5, 3,
+         8, Pixels(5, 3, index4), kPalette4});
   }
   return cases;
 }
@@ -121,14 +167,38 @@ std::vector<GoodCase> JpegCases() {
     }
   }
   const auto colour = [](int x, int y) { return BlockColour(x, y); };
-  cases.push_back({"jpeg colour", testing::MakeJpeg(16, 16, testing::JpegKind::kColour, rgb), 16, 16, 24,
-                   Pixels(16, 16, colour), {}, 3});
-  cases.push_back({"jpeg progressive", testing::MakeJpeg(16, 16, testing::JpegKind::kProgressive, rgb),
-                   16, 16, 24, Pixels(16, 16, colour), {}, 3});
-  cases.push_back({"jpeg grey", testing::MakeJpeg(16, 16, testing::JpegKind::kGrey, grey), 16, 16, 24,
-                   Pixels(16, 16, [](int x, int y) { return Grey(Green(BlockColour(x, y))); }), {}, 2});
-  cases.push_back({"jpeg adobe cmyk", testing::MakeJpeg(16, 16, testing::JpegKind::kCmyk, cmyk), 16, 16,
-                   24, Pixels(16, 16, colour), {}, 3});
+  cases.push_back({"jpeg colour",
+                   testing::MakeJpeg(16, 16, testing::JpegKind::kColour, rgb),
+                   16,
+                   16,
+                   24,
+                   Pixels(16, 16, colour),
+                   {},
+                   3});
+  cases.push_back({"jpeg progressive",
+                   testing::MakeJpeg(16, 16, testing::JpegKind::kProgressive, rgb),
+                   16,
+                   16,
+                   24,
+                   Pixels(16, 16, colour),
+                   {},
+                   3});
+  cases.push_back({"jpeg grey",
+                   testing::MakeJpeg(16, 16, testing::JpegKind::kGrey, grey),
+                   16,
+                   16,
+                   24,
+                   Pixels(16, 16, [](int x, int y) { return Grey(Green(BlockColour(x, y))); }),
+                   {},
+                   2});
+  cases.push_back({"jpeg adobe cmyk",
+                   testing::MakeJpeg(16, 16, testing::JpegKind::kCmyk, cmyk),
+                   16,
+                   16,
+                   24,
+                   Pixels(16, 16, colour),
+                   {},
+                   3});
   return cases;
 }
 
@@ -144,25 +214,31 @@ std::vector<GoodCase> GifCases() {
   local.local_palette = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
   testing::GifFrameSpec second = full;
   for (uint8_t& v : second.indices) v = 3;
-  cases.push_back({"gif local table, first frame only", testing::MakeGif(5, 3, 0, kPalette4, {local, second}),
-                   5, 3, 8, Pixels(5, 3, index4), local.local_palette});
+  cases.push_back({"gif local table, first frame only",
+                   testing::MakeGif(5, 3, 0, kPalette4, {local, second}), 5, 3, 8,
+                   Pixels(5, 3, index4), local.local_palette});
 
   testing::GifFrameSpec inner{1, 1, 3, 2, false, {}, {0, 1, 0, 1, 0, 1}};
   cases.push_back({"gif frame inside the screen, background elsewhere",
                    testing::MakeGif(5, 3, 2, kPalette4, {inner}), 5, 3, 8,
-                   Pixels(5, 3, [](int x, int y) {
-                     return (x >= 1 && x <= 3 && y >= 1) ? static_cast<uint32_t>((x - 1 + (y - 1) * 3) & 1) : 2u;
-                   }),
+                   Pixels(5, 3,
+                          [](int x, int y) {
+                            return (x >= 1 && x <= 3 && y >= 1)
+                                       ? static_cast<uint32_t>((x - 1 + (y - 1) * 3) & 1)
+                                       : 2u;
+                          }),
                    kPalette4});
 
   testing::GifFrameSpec interlaced{0, 0, 3, 11, true, {}, {}};
   for (int i = 0; i < 33; ++i) interlaced.indices.push_back(static_cast<uint8_t>((i / 3) % 4));
   cases.push_back({"gif interlaced", testing::MakeGif(3, 11, 0, kPalette4, {interlaced}), 3, 11, 8,
-                   Pixels(3, 11, [](int, int y) { return static_cast<uint32_t>(y % 4); }), kPalette4});
+                   Pixels(3, 11, [](int, int y) { return static_cast<uint32_t>(y % 4); }),
+                   kPalette4});
 
   testing::GifFrameSpec beyond{3, 0, 4, 3, false, {}, std::vector<uint8_t>(12, 1)};
-  cases.push_back({"gif frame reaching past the screen is clipped", testing::MakeGif(5, 3, 0, kPalette4, {beyond}),
-                   5, 3, 8, Pixels(5, 3, [](int x, int) { return x >= 3 ? 1u : 0u; }), kPalette4});
+  cases.push_back({"gif frame reaching past the screen is clipped",
+                   testing::MakeGif(5, 3, 0, kPalette4, {beyond}), 5, 3, 8,
+                   Pixels(5, 3, [](int x, int) { return x >= 3 ? 1u : 0u; }), kPalette4});
   return cases;
 }
 
@@ -188,7 +264,8 @@ std::vector<GoodCase> BmpCases() {
                        const std::function<uint32_t(int, int)>& at, std::vector<uint8_t> palette) {
     const int h = spec.height < 0 ? -spec.height : spec.height;
     spec.pixels = Pixels(spec.width, h, at);
-    cases.push_back({name, testing::MakeBmp(spec), spec.width, h, bits, Pixels(spec.width, h, at), palette});
+    cases.push_back(
+        {name, testing::MakeBmp(spec), spec.width, h, bits, Pixels(spec.width, h, at), palette});
   };
   add("bmp 24 bottom-up", Bmp(5, 3, 24), 24, colour, {});
   add("bmp 24 top-down", Bmp(5, -3, 24), 24, colour, {});
@@ -197,7 +274,8 @@ std::vector<GoodCase> BmpCases() {
   add("bmp 8 with 7 colours", Bmp(5, 3, 8, 40, 7, 0, kPalette7), 8, index7, kPalette7);
   add("bmp 8 core header", Bmp(5, 3, 8, 12, 0, 0, kPalette7), 8, index7, kPalette7);
   add("bmp 4 top-down", Bmp(5, -3, 4, 40, 7, 0, kPalette7), 8, index7, kPalette7);
-  add("bmp 1", Bmp(13, 3, 1, 40, 0, 0, {0, 0, 0, 255, 255, 255}), 8, index2, {0, 0, 0, 255, 255, 255});
+  add("bmp 1", Bmp(13, 3, 1, 40, 0, 0, {0, 0, 0, 255, 255, 255}), 8, index2,
+      {0, 0, 0, 255, 255, 255});
   return cases;
 }
 
@@ -224,7 +302,8 @@ void ExpectDecodes(const GoodCase& c) {
     int mismatches = 0;
     for (int y = 0; y < c.height; ++y) {
       for (int x = 0; x < c.width; ++x) {
-        const uint32_t got = ReadPixel(h, x, y), want = c.pixels[static_cast<size_t>(y) * c.width + x];
+        const uint32_t got = ReadPixel(h, x, y),
+                       want = c.pixels[static_cast<size_t>(y) * c.width + x];
         bool same = got == want;
         if (c.tolerance > 0) {
           same = std::abs(Red(got) - Red(want)) <= c.tolerance &&
@@ -232,7 +311,8 @@ void ExpectDecodes(const GoodCase& c) {
                  std::abs(Blue(got) - Blue(want)) <= c.tolerance;
         }
         if (!same && ++mismatches <= 3) {
-          ADD_FAILURE() << "pixel (" << x << ", " << y << "): got " << std::hex << got << " want " << want;
+          ADD_FAILURE() << "pixel (" << x << ", " << y << "): got " << std::hex << got << " want "
+                        << want;
         }
       }
     }
@@ -373,11 +453,22 @@ std::vector<BadCase> BadCases() {
   // BMP.
   cases.push_back({"bmp header only", Bytes(bmp.begin(), bmp.begin() + 30)});
   cases.push_back({"bmp rows missing", BmpWith([](testing::BmpSpec*) {}, 8)});
-  cases.push_back({"bmp width 0", BmpWith([](testing::BmpSpec* s) { s->width = 0; s->pixels.clear(); })});
+  cases.push_back({"bmp width 0", BmpWith([](testing::BmpSpec* s) {
+                     s->width = 0;
+                     s->pixels.clear();
+                   })});
   cases.push_back({"bmp 16 bits", BmpWith([](testing::BmpSpec* s) { s->bits = 16; })});
-  cases.push_back({"bmp 2 bits", BmpWith([](testing::BmpSpec* s) { s->bits = 2; s->pixels.assign(15, 1); })});
-  cases.push_back({"bmp run-length", BmpWith([](testing::BmpSpec* s) { s->bits = 8; s->compression = 1; s->pixels.assign(15, 1); })});
-  cases.push_back({"bmp bitfields on 24 bits", BmpWith([](testing::BmpSpec* s) { s->compression = 3; })});
+  cases.push_back({"bmp 2 bits", BmpWith([](testing::BmpSpec* s) {
+                     s->bits = 2;
+                     s->pixels.assign(15, 1);
+                   })});
+  cases.push_back({"bmp run-length", BmpWith([](testing::BmpSpec* s) {
+                     s->bits = 8;
+                     s->compression = 1;
+                     s->pixels.assign(15, 1);
+                   })});
+  cases.push_back(
+      {"bmp bitfields on 24 bits", BmpWith([](testing::BmpSpec* s) { s->compression = 3; })});
   {
     Bytes b = bmp;
     Patch32(&b, 18, 20000);
@@ -409,7 +500,8 @@ TEST(ImageDecode, MalformedFilesGiveNoImageAndLeaveNothingBehind) {
 }
 
 TEST(ImageDecode, EachDecoderRefusesTheOtherFormats) {
-  const Bytes files[] = {PngCases()[0].file, JpegCases()[0].file, GifCases()[0].file, BmpCases()[0].file};
+  const Bytes files[] = {PngCases()[0].file, JpegCases()[0].file, GifCases()[0].file,
+                         BmpCases()[0].file};
   ImageHandle (*const decoders[])(const uint8_t*, size_t) = {host::DecodePng, host::DecodeJpeg,
                                                              host::DecodeGif, host::DecodeBmp};
   for (int d = 0; d < 4; ++d) {
@@ -421,7 +513,8 @@ TEST(ImageDecode, EachDecoderRefusesTheOtherFormats) {
 }
 
 TEST(ImageDecode, AllocationAndLockFailuresGiveNoImage) {
-  const Bytes files[] = {PngCases()[0].file, JpegCases()[0].file, GifCases()[0].file, BmpCases()[0].file};
+  const Bytes files[] = {PngCases()[0].file, JpegCases()[0].file, GifCases()[0].file,
+                         BmpCases()[0].file};
   for (const Bytes& file : files) {
     testing::BlockLeakCheck leaks;
     FailNthAllocation(1);
