@@ -7,10 +7,9 @@ namespace segora {
 // 1 while the Shift key is held down, else 0.
 [[nodiscard]] int ShiftKeyDown();
 
-// Sets what ShiftKeyDown reports. On POSIX there is no global keyboard to ask, so the view in
-// charge (the headless view, a toolkit view, a test) keeps this state up to date; on Windows the
-// override wins over the real key while it is set, and ClearShiftKeyOverride returns to it.
+// Sets what ShiftKeyDown reports. On POSIX there is no global keyboard to ask, so whoever plays
+// the keyboard (a toolkit view, the command line, a test) reports the state here; it starts
+// released.
 void SetShiftKeyDown(int down);
-void ClearShiftKeyOverride();
 
 }  // namespace segora

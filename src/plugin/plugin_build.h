@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "plugin/host_records.h"
 #include "platform/window.h"
+#include "plugin/host_records.h"
 
 namespace segora {
 

@@ -28,8 +28,8 @@ int FillPluginInfo(PluginInfo* info) {
     const uint32_t version = kPluginInterfaceVersion;
     std::memcpy(record + offsetof(PluginInfo, version), &version, sizeof version);
   }
-  PutText(record, offsetof(PluginInfo, name),
-          std::min<size_t>(size, offsetof(PluginInfo, notice)), kPluginName);
+  PutText(record, offsetof(PluginInfo, name), std::min<size_t>(size, offsetof(PluginInfo, notice)),
+          kPluginName);
   PutText(record, offsetof(PluginInfo, notice), size, kPluginNotice);
   return 1;
 }

@@ -14,7 +14,17 @@ const ControlTemplate kMessageBoxControls[] = {
 }  // namespace
 
 const DialogTemplate kMessageBoxTemplate = {
-    "MessageBox", 0, "Message", 68, 57, 268, 106, "MS Sans Serif", 8,
-    kMessageBoxControls, static_cast<int32_t>(std::size(kMessageBoxControls))};
+    .name = "MessageBox",
+    .id = 0,
+    .caption = "Message",
+    .x = 68,
+    .y = 57,
+    .width = 268,
+    .height = 106,
+    .font_face = "MS Sans Serif",
+    .font_size = 8,
+    .controls = kMessageBoxControls,
+    .control_count = static_cast<int32_t>(std::size(kMessageBoxControls)),
+};
 
 }  // namespace segora

@@ -54,8 +54,7 @@ size_t FormatSettings(char* out, size_t capacity, const SettingDescriptor* table
                       std::time_t now);
 
 // Reads the file at path into the table. Returns 1 when the file could be opened.
-[[nodiscard]] int ReadSettingsFile(const char* path, const SettingDescriptor* table,
-                                   int32_t count);
+[[nodiscard]] int ReadSettingsFile(const char* path, const SettingDescriptor* table, int32_t count);
 // Writes the table to the file at path, replacing it and creating the folders on the way when
 // they are missing. Returns 1 when the whole text was written.
 [[nodiscard]] int WriteSettingsFile(const char* path, const SettingDescriptor* table,

@@ -20,12 +20,12 @@ inline constexpr uint32_t kSettingColour = 0x4000;     // with kSettingNumber: 0
 inline constexpr uint32_t kSettingCheckBox = 0x8000;   // with kSettingYesNo: advanced check box
 
 struct SettingDescriptor {
-  const char* key;          // name in the configuration file, exact case
-  int32_t* value;           // the field of g_settings
-  uint32_t flags;           // kSetting* bits
-  int32_t control;          // control id in the advanced dialog, 0 = none
-  const char* choices;      // ";"-separated entries of a choice row, nullptr otherwise
-  int32_t default_value;    // the built-in default (equal to the field's initialiser)
+  const char* key;        // name in the configuration file, exact case
+  int32_t* value;         // the field of g_settings
+  uint32_t flags;         // kSetting* bits
+  int32_t control;        // control id in the advanced dialog, 0 = none
+  const char* choices;    // ";"-separated entries of a choice row, nullptr otherwise
+  int32_t default_value;  // the built-in default (equal to the field's initialiser)
 };
 
 inline constexpr int32_t kSettingsCount = 67;

@@ -31,7 +31,7 @@ enum class DialogEventKind : int32_t { kInit, kCommand, kOwnerDraw, kTimer, kDes
 
 // Command notifications (the values of the Win32 notification codes, so that view passes them
 // through unchanged).
-inline constexpr int32_t kNotifyClicked = 0;         // button or check box pressed
+inline constexpr int32_t kNotifyClicked = 0;          // button or check box pressed
 inline constexpr int32_t kNotifySelectionChange = 1;  // list box selection changed
 inline constexpr int32_t kNotifyDoubleClick = 2;      // list box entry double-clicked
 inline constexpr int32_t kNotifyCloseUp = 8;          // combo box drop-down list closed
@@ -56,9 +56,9 @@ struct OwnerDrawRequest {
 struct DialogEvent {
   DialogEventKind kind;
   WindowId dialog;
-  int32_t control;       // kCommand: the control; kOwnerDraw: same as draw.control
-  int32_t notification;  // kCommand: kNotify*
-  int32_t timer;         // kTimer: the timer id
+  int32_t control;        // kCommand: the control; kOwnerDraw: same as draw.control
+  int32_t notification;   // kCommand: kNotify*
+  int32_t timer;          // kTimer: the timer id
   OwnerDrawRequest draw;  // kOwnerDraw
 };
 
@@ -110,12 +110,10 @@ struct ViewOps {
                          const char* text);
   int32_t (*list_delete)(void* self, WindowId dialog, int32_t control, int32_t index);
   int32_t (*list_count)(void* self, WindowId dialog, int32_t control);
-  int32_t (*list_get_text)(void* self, WindowId dialog, int32_t control, int32_t index,
-                           char* text, int32_t capacity);
-  int (*list_get_data)(void* self, WindowId dialog, int32_t control, int32_t index,
-                       uint32_t* data);
-  int (*list_set_data)(void* self, WindowId dialog, int32_t control, int32_t index,
-                       uint32_t data);
+  int32_t (*list_get_text)(void* self, WindowId dialog, int32_t control, int32_t index, char* text,
+                           int32_t capacity);
+  int (*list_get_data)(void* self, WindowId dialog, int32_t control, int32_t index, uint32_t* data);
+  int (*list_set_data)(void* self, WindowId dialog, int32_t control, int32_t index, uint32_t data);
   int32_t (*list_get_selection)(void* self, WindowId dialog, int32_t control);
   int (*list_set_selection)(void* self, WindowId dialog, int32_t control, int32_t index);
   int (*list_is_selected)(void* self, WindowId dialog, int32_t control, int32_t index);
@@ -212,11 +210,9 @@ int32_t ListInsert(WindowId dialog, int32_t control, int32_t index, const char* 
 int32_t ListDelete(WindowId dialog, int32_t control, int32_t index);
 // Number of entries, -1 when there is no such list box.
 [[nodiscard]] int32_t ListCount(WindowId dialog, int32_t control);
-int32_t ListItemText(WindowId dialog, int32_t control, int32_t index, char* text,
-                     int32_t capacity);
+int32_t ListItemText(WindowId dialog, int32_t control, int32_t index, char* text, int32_t capacity);
 // The entry's 32-bit item data; 0 when index is out of range.
-[[nodiscard]] int ListGetItemData(WindowId dialog, int32_t control, int32_t index,
-                                  uint32_t* data);
+[[nodiscard]] int ListGetItemData(WindowId dialog, int32_t control, int32_t index, uint32_t* data);
 [[nodiscard]] int ListSetItemData(WindowId dialog, int32_t control, int32_t index, uint32_t data);
 // Single-selection lists: the selected entry (-1 none) and selecting one entry (-1 clears; the
 // caret moves to it). On a multi-selection list ListSelection gives the caret entry when it is
@@ -232,8 +228,7 @@ int ListSelect(WindowId dialog, int32_t control, int32_t index, int selected);
 int ListSetCaret(WindowId dialog, int32_t control, int32_t index);
 int ListSetItemHeight(WindowId dialog, int32_t control, int32_t height);
 
-[[nodiscard]] int UpDownRange(WindowId dialog, int32_t control, int32_t* minimum,
-                              int32_t* maximum);
+[[nodiscard]] int UpDownRange(WindowId dialog, int32_t control, int32_t* minimum, int32_t* maximum);
 int UpDownSetRange(WindowId dialog, int32_t control, int32_t minimum, int32_t maximum);
 [[nodiscard]] int UpDownPosition(WindowId dialog, int32_t control, int32_t* position);
 int UpDownSetPosition(WindowId dialog, int32_t control, int32_t position);

@@ -17,6 +17,7 @@
 
 #include "platform/app_data.h"
 #include "platform/key_state.h"
+#include "platform/memory.h"
 #include "settings/settings_file.h"
 
 namespace segora {
@@ -396,6 +397,13 @@ TEST_F(SettingsFileTest, AFolderThatCannotBeMadeSavesNothing) {
   EXPECT_FALSE(WriteSettingsFile("", kSettingsTable, kSettingsCount));
   EXPECT_FALSE(ReadSettingsFile("", kSettingsTable, kSettingsCount));
   EXPECT_FALSE(ReadSettingsFile((home_ + "/missing.ini").c_str(), kSettingsTable, kSettingsCount));
+}
+
+TEST_F(SettingsFileTest, WithoutMemoryForTheTextNothingIsWritten) {
+  FailNthAllocation(1);
+  WriteSettings(kSettingsFileName, kSettingsTable, kSettingsCount);
+  EXPECT_FALSE(fs::exists(IniPath()));
+  EXPECT_EQ(LiveBlockCount(), 0u);
 }
 
 TEST_F(SettingsFileTest, CreateFoldersMakesEveryMissingLevel) {

@@ -1,12 +1,12 @@
 // The application-data folder on POSIX (XDG configuration home, overridable for tests) and
 // folder creation.
+#include "platform/app_data.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-
-#include "platform/app_data.h"
 
 namespace segora {
 namespace {

@@ -8,10 +8,12 @@ int g_shift_down = 0;
 
 }  // namespace
 
-int ShiftKeyDown() { return g_shift_down; }
+int ShiftKeyDown() {
+  return g_shift_down;
+}
 
-void SetShiftKeyDown(int down) { g_shift_down = down != 0 ? 1 : 0; }
-
-void ClearShiftKeyOverride() { g_shift_down = 0; }
+void SetShiftKeyDown(int down) {
+  g_shift_down = down != 0 ? 1 : 0;
+}
 
 }  // namespace segora

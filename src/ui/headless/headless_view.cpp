@@ -14,7 +14,9 @@ namespace {
 constexpr int32_t kBaseUnitX = 6;
 constexpr int32_t kBaseUnitY = 13;
 
-HeadlessView* Self(void* self) { return static_cast<HeadlessView*>(self); }
+HeadlessView* Self(void* self) {
+  return static_cast<HeadlessView*>(self);
+}
 
 HeadlessControl* Find(void* self, WindowId window, int32_t id) {
   return HeadlessFindControl(Self(self), window, id);
@@ -72,7 +74,8 @@ int32_t RunModal(void* self, WindowId owner, const DialogClass* dialog, void* st
   w->state = state;
   SendEvent(view, id, MakeEvent(DialogEventKind::kInit, id));
   w = HeadlessFindWindow(view, id);
-  if (w != nullptr && !w->ended && view->driver != nullptr) view->driver(view, id, view->driver_user);
+  if (w != nullptr && !w->ended && view->driver != nullptr)
+    view->driver(view, id, view->driver_user);
   w = HeadlessFindWindow(view, id);
   if (w == nullptr) return -1;
   if (!w->ended) {
@@ -348,9 +351,8 @@ int32_t ListGetSelectionOp(void* self, WindowId dialog, int32_t control) {
   HeadlessControl* c = List(self, dialog, control);
   if (c == nullptr) return -1;
   if ((c->style & kStyleMultiSelect) != 0)
-    return ValidIndex(*c, c->caret) && c->entries[static_cast<size_t>(c->caret)].selected
-               ? c->caret
-               : -1;
+    return ValidIndex(*c, c->caret) && c->entries[static_cast<size_t>(c->caret)].selected ? c->caret
+                                                                                          : -1;
   for (size_t i = 0; i < c->entries.size(); ++i)
     if (c->entries[i].selected) return static_cast<int32_t>(i);
   return -1;
@@ -530,10 +532,9 @@ int HeadlessAddControl(HeadlessView* view, WindowId window, int32_t id, ControlK
 
 void HeadlessDestroyWindow(HeadlessView* view, WindowId window) {
   auto& windows = view->windows;
-  windows.erase(std::remove_if(windows.begin(), windows.end(),
-                               [window](const std::unique_ptr<HeadlessWindow>& w) {
-                                 return w->id == window;
-                               }),
+  windows.erase(std::remove_if(
+                    windows.begin(), windows.end(),
+                    [window](const std::unique_ptr<HeadlessWindow>& w) { return w->id == window; }),
                 windows.end());
 }
 
@@ -574,8 +575,7 @@ int HeadlessTypeText(HeadlessView* view, WindowId window, int32_t control, const
   return HeadlessSendCommand(view, window, control, kNotifyEditChange);
 }
 
-int HeadlessChooseComboEntry(HeadlessView* view, WindowId window, int32_t control,
-                             int32_t index) {
+int HeadlessChooseComboEntry(HeadlessView* view, WindowId window, int32_t control, int32_t index) {
   HeadlessControl* c = HeadlessFindControl(view, window, control);
   if (c == nullptr || c->kind != ControlKind::kComboBox || index < 0 ||
       static_cast<size_t>(index) >= c->items.size())

@@ -90,7 +90,7 @@ struct HeadlessView {
   HeadlessMessageHook on_message = nullptr;
   void* on_message_user = nullptr;
 
-  int wait_cursor = 0;       // 1 while the hourglass is shown
+  int wait_cursor = 0;        // 1 while the hourglass is shown
   int wait_cursor_calls = 0;  // times it was turned on
 
   HeadlessDriver driver = nullptr;
@@ -118,21 +118,18 @@ int HeadlessAddControl(HeadlessView* view, WindowId window, int32_t id, ControlK
 void HeadlessDestroyWindow(HeadlessView* view, WindowId window);
 
 [[nodiscard]] HeadlessWindow* HeadlessFindWindow(HeadlessView* view, WindowId window);
-[[nodiscard]] HeadlessControl* HeadlessFindControl(HeadlessView* view, WindowId window,
-                                                   int32_t id);
+[[nodiscard]] HeadlessControl* HeadlessFindControl(HeadlessView* view, WindowId window, int32_t id);
 
 // ---- Acting as the user (each fires the event the real control would) ----------------------
 
 // Sends a command event to the window's logic; returns what the handler returned.
-int HeadlessSendCommand(HeadlessView* view, WindowId window, int32_t control,
-                        int32_t notification);
+int HeadlessSendCommand(HeadlessView* view, WindowId window, int32_t control, int32_t notification);
 // A click: a check box toggles first; then the clicked notification.
 int HeadlessClick(HeadlessView* view, WindowId window, int32_t control);
 // Replaces an edit's text and sends the edit-change notification.
 int HeadlessTypeText(HeadlessView* view, WindowId window, int32_t control, const char* text);
 // Selects a combo entry and closes its drop-down list (the close-up notification).
-int HeadlessChooseComboEntry(HeadlessView* view, WindowId window, int32_t control,
-                             int32_t index);
+int HeadlessChooseComboEntry(HeadlessView* view, WindowId window, int32_t control, int32_t index);
 // Selects a list entry (as a click on it does) and sends the selection-change notification.
 int HeadlessClickListEntry(HeadlessView* view, WindowId window, int32_t control, int32_t index);
 // Fires timer id of the window once, when it is running.

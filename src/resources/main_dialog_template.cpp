@@ -1,0 +1,59 @@
+// The template of the main dialog (1000): the image list, its buttons, the defaults and colour
+// options, and the command buttons.
+#include <iterator>
+
+#include "resources/dialog_templates.h"
+
+namespace segora {
+namespace {
+
+constexpr uint32_t kEditStyle = kStyleDigitsOnly | kStyleBorder;
+
+const ControlTemplate kMainControls[] = {
+    {113, ControlKind::kListBox, "", 8, 8, 180, 296,
+     kStyleOwnerDraw | kStyleNotify | kStyleVScroll | kStyleBorder},
+    {101, ControlKind::kPushButton, "&Add", 8, 312, 50, 14, 0},
+    {102, ControlKind::kPushButton, "&Paste", 74, 312, 50, 14, 0},
+    {112, ControlKind::kPushButton, "&Remove", 138, 312, 50, 14, 0},
+    {-1, ControlKind::kStatic, "Delay:", 200, 10, 25, 8, kStyleAlignRight},
+    {105, ControlKind::kEdit, "", 228, 8, 27, 12, kEditStyle},
+    {10105, ControlKind::kUpDown, "", 255, 8, 8, 12, kStyleNoThousands},
+    {-1, ControlKind::kStatic, "Pause:", 195, 26, 30, 8, kStyleAlignRight},
+    {104, ControlKind::kEdit, "", 228, 24, 27, 12, kEditStyle},
+    {10104, ControlKind::kUpDown, "", 255, 24, 8, 12, kStyleNoThousands},
+    {111, ControlKind::kCheckBox, "&Dither", 204, 40, 64, 12, 0},
+    {110, ControlKind::kCheckBox, "&Custom palette", 204, 52, 64, 12, 0},
+    {103, ControlKind::kCheckBox, "Tr&ue color", 204, 64, 64, 12, 0},
+    {117, ControlKind::kCheckBox, "&Supercompress", 204, 76, 64, 12, 0},
+    {-1, ControlKind::kStatic, "Palette:", 196, 92, 128, 8, 0},
+    {109, ControlKind::kComboBox, "", 196, 101, 131, 92, 0},
+    {-1, ControlKind::kStatic, "Default transition:", 196, 116, 128, 8, 0},
+    {108, ControlKind::kComboBox, "", 196, 124, 131, 260, 0},
+    {-1, ControlKind::kStatic, "Matt color:", 204, 147, 64, 8, kStyleAlignRight},
+    {107, ControlKind::kOwnerDrawButton, "", 276, 145, 50, 14, 0},
+    {106, ControlKind::kPushButton, "Ad&vanced", 276, 165, 50, 14, 0},
+    {1, ControlKind::kDefaultButton, "Build", 276, 8, 50, 14, 0},
+    {2, ControlKind::kPushButton, "Cancel", 276, 28, 50, 14, 0},
+    {9, ControlKind::kPushButton, "Help", 276, 48, 50, 14, 0},
+    {998, ControlKind::kPushButton, "&Test", 276, 68, 50, 14, 0},
+    {115, ControlKind::kOwnerDrawButton, "", 224, 292, 38, 32, 0},
+    {116, ControlKind::kPushButton, "A&bout", 276, 312, 50, 14, 0},
+};
+
+}  // namespace
+
+const DialogTemplate kMainDialogTemplate = {
+    .name = nullptr,
+    .id = 1000,
+    .caption = "Segora #3",
+    .x = 0,
+    .y = 0,
+    .width = 334,
+    .height = 338,
+    .font_face = "MS Sans Serif",
+    .font_size = 8,
+    .controls = kMainControls,
+    .control_count = static_cast<int32_t>(std::size(kMainControls)),
+};
+
+}  // namespace segora
