@@ -14,7 +14,7 @@
 #include "settings/settings.h"
 #include "transitions/transition.h"
 #include "ui/edit_number.h"
-#include "ui/main_dialog_ids.h"
+#include "resources/dialog_templates.h"
 #include "ui/messages.h"
 #include "ui/view.h"
 
@@ -137,8 +137,8 @@ int InsertTemporaryEntry(Build& b) {
   std::memset(&temp, 0, sizeof temp);
   std::strcpy(temp.name, "TEMP");
   temp.transition = std::max(ComboSelection(b.dialog, kMainDefaultTransition), 0);
-  temp.pause = static_cast<int32_t>(ReadEditNumber(b.dialog, kMainPause));
-  temp.delay = static_cast<int32_t>(ReadEditNumber(b.dialog, kMainDelay));
+  temp.pause = static_cast<int32_t>(ReadEditNumber(b.dialog, kMainPauseEdit));
+  temp.delay = static_cast<int32_t>(ReadEditNumber(b.dialog, kMainDelayEdit));
   temp.added_image = blank.get();
   OwnedBlock record(AllocBlock(kBlockMovable | kBlockZeroInit, sizeof(ListItem)));
   if (!record) return 0;

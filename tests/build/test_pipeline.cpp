@@ -14,7 +14,7 @@
 #include "support/fixtures.h"
 #include "transitions/transition.h"
 #include "ui/headless/headless_view.h"
-#include "ui/main_dialog_ids.h"
+#include "resources/dialog_templates.h"
 
 namespace segora {
 namespace {
@@ -95,13 +95,13 @@ class PipelineTest : public ::testing::Test {
     dialog_ = HeadlessCreateWindow(&view_, 0, nullptr);
     ASSERT_TRUE(HeadlessAddControl(&view_, dialog_, kMainImageList, ControlKind::kListBox));
     ASSERT_TRUE(HeadlessAddControl(&view_, dialog_, kMainDefaultTransition, ControlKind::kComboBox));
-    ASSERT_TRUE(HeadlessAddControl(&view_, dialog_, kMainPause, ControlKind::kEdit));
-    ASSERT_TRUE(HeadlessAddControl(&view_, dialog_, kMainDelay, ControlKind::kEdit));
+    ASSERT_TRUE(HeadlessAddControl(&view_, dialog_, kMainPauseEdit, ControlKind::kEdit));
+    ASSERT_TRUE(HeadlessAddControl(&view_, dialog_, kMainDelayEdit, ControlKind::kEdit));
     for (int i = 0; i < kTransitionCount; ++i)
       ComboAdd(dialog_, kMainDefaultTransition, kTransitionTable[i].name);
     ComboSelect(dialog_, kMainDefaultTransition, kTransitionNone);
-    SetControlText(dialog_, kMainPause, "100");
-    SetControlText(dialog_, kMainDelay, "5");
+    SetControlText(dialog_, kMainPauseEdit, "100");
+    SetControlText(dialog_, kMainDelayEdit, "5");
     context_.capabilities = kCapSupercompress | kCapTrueColour;
     context_.interface_version = 0x1000;
     context_.callback = RecordRequest;
@@ -246,7 +246,7 @@ TEST_F(PipelineTest, CanvasIsTheLargestSizeAndImagesAreCentredOnTheMattColour) {
 TEST_F(PipelineTest, SingleImageLoopsThroughABlankEntryThatIsRemovedAfterwards) {
   g_settings.TransitionTruecolour = 1;
   g_settings.TransitionMattcolour = 0x00FFFF;
-  SetControlText(dialog_, kMainPause, "42");
+  SetControlText(dialog_, kMainPauseEdit, "42");
   AddEntry(Solid(4, 4, 0x000080), 7, 5);
   ASSERT_EQ(BuildPipeline(dialog_, &context_, 1), 1);
   ASSERT_EQ(host_.frames.size(), 2u);
