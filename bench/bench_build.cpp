@@ -18,11 +18,11 @@
 #include "build/pipeline.h"
 #include "build/records.h"
 #include "host_session.h"
+#include "resources/dialog_templates.h"
 #include "settings/settings.h"
 #include "support/fixtures.h"
 #include "transitions/transition.h"
 #include "ui/headless/headless_view.h"
-#include "ui/main_dialog_ids.h"
 
 namespace segora {
 namespace {
@@ -55,18 +55,13 @@ struct BuildBench {
   std::vector<OwnedBlock> photos;
 
   int Setup() {
-    dialog = HeadlessCreateWindow(&view, 0, nullptr);
-    if (!HeadlessAddControl(&view, dialog, kMainImageList, ControlKind::kListBox) ||
-        !HeadlessAddControl(&view, dialog, kMainDefaultTransition, ControlKind::kComboBox) ||
-        !HeadlessAddControl(&view, dialog, kMainPause, ControlKind::kEdit) ||
-        !HeadlessAddControl(&view, dialog, kMainDelay, ControlKind::kEdit)) {
-      return 0;
-    }
+    dialog = HeadlessCreateWindow(&view, 0, &kMainDialogTemplate);
+    if (dialog == 0) return 0;
     for (int i = 0; i < kTransitionCount; ++i)
       ComboAdd(dialog, kMainDefaultTransition, kTransitionTable[i].name);
     ComboSelect(dialog, kMainDefaultTransition, kTransitionNone);
-    SetControlText(dialog, kMainPause, "100");
-    SetControlText(dialog, kMainDelay, "5");
+    SetControlText(dialog, kMainPauseEdit, "100");
+    SetControlText(dialog, kMainDelayEdit, "5");
     for (int i = 0; i < testing::kPhotoCount; ++i) {
       photos.emplace_back(testing::LoadPhoto(i));
       if (!photos.back()) return 0;

@@ -14,27 +14,30 @@
 #include "image/palette.h"
 #include "platform/memory.h"
 #include "progress_bar.h"
+#include "resources/dialog_templates.h"
 #include "resources/string_table.h"
 #include "settings/settings_file.h"
 #include "transitions/transition.h"
 #include "ui/edit_number.h"
 #include "ui/headless/headless_view.h"
-#include "ui/main_dialog_ids.h"
 #include "ui/messages.h"
 
 namespace segora::cli {
 namespace {
 
-// The main dialog's check boxes, which hold the colour options between the settings and a build.
+// The main dialog's check boxes, which hold the colour options between the settings and a build,
+// and the up-downs whose range texts bound the Delay and Pause settings.
 constexpr int32_t kCheckTrueColour = 103;
 constexpr int32_t kCheckCustomPalette = 110;
 constexpr int32_t kCheckDither = 111;
 constexpr int32_t kCheckSupercompress = 117;
+constexpr int32_t kDelayUpDown = 10105;
+constexpr int32_t kPauseUpDown = 10104;
 
 // The reference host offers both capabilities, so the Pause and Delay fields take 1..1000.
 constexpr uint8_t kCapabilities = kCapSupercompress | kCapTrueColour;
-constexpr uint32_t kFieldMinimum = 1;
-constexpr uint32_t kFieldMaximum = (kCapabilities & kCapSupercompress) != 0 ? 1000 : 10000;
+constexpr const char* kFieldRange =
+    (kCapabilities & kCapSupercompress) != 0 ? "1,1000,10" : "1,10000,100";
 
 // The longest name a list entry keeps.
 constexpr size_t kEntryNameChars = 260;
@@ -61,23 +64,11 @@ int32_t Request(BatchRun& run, int32_t code, int32_t value, intptr_t data) {
   return run.context.callback(nullptr, code, value, data);
 }
 
-// The controls of the main dialog that the build and this run address.
+// The main dialog from its template, its up-downs' range texts written as its start does.
 int CreateMainDialog(BatchRun& run) {
-  run.dialog = HeadlessCreateWindow(&run.view, 0, nullptr);
-  struct Control {
-    int32_t id;
-    ControlKind kind;
-  };
-  static const Control kControls[] = {
-      {kMainImageList, ControlKind::kListBox},       {kMainDefaultTransition, ControlKind::kComboBox},
-      {kMainPalette, ControlKind::kComboBox},        {kMainPause, ControlKind::kEdit},
-      {kMainDelay, ControlKind::kEdit},              {kCheckTrueColour, ControlKind::kCheckBox},
-      {kCheckCustomPalette, ControlKind::kCheckBox}, {kCheckDither, ControlKind::kCheckBox},
-      {kCheckSupercompress, ControlKind::kCheckBox},
-  };
-  for (const Control& c : kControls)
-    if (!HeadlessAddControl(&run.view, run.dialog, c.id, c.kind)) return 0;
-  return 1;
+  run.dialog = HeadlessCreateWindow(&run.view, 0, &kMainDialogTemplate);
+  return run.dialog != 0 && SetControlText(run.dialog, kDelayUpDown, kFieldRange) &&
+         SetControlText(run.dialog, kPauseUpDown, kFieldRange);
 }
 
 void SetEditNumber(WindowId dialog, int32_t control, uint32_t value) {
@@ -95,25 +86,33 @@ void SettingsToDialog(BatchRun& run) {
   for (int i = 0; i < kTransitionCount; ++i)
     ComboAdd(d, kMainDefaultTransition, kTransitionTable[i].name);
   ComboSelect(d, kMainDefaultTransition, g_settings.TransitionType);
-  SetEditNumber(d, kMainDelay, static_cast<uint32_t>(g_settings.TransitionDelay));
-  SetEditNumber(d, kMainPause, static_cast<uint32_t>(g_settings.TransitionPause));
+  SetEditNumber(d, kMainDelayEdit, static_cast<uint32_t>(g_settings.TransitionDelay));
+  SetEditNumber(d, kMainPauseEdit, static_cast<uint32_t>(g_settings.TransitionPause));
   SetCheck(d, kCheckSupercompress, g_settings.Supercompress);
   SetCheck(d, kCheckDither, g_settings.TransitionDither);
   SetCheck(d, kCheckCustomPalette, g_settings.TransitionCustompalette);
   SetCheck(d, kCheckTrueColour, g_settings.TransitionTruecolour);
 }
 
-uint32_t ClampField(uint32_t value) {
-  if (value < kFieldMinimum) value = kFieldMinimum;
-  if (value > kFieldMaximum) value = kFieldMaximum;
+// A field's number kept to its up-down's range text "minimum,maximum,position" (unread parts
+// -1), compared unsigned: raised to the minimum first, then lowered to the maximum.
+uint32_t ClampField(WindowId dialog, int32_t up_down, uint32_t value) {
+  char text[64];
+  GetControlText(dialog, up_down, text, sizeof text);
+  int minimum = -1, maximum = -1, position = -1;
+  (void)std::sscanf(text, "%d,%d,%d", &minimum, &maximum, &position);
+  if (value < static_cast<uint32_t>(minimum)) value = static_cast<uint32_t>(minimum);
+  if (value > static_cast<uint32_t>(maximum)) value = static_cast<uint32_t>(maximum);
   return value;
 }
 
 // What Build and Test store from the controls before the pipeline runs.
 void DialogToSettings(BatchRun& run) {
   const WindowId d = run.dialog;
-  g_settings.TransitionDelay = static_cast<int32_t>(ClampField(ReadEditNumber(d, kMainDelay)));
-  g_settings.TransitionPause = static_cast<int32_t>(ClampField(ReadEditNumber(d, kMainPause)));
+  g_settings.TransitionDelay =
+      static_cast<int32_t>(ClampField(d, kDelayUpDown, ReadEditNumber(d, kMainDelayEdit)));
+  g_settings.TransitionPause =
+      static_cast<int32_t>(ClampField(d, kPauseUpDown, ReadEditNumber(d, kMainPauseEdit)));
   g_settings.Supercompress = GetCheck(d, kCheckSupercompress);
   g_settings.TransitionDither = GetCheck(d, kCheckDither);
   g_settings.TransitionCustompalette = GetCheck(d, kCheckCustomPalette);
@@ -190,8 +189,8 @@ int AddImage(BatchRun& run, const std::string& path) {
   std::snprintf(item.name, sizeof item.name, "%.*s", static_cast<int>(kEntryNameChars),
                 path.c_str());
   item.transition = DefaultTransition(run);
-  item.pause = static_cast<int32_t>(ReadEditNumber(d, kMainPause));
-  item.delay = static_cast<int32_t>(ReadEditNumber(d, kMainDelay));
+  item.pause = static_cast<int32_t>(ReadEditNumber(d, kMainPauseEdit));
+  item.delay = static_cast<int32_t>(ReadEditNumber(d, kMainDelayEdit));
 
   OwnedBlock image(static_cast<ImageHandle>(
       Request(run, kLoadImageFile, 0, reinterpret_cast<intptr_t>(path.c_str()))));
@@ -261,8 +260,8 @@ int PrepareDialog(BatchRun& run, const BuildOptions& options) {
   const WindowId d = run.dialog;
   SettingsToDialog(run);
   if (options.has_transition) ComboSelect(d, kMainDefaultTransition, options.transition);
-  if (options.has_pause) SetEditNumber(d, kMainPause, options.pause);
-  if (options.has_delay) SetEditNumber(d, kMainDelay, options.delay);
+  if (options.has_pause) SetEditNumber(d, kMainPauseEdit, options.pause);
+  if (options.has_delay) SetEditNumber(d, kMainDelayEdit, options.delay);
   std::string error;
   if (!CheckOptions(run, options, &error)) {
     PrintLine(run, error + "\nRun 'segora build --help' for the options.");
