@@ -140,7 +140,6 @@ TEST(CliCommands, TransitionsListsTheTableAndMarksWhatIsMissing) {
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), static_cast<size_t>(kTransitionCount));
   EXPECT_EQ(lines[14], "14  None");
-  EXPECT_EQ(lines[8], " 8  Burp  (not available yet)");
   for (int i = 0; i < kTransitionCount; ++i) {
     EXPECT_NE(lines[i].find(kTransitionTable[i].name), std::string::npos);
     EXPECT_EQ(lines[i].find("(not available yet)") != std::string::npos,

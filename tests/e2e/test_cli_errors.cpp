@@ -8,6 +8,7 @@
 
 #include "e2e/e2e_support.h"
 #include "host/host_test_support.h"
+#include "transitions/transition.h"
 
 namespace segora::testing {
 namespace {
@@ -45,13 +46,6 @@ const BadInput kBadInputs[] = {
      "expected a number"},
     {"unknown transition", {"{img}", "--transition", "Zap"}, 2, "unknown transition \"Zap\""},
     {"transition index out of range", {"{img}", "--transition", "33"}, 2, "out of range (0..32)"},
-    {"transition not available yet", {"{img}", "--transition", "Burp"}, 2,
-     "\"Burp\" (8, from --transition) is not available yet"},
-    {"default transition not available yet", {"{img}"}, 2,
-     "\"Alpha horizontal bar (opaque)\" (0, from the TransitionType setting) is not available"},
-    {"override transition not available yet",
-     {"{img}", "{img}", "--transition", "None", "--override", "1:spiral in:10:10"}, 2,
-     "\"Spiral in\" (29, from --override) is not available yet"},
     {"override with three fields", {"{img}", "--transition", "None", "--override", "0:None:5"}, 2,
      "bad override \"0:None:5\""},
     {"override with a bad pause", {"{img}", "--transition", "None", "--override", "0:None:x:5"},
@@ -105,12 +99,52 @@ TEST(CliErrors, BadInputGivesTheStatusAndTheMessage) {
   }
 }
 
-TEST(CliErrors, UsageErrorsWriteNoFolder) {
-  const std::string dir = ScratchFolder("cli-usage-folder");
-  const std::vector<std::string> images = WriteSamplePictures(dir, {1}, 16);
-  const RunResult run = RunSegora({"build", images[0], "--transition", "Burp", "-o", dir + "/out"});
-  EXPECT_EQ(run.status, 2);
-  EXPECT_FALSE(FileExists(dir + "/out"));
+int FirstMissingTransition() {
+  for (int i = 0; i < kTransitionCount; ++i)
+    if (kTransitionTable[i].function == nullptr) return i;
+  return -1;
+}
+
+// Every way of asking for an effect that is not built yet is refused before anything is read
+// or written, naming the effect and where the request came from.
+TEST(CliErrors, EffectsNotBuiltYetAreRefusedUpFront) {
+  const int missing = FirstMissingTransition();
+  if (missing < 0) GTEST_SKIP() << "every effect is built";
+  const std::string name = kTransitionTable[missing].name;
+  const std::string index = std::to_string(missing);
+  const std::string dir = ScratchFolder("cli-missing-effect");
+  const std::vector<std::string> images = WriteSamplePictures(dir, {1, 2}, 16);
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{images[0], "--transition", name}, "(" + index + ", from --transition)"},
+      {{images[0], "--transition", index}, "(" + index + ", from --transition)"},
+      {{images[0], "--set", "TransitionType=" + index}, "(" + index + ", from the TransitionType setting)"},
+      // A single image pairs with a blank entry that takes the default.
+      {{images[0], "--set", "TransitionType=" + index, "--override", "0:None:5:5"},
+       "(" + index + ", from the TransitionType setting)"},
+      {{images[0], images[1], "--transition", "None", "--override", "1:" + name + ":10:10"},
+       "(" + index + ", from --override)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    std::vector<std::string> args{"build"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), {"-o", dir + "/out"});
+    const RunResult run = RunSegora(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("\"" + name + "\" " + c.message + " is not available yet"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(FileExists(dir + "/out"));
+  }
+  // Every entry overridden: the default is not used by a build of two or more.
+  const RunResult run = RunSegora({"build", images[0], images[1], "--set", "TransitionType=" + index,
+                                   "--override", "0:None:5:5", "--override", "1:None:5:5", "-q",
+                                   "-o", dir + "/out.gif"});
+  EXPECT_EQ(run.status, 0) << run.err;
 }
 
 TEST(CliErrors, TooSmallAMemoryBudgetEndsInMemoryError) {

@@ -19,6 +19,8 @@ struct OutputCase {
   std::vector<std::string> options;
   std::vector<int> photos;  // the pictures, in list order
   bool gif;                 // palette frames: also written as GIF
+  const char* transition = "None";
+  int step = 8;  // the photographs reduced to 640 / step x 480 / step
 };
 
 // A picture repeated in a row gives a frame whose pixels are all unchanged, so every one of
@@ -35,14 +37,18 @@ const OutputCase kOutputCases[] = {
     {"test build, no comment",
      {"--test", "--set", "AddDescriptiveCommentBlock=0", "--pause", "37"},
      {0, 1}, true},
+    // Effects with in-between frames, where most pixels stay unchanged from frame to frame.
+    {"soft iris, palette", {"--delay", "4"}, {2, 5}, true, "Soft iris (ellipse)", 16},
+    {"backscatter, true colour", {"--set", "TransitionTruecolour=1"}, {1, 4}, false,
+     "Backscatter (horizontal)", 16},
 };
 
 std::vector<std::string> BuildArgs(const std::vector<std::string>& images,
                                    const std::vector<std::string>& options,
-                                   const std::string& out) {
+                                   const std::string& out, const char* transition = "None") {
   std::vector<std::string> args{"build"};
   args.insert(args.end(), images.begin(), images.end());
-  args.insert(args.end(), {"--transition", "None", "--quiet"});
+  args.insert(args.end(), {"--transition", transition, "--quiet"});
   args.insert(args.end(), options.begin(), options.end());
   args.insert(args.end(), {"-o", out});
   return args;
@@ -115,19 +121,24 @@ TEST(CliOutputs, GifAndWebpShowExactlyTheFramesHandedOver) {
   for (const OutputCase& c : kOutputCases) {
     SCOPED_TRACE(c.name);
     const std::string folder = ScratchFolder("cli-outputs");
-    const std::vector<std::string> images = WriteSamplePictures(folder, c.photos, 8);
+    const std::vector<std::string> images = WriteSamplePictures(folder, c.photos, c.step);
     ASSERT_EQ(images.size(), c.photos.size());
 
-    const RunResult frames = RunSegora(BuildArgs(images, c.options, folder + "/frames"));
+    const RunResult frames = RunSegora(BuildArgs(images, c.options, folder + "/frames", c.transition));
     ASSERT_EQ(frames.status, 0) << frames.err;
     EXPECT_EQ(frames.err, "");
     const HandedOver h = ReadHandedOver(folder + "/frames");
-    ASSERT_EQ(h.canvases.size(), std::max<size_t>(c.photos.size(), 2));
-    EXPECT_EQ(h.width, 80);
-    EXPECT_EQ(h.height, 60);
+    const size_t entries = std::max<size_t>(c.photos.size(), 2);
+    if (std::string(c.transition) == "None") {
+      ASSERT_EQ(h.canvases.size(), entries);
+    } else {
+      ASSERT_GT(h.canvases.size(), entries);
+    }
+    EXPECT_EQ(h.width, 640 / c.step);
+    EXPECT_EQ(h.height, 480 / c.step);
 
     if (c.gif) {
-      const RunResult run = RunSegora(BuildArgs(images, c.options, folder + "/anim.gif"));
+      const RunResult run = RunSegora(BuildArgs(images, c.options, folder + "/anim.gif", c.transition));
       ASSERT_EQ(run.status, 0) << run.err;
       const DecodedAnimation gif = ReadGifBack(folder + "/anim.gif");
       ASSERT_TRUE(gif.ok);
@@ -147,7 +158,7 @@ TEST(CliOutputs, GifAndWebpShowExactlyTheFramesHandedOver) {
       }
     }
 
-    const RunResult run = RunSegora(BuildArgs(images, c.options, folder + "/anim.webp"));
+    const RunResult run = RunSegora(BuildArgs(images, c.options, folder + "/anim.webp", c.transition));
     ASSERT_EQ(run.status, 0) << run.err;
     const DecodedAnimation webp = ReadWebpBack(folder + "/anim.webp");
     ASSERT_TRUE(webp.ok);
