@@ -4,7 +4,6 @@
 // default colour options (custom palette, dither, supercompress), for a standard palette with
 // the plain remapper and no supercompression, and for true colour into a frame folder.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <chrono>
@@ -121,7 +120,8 @@ void BM_BuildSixPhotos(benchmark::State& state, ColourOptions options) {
   g_settings.TransitionTruecolour = options.true_colour;
   const std::string output =
       (std::filesystem::temp_directory_path() / ("segora-bench-" + std::to_string(getpid())))
-          .string() + options.output;
+          .string() +
+      options.output;
   StageClock clock;
   double handover_seconds = 0;
   int frames = 0;
@@ -166,7 +166,8 @@ void BM_BuildSixPhotos(benchmark::State& state, ColourOptions options) {
   // Milliseconds per frame of each stage, averaged over the iterations.
   const double per_frame = 1e3 / frames;
   for (const auto& [stage, seconds] : clock.seconds)
-    state.counters[stage] = benchmark::Counter(seconds * per_frame, benchmark::Counter::kAvgIterations);
+    state.counters[stage] =
+        benchmark::Counter(seconds * per_frame, benchmark::Counter::kAvgIterations);
   state.counters["Hand-over"] =
       benchmark::Counter(handover_seconds * per_frame, benchmark::Counter::kAvgIterations);
   state.counters["frames"] = frames;

@@ -158,16 +158,16 @@ int CheckOptions(const BatchRun& run, const BuildOptions& options, std::string* 
     if (o.position >= static_cast<int32_t>(options.images.size())) {
       *error = "--override names entry " + std::to_string(o.position) + ", but " +
                std::to_string(options.images.size()) + " image" +
-               (options.images.size() == 1 ? " was" : "s were") +
-               " given (positions count from 0)";
+               (options.images.size() == 1 ? " was" : "s were") + " given (positions count from 0)";
       return 0;
     }
   }
   if (!CheckTransitions(run, options, error)) return 0;
   if (host::OutputKindForPath(options.output) == host::OutputKind::kGif &&
       GetCheck(run.dialog, kCheckTrueColour)) {
-    *error = "a GIF holds palette frames only; write true colour (TransitionTruecolour=1) to a "
-             ".webp file or a folder";
+    *error =
+        "a GIF holds palette frames only; write true colour (TransitionTruecolour=1) to a "
+        ".webp file or a folder";
     return 0;
   }
   return 1;

@@ -17,7 +17,9 @@ bool IsDigits(const std::string& text) {
   return true;
 }
 
-char LowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerCase(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool SameIgnoringCase(const char* a, const std::string& b) {
   if (std::strlen(a) != b.size()) return false;
@@ -126,8 +128,8 @@ int ParseOverride(const std::string& text, OverrideSpec* spec, std::string* erro
       "bad override \"" + text + "\": expected POSITION:TRANSITION:PAUSE:DELAY";
   const size_t first = text.find(':');
   const size_t last = text.rfind(':');
-  const size_t middle = last == std::string::npos || last == 0 ? std::string::npos
-                                                                : text.rfind(':', last - 1);
+  const size_t middle =
+      last == std::string::npos || last == 0 ? std::string::npos : text.rfind(':', last - 1);
   if (first == std::string::npos || middle == std::string::npos || middle <= first)
     return Fail(error, usage);
   const std::string position = text.substr(0, first);
@@ -137,7 +139,8 @@ int ParseOverride(const std::string& text, OverrideSpec* spec, std::string* erro
   uint32_t pos = 0;
   std::string why;
   if (!ParseCount(position, &pos, &why)) return Fail(error, usage + " (position: " + why + ")");
-  if (!ParseTransition(transition, &spec->transition, &why)) return Fail(error, usage + " (" + why + ")");
+  if (!ParseTransition(transition, &spec->transition, &why))
+    return Fail(error, usage + " (" + why + ")");
   if (!ParseCount(pause, &spec->pause, &why)) return Fail(error, usage + " (pause: " + why + ")");
   if (!ParseCount(delay, &spec->delay, &why)) return Fail(error, usage + " (delay: " + why + ")");
   spec->position = static_cast<int32_t>(pos);

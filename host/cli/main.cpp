@@ -2,7 +2,6 @@
 // effect table, `segora settings` prints the 67 settings. Exit status 0 for a completed build
 // (or listing), 1 for a failed build, 2 for a usage error.
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -57,8 +56,9 @@ int ParseAssignments(const std::vector<std::string>& texts, std::vector<SettingA
 // 1 with *options filled, or 0 with *error set.
 int ToBuildOptions(const BuildTexts& t, BuildOptions* options, std::string* error) {
   if (!t.list.empty()) {
-    *error = "--list: reading the entries from an image list file is not supported yet; give "
-             "the images on the command line";
+    *error =
+        "--list: reading the entries from an image list file is not supported yet; give "
+        "the images on the command line";
     return 0;
   }
   if (t.images.empty()) {
@@ -194,8 +194,10 @@ int main(int argc, char** argv) {
       ->type_name("POS:TRANSITION:PAUSE:DELAY")
       ->allow_extra_args(false);
   AddSettingOptions(build, &build_texts.settings, &build_texts.ini);
-  build->add_option("--list", build_texts.list, "Take the entries from an image list file "
-                    "(not supported yet)")
+  build
+      ->add_option("--list", build_texts.list,
+                   "Take the entries from an image list file "
+                   "(not supported yet)")
       ->type_name("FILE");
   build->add_flag("--test", build_texts.test,
                   "Run a Test build (the host gets CreateTestTask; no supercompression)");
@@ -210,13 +212,15 @@ int main(int argc, char** argv) {
                   "standard error");
   build->footer(kFooter);
 
-  CLI::App* transitions = app.add_subcommand(
-      "transitions", "List the transition effects: index and name; effects not built yet are "
-                     "marked");
+  CLI::App* transitions =
+      app.add_subcommand("transitions",
+                         "List the transition effects: index and name; effects not built yet are "
+                         "marked");
   SettingsTexts settings_texts;
-  CLI::App* settings = app.add_subcommand(
-      "settings", "Print the 67 settings with the values a build would use, as KEY = VALUE "
-                  "lines that --ini reads back");
+  CLI::App* settings =
+      app.add_subcommand("settings",
+                         "Print the 67 settings with the values a build would use, as KEY = VALUE "
+                         "lines that --ini reads back");
   AddSettingOptions(settings, &settings_texts.settings, &settings_texts.ini);
 
   try {

@@ -22,7 +22,9 @@ extern char** environ;
 namespace segora::testing {
 namespace {
 
-uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+uint32_t Le32(const uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
+}
 
 std::vector<std::string> Environment(const std::vector<std::string>& extra) {
   std::vector<std::string> env;
@@ -90,9 +92,9 @@ RunResult Spawn(bool search_path, std::vector<std::string> argv, const RunSetup&
   std::vector<char*> env_p = Pointers(env);
   std::vector<char*> argv_p = Pointers(argv);
   pid_t pid = 0;
-  const int spawned = search_path
-                          ? posix_spawnp(&pid, argv_p[0], &actions, nullptr, argv_p.data(), env_p.data())
-                          : posix_spawn(&pid, argv_p[0], &actions, nullptr, argv_p.data(), env_p.data());
+  const int spawned =
+      search_path ? posix_spawnp(&pid, argv_p[0], &actions, nullptr, argv_p.data(), env_p.data())
+                  : posix_spawn(&pid, argv_p[0], &actions, nullptr, argv_p.data(), env_p.data());
   posix_spawn_file_actions_destroy(&actions);
   close(out_pipe[1]);
   close(err_pair[1]);
@@ -119,7 +121,9 @@ RunResult RunSegora(const std::vector<std::string>& args, const RunSetup& setup)
   return Spawn(false, argv, setup);
 }
 
-RunResult RunProgram(const std::vector<std::string>& argv) { return Spawn(true, argv, {}); }
+RunResult RunProgram(const std::vector<std::string>& argv) {
+  return Spawn(true, argv, {});
+}
 
 std::vector<std::string> WriteSamplePictures(const std::string& folder,
                                              const std::vector<int>& photos, int step) {

@@ -13,10 +13,10 @@
 namespace segora::testing {
 
 struct RunResult {
-  int status = -1;     // exit status; -1 when the program did not exit normally
-  int signal = 0;      // the signal that ended it, 0 when it exited
-  std::string out;     // standard output
-  std::string err;     // standard error (with a terminal: everything the terminal received)
+  int status = -1;  // exit status; -1 when the program did not exit normally
+  int signal = 0;   // the signal that ended it, 0 when it exited
+  std::string out;  // standard output
+  std::string err;  // standard error (with a terminal: everything the terminal received)
 };
 
 struct RunSetup {

@@ -85,16 +85,16 @@ TEST(CliSettings, LaterSourcesWinOverEarlierOnes) {
     bool comment;
   };
   const Case cases[] = {
-      {{}, 44, false},                                       // the per-user file
-      {{"--ini", dir + "/own.ini"}, 55, true},                // instead of it, defaults beside
+      {{}, 44, false},                          // the per-user file
+      {{"--ini", dir + "/own.ini"}, 55, true},  // instead of it, defaults beside
       {{"--ini", dir + "/own.ini", "--set", "TransitionPause=66"}, 66, true},
       {{"--set", "TransitionPause=66", "--pause", "77"}, 77, false},  // the dialog field last
       {{"--pause", "5000"}, 5000, false},  // entries take the field as typed, unclamped
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pause);
-    std::vector<std::string> args{"build", images[0], images[1], "--transition", "None", "-q",
-                                  "-o", dir + "/out"};
+    std::vector<std::string> args{"build", images[0], images[1], "--transition",
+                                  "None",  "-q",      "-o",      dir + "/out"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     const RunResult run = RunSegora(args, {{"SEGORA_CONFIG_HOME=" + home}});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -119,9 +119,9 @@ TEST(CliSettings, SettingsCommandPrintsTheTableAndReadsItsOutputBack) {
   }
   EXPECT_NE(defaults.out.find("TransitionMattcolour = 13421772  ; #CCCCCC\n"), std::string::npos);
 
-  const RunResult changed = RunSegora({"settings", "--set", "TransitionMattcolour=#102030",
-                                       "--set", "TransitionSubmergeColor=4276545", "--set",
-                                       "RandomSeed=-5", "--set", "TransitionSpiralStep=16"});
+  const RunResult changed = RunSegora({"settings", "--set", "TransitionMattcolour=#102030", "--set",
+                                       "TransitionSubmergeColor=4276545", "--set", "RandomSeed=-5",
+                                       "--set", "TransitionSpiralStep=16"});
   ASSERT_EQ(changed.status, 0) << changed.err;
   EXPECT_NE(changed.out.find("TransitionMattcolour = 3153936  ; #102030\n"), std::string::npos);
   EXPECT_NE(changed.out.find("TransitionSubmergeColor = 4276545  ; #414141\n"), std::string::npos);
@@ -151,10 +151,10 @@ TEST(CliCommands, TransitionsListsTheTableAndMarksWhatIsMissing) {
 TEST(CliCommands, HelpDocumentsEveryOption) {
   const RunResult run = RunSegora({"build", "--help"});
   ASSERT_EQ(run.status, 0);
-  for (const char* option : {"-o,--output", "--transition", "--pause", "--delay", "--override",
-                             "--set", "--ini", "--list", "--test", "--refuse-create",
-                             "--refuse-add", "--quiet", "SEGORA_CONFIG_HOME",
-                             "SEGORA_MEMORY_BUDGET", "Exit status"}) {
+  for (const char* option :
+       {"-o,--output", "--transition", "--pause", "--delay", "--override", "--set", "--ini",
+        "--list", "--test", "--refuse-create", "--refuse-add", "--quiet", "SEGORA_CONFIG_HOME",
+        "SEGORA_MEMORY_BUDGET", "Exit status"}) {
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
   }
   const RunResult top = RunSegora({"--help"});
@@ -164,9 +164,12 @@ TEST(CliCommands, HelpDocumentsEveryOption) {
 }
 
 TEST(CliCommands, CommandLineErrorsAreUsageErrors) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"--nothing"}, {"paint"}, {"settings", "--set", "Nope=1"},
-        {"settings", "--ini", "/no/such/file.ini"}, {"transitions", "extra"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                               {"--nothing"},
+                                               {"paint"},
+                                               {"settings", "--set", "Nope=1"},
+                                               {"settings", "--ini", "/no/such/file.ini"},
+                                               {"transitions", "extra"}}) {
     const RunResult run = RunSegora(args);
     EXPECT_EQ(run.status, 2) << (args.empty() ? "" : args[0]);
     EXPECT_EQ(run.out, "");
@@ -177,8 +180,8 @@ TEST(CliCommands, CommandLineErrorsAreUsageErrors) {
 TEST(CliCommands, ProgressLineOnlyOnATerminal) {
   const std::string dir = ScratchFolder("cli-progress");
   const std::vector<std::string> images = WriteSamplePictures(dir, {0, 1}, 16);
-  const std::vector<std::string> args{"build", images[0], images[1], "--transition", "None",
-                                      "-o", dir + "/x.gif"};
+  const std::vector<std::string> args{"build", images[0], images[1],     "--transition",
+                                      "None",  "-o",      dir + "/x.gif"};
 
   RunSetup terminal;
   terminal.stderr_terminal = true;

@@ -22,49 +22,72 @@ struct BadInput {
 
 const BadInput kBadInputs[] = {
     // The build fails: exit 1 with the plug-in's message.
-    {"missing picture", {"{img}", "{dir}/missing.png", "--transition", "None"}, 1,
+    {"missing picture",
+     {"{img}", "{dir}/missing.png", "--transition", "None"},
+     1,
      "Error reading file\n"},
     {"file that is no picture", {"{bad}", "--transition", "None"}, 1, "Error reading file\n"},
     {"output in a folder that does not exist",
-     {"{img}", "--transition", "None", "-o", "{dir}/no/such/folder/x.gif"}, 1,
+     {"{img}", "--transition", "None", "-o", "{dir}/no/such/folder/x.gif"},
+     1,
      "Error creating new task.\n"},
     // Usage errors: exit 2, nothing loaded.
     {"unknown option", {"{img}", "--transition", "None", "--bogus"}, 2, "--bogus"},
     {"unknown setting", {"{img}", "--set", "Bogus=1"}, 2, "unknown setting \"Bogus\""},
-    {"setting keys match case", {"{img}", "--set", "supercompress=1"}, 2,
+    {"setting keys match case",
+     {"{img}", "--set", "supercompress=1"},
+     2,
      "unknown setting \"supercompress\""},
     {"setting without value", {"{img}", "--set", "Supercompress"}, 2, "expected KEY=VALUE"},
-    {"yes/no setting out of range", {"{img}", "--set", "Supercompress=2"}, 2,
+    {"yes/no setting out of range",
+     {"{img}", "--set", "Supercompress=2"},
+     2,
      "out of range (0..1)"},
-    {"choice setting out of range", {"{img}", "--set", "TransitionImplodeTrack=3"}, 2,
+    {"choice setting out of range",
+     {"{img}", "--set", "TransitionImplodeTrack=3"},
+     2,
      "out of range (0..2)"},
     {"palette out of range", {"{img}", "--set", "TransitionPalette=9"}, 2, "out of range (0..8)"},
     {"write-only setting", {"{img}", "--set", "VersionNumber=3"}, 2, "cannot be set"},
     {"number that is not one", {"{img}", "--set", "RandomSeed=12x"}, 2, "expected a number"},
     {"bad colour", {"{img}", "--set", "TransitionMattcolour=#12345"}, 2, "expected #RRGGBB"},
-    {"colour for a number row", {"{img}", "--set", "DitherBrightness=#102030"}, 2,
+    {"colour for a number row",
+     {"{img}", "--set", "DitherBrightness=#102030"},
+     2,
      "expected a number"},
     {"unknown transition", {"{img}", "--transition", "Zap"}, 2, "unknown transition \"Zap\""},
     {"transition index out of range", {"{img}", "--transition", "33"}, 2, "out of range (0..32)"},
-    {"override with three fields", {"{img}", "--transition", "None", "--override", "0:None:5"}, 2,
+    {"override with three fields",
+     {"{img}", "--transition", "None", "--override", "0:None:5"},
+     2,
      "bad override \"0:None:5\""},
-    {"override with a bad pause", {"{img}", "--transition", "None", "--override", "0:None:x:5"},
-     2, "pause:"},
+    {"override with a bad pause",
+     {"{img}", "--transition", "None", "--override", "0:None:x:5"},
+     2,
+     "pause:"},
     {"override of a missing entry",
-     {"{img}", "{img}", "--transition", "None", "--override", "2:None:1:1"}, 2,
+     {"{img}", "{img}", "--transition", "None", "--override", "2:None:1:1"},
+     2,
      "--override names entry 2, but 2 images were given"},
     {"negative pause", {"{img}", "--transition", "None", "--pause", "-3"}, 2, "--pause"},
-    {"delay that is no number", {"{img}", "--transition", "None", "--delay", "fast"}, 2,
-     "--delay"},
-    {"refuse-add that is no number", {"{img}", "--transition", "None", "--refuse-add", "x"}, 2,
+    {"delay that is no number", {"{img}", "--transition", "None", "--delay", "fast"}, 2, "--delay"},
+    {"refuse-add that is no number",
+     {"{img}", "--transition", "None", "--refuse-add", "x"},
+     2,
      "--refuse-add"},
-    {"image list file", {"--list", "{dir}/list.txt", "--transition", "None"}, 2,
+    {"image list file",
+     {"--list", "{dir}/list.txt", "--transition", "None"},
+     2,
      "not supported yet"},
     {"no images", {"--transition", "None"}, 2, "no images given"},
-    {"true colour into a GIF", {"{img}", "--transition", "None", "--set", "TransitionTruecolour=1"},
-     2, "a GIF holds palette frames only"},
-    {"settings file that cannot be read", {"{img}", "--transition", "None", "--ini", "{dir}/none.ini"},
-     2, "cannot read the settings file"},
+    {"true colour into a GIF",
+     {"{img}", "--transition", "None", "--set", "TransitionTruecolour=1"},
+     2,
+     "a GIF holds palette frames only"},
+    {"settings file that cannot be read",
+     {"{img}", "--transition", "None", "--ini", "{dir}/none.ini"},
+     2,
+     "cannot read the settings file"},
 };
 
 std::string Replace(std::string text, const std::string& key, const std::string& value) {
@@ -121,7 +144,8 @@ TEST(CliErrors, EffectsNotBuiltYetAreRefusedUpFront) {
   const Case cases[] = {
       {{images[0], "--transition", name}, "(" + index + ", from --transition)"},
       {{images[0], "--transition", index}, "(" + index + ", from --transition)"},
-      {{images[0], "--set", "TransitionType=" + index}, "(" + index + ", from the TransitionType setting)"},
+      {{images[0], "--set", "TransitionType=" + index},
+       "(" + index + ", from the TransitionType setting)"},
       // A single image pairs with a blank entry that takes the default.
       {{images[0], "--set", "TransitionType=" + index, "--override", "0:None:5:5"},
        "(" + index + ", from the TransitionType setting)"},
@@ -141,9 +165,9 @@ TEST(CliErrors, EffectsNotBuiltYetAreRefusedUpFront) {
     EXPECT_FALSE(FileExists(dir + "/out"));
   }
   // Every entry overridden: the default is not used by a build of two or more.
-  const RunResult run = RunSegora({"build", images[0], images[1], "--set", "TransitionType=" + index,
-                                   "--override", "0:None:5:5", "--override", "1:None:5:5", "-q",
-                                   "-o", dir + "/out.gif"});
+  const RunResult run =
+      RunSegora({"build", images[0], images[1], "--set", "TransitionType=" + index, "--override",
+                 "0:None:5:5", "--override", "1:None:5:5", "-q", "-o", dir + "/out.gif"});
   EXPECT_EQ(run.status, 0) << run.err;
 }
 
@@ -165,8 +189,8 @@ TEST(CliErrors, EveryBudgetEndsInAResultNeverACrash) {
   const std::vector<std::string> images = WriteSamplePictures(dir, {0, 3}, 4);  // 160 x 120
   ASSERT_EQ(images.size(), 2u);
   int failed = 0, built = 0;
-  for (const char* budget : {"8K", "64K", "128K", "192K", "256K", "320K", "384K", "512K", "768K",
-                             "1M", "2M", "8M"}) {
+  for (const char* budget :
+       {"8K", "64K", "128K", "192K", "256K", "320K", "384K", "512K", "768K", "1M", "2M", "8M"}) {
     SCOPED_TRACE(budget);
     const std::string out = dir + "/x.gif";
     const RunResult run =

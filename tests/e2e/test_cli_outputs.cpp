@@ -30,22 +30,28 @@ const OutputCase kOutputCases[] = {
     {"standard palette, plain remap, supercompress",
      {"--set", "TransitionCustompalette=0", "--set", "TransitionDither=0", "--set",
       "TransitionPalette=1"},
-     {1, 3, 3}, true},
+     {1, 3, 3},
+     true},
     {"true colour, supercompress", {"--set", "TransitionTruecolour=1"}, {5, 5, 1}, false},
     {"true colour, test build", {"--set", "TransitionTruecolour=1", "--test"}, {2, 3}, false},
     {"single image on a coloured blank", {"--set", "TransitionMattcolour=#3366CC"}, {4}, true},
     {"test build, no comment",
      {"--test", "--set", "AddDescriptiveCommentBlock=0", "--pause", "37"},
-     {0, 1}, true},
+     {0, 1},
+     true},
     // Effects with in-between frames, where most pixels stay unchanged from frame to frame.
     {"soft iris, palette", {"--delay", "4"}, {2, 5}, true, "Soft iris (ellipse)", 16},
-    {"backscatter, true colour", {"--set", "TransitionTruecolour=1"}, {1, 4}, false,
-     "Backscatter (horizontal)", 16},
+    {"backscatter, true colour",
+     {"--set", "TransitionTruecolour=1"},
+     {1, 4},
+     false,
+     "Backscatter (horizontal)",
+     16},
 };
 
 std::vector<std::string> BuildArgs(const std::vector<std::string>& images,
-                                   const std::vector<std::string>& options,
-                                   const std::string& out, const char* transition = "None") {
+                                   const std::vector<std::string>& options, const std::string& out,
+                                   const char* transition = "None") {
   std::vector<std::string> args{"build"};
   args.insert(args.end(), images.begin(), images.end());
   args.insert(args.end(), {"--transition", transition, "--quiet"});
@@ -124,7 +130,8 @@ TEST(CliOutputs, GifAndWebpShowExactlyTheFramesHandedOver) {
     const std::vector<std::string> images = WriteSamplePictures(folder, c.photos, c.step);
     ASSERT_EQ(images.size(), c.photos.size());
 
-    const RunResult frames = RunSegora(BuildArgs(images, c.options, folder + "/frames", c.transition));
+    const RunResult frames =
+        RunSegora(BuildArgs(images, c.options, folder + "/frames", c.transition));
     ASSERT_EQ(frames.status, 0) << frames.err;
     EXPECT_EQ(frames.err, "");
     const HandedOver h = ReadHandedOver(folder + "/frames");
@@ -138,7 +145,8 @@ TEST(CliOutputs, GifAndWebpShowExactlyTheFramesHandedOver) {
     EXPECT_EQ(h.height, 480 / c.step);
 
     if (c.gif) {
-      const RunResult run = RunSegora(BuildArgs(images, c.options, folder + "/anim.gif", c.transition));
+      const RunResult run =
+          RunSegora(BuildArgs(images, c.options, folder + "/anim.gif", c.transition));
       ASSERT_EQ(run.status, 0) << run.err;
       const DecodedAnimation gif = ReadGifBack(folder + "/anim.gif");
       ASSERT_TRUE(gif.ok);
@@ -158,7 +166,8 @@ TEST(CliOutputs, GifAndWebpShowExactlyTheFramesHandedOver) {
       }
     }
 
-    const RunResult run = RunSegora(BuildArgs(images, c.options, folder + "/anim.webp", c.transition));
+    const RunResult run =
+        RunSegora(BuildArgs(images, c.options, folder + "/anim.webp", c.transition));
     ASSERT_EQ(run.status, 0) << run.err;
     const DecodedAnimation webp = ReadWebpBack(folder + "/anim.webp");
     ASSERT_TRUE(webp.ok);

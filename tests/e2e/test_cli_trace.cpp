@@ -24,7 +24,7 @@ struct TraceCase {
   bool custom_palette = true;
   bool true_colour = false;
   bool comment = true;
-  std::vector<int32_t> delays;  // per frame (None: one still frame per entry)
+  std::vector<int32_t> delays;       // per frame (None: one still frame per entry)
   std::vector<int32_t> transparent;  // per frame; kAnyColour where an unused colour is chosen
   int refuse_add = -1;
   bool refuse_create = false;
@@ -36,34 +36,91 @@ constexpr int32_t kAnyColour = -2;
 // With a computed palette and supercompression, unchanged pixels take the first entry after the
 // used ones; the photographs have far more than 255 colours, so it is 255.
 const TraceCase kTraceCases[] = {
-    {"one image: blank entry, then the picture", {0}, {"--pause", "30"}, 0,
-     false, true, false, true, {30, 30}, {-1, 255}},
-    {"several images with an override", {0, 1, 2}, {"--pause", "20", "--override", "1:None:45:3"},
-     0, false, true, false, true, {20, 45, 20}, {-1, 255, 255}},
+    {"one image: blank entry, then the picture",
+     {0},
+     {"--pause", "30"},
+     0,
+     false,
+     true,
+     false,
+     true,
+     {30, 30},
+     {-1, 255}},
+    {"several images with an override",
+     {0, 1, 2},
+     {"--pause", "20", "--override", "1:None:45:3"},
+     0,
+     false,
+     true,
+     false,
+     true,
+     {20, 45, 20},
+     {-1, 255, 255}},
     {"test build", {0, 1}, {"--test"}, 0, true, true, false, true, {100, 100}, {-1, -1}},
-    {"true colour", {0, 1, 2}, {"--set", "TransitionTruecolour=1", "--delay", "9"}, 0,
-     false, false, true, true, {100, 100, 100}, {-1, kAnyColour, kAnyColour}},
-    {"standard palette without comment", {3, 4},
-     {"--set", "TransitionCustompalette=0", "--set", "AddDescriptiveCommentBlock=0"}, 0,
-     false, false, false, false, {100, 100}, {-1, -1}},
-    {"refused AddImage", {0, 1, 2}, {"--refuse-add", "1"}, 1, false, true, false, true,
-     {100, 100, 100}, {-1, 255, 255}, 1, false,
+    {"true colour",
+     {0, 1, 2},
+     {"--set", "TransitionTruecolour=1", "--delay", "9"},
+     0,
+     false,
+     false,
+     true,
+     true,
+     {100, 100, 100},
+     {-1, kAnyColour, kAnyColour}},
+    {"standard palette without comment",
+     {3, 4},
+     {"--set", "TransitionCustompalette=0", "--set", "AddDescriptiveCommentBlock=0"},
+     0,
+     false,
+     false,
+     false,
+     false,
+     {100, 100},
+     {-1, -1}},
+    {"refused AddImage",
+     {0, 1, 2},
+     {"--refuse-add", "1"},
+     1,
+     false,
+     true,
+     false,
+     true,
+     {100, 100, 100},
+     {-1, 255, 255},
+     1,
+     false,
      "There has been an error adding an image to the current file object."},
-    {"refused CreateTask", {0, 1}, {"--refuse-create"}, 1, false, true, false, true,
-     {100, 100}, {-1, 255}, -1, true, "Error creating new task."},
+    {"refused CreateTask",
+     {0, 1},
+     {"--refuse-create"},
+     1,
+     false,
+     true,
+     false,
+     true,
+     {100, 100},
+     {-1, 255},
+     -1,
+     true,
+     "Error creating new task."},
 };
 
 std::string Escaped(const char* text) {
   std::string out;
   for (const char* p = text; *p != '\0'; ++p) {
-    if (*p == '\r') out += "\\r";
-    else if (*p == '\n') out += "\\n";
-    else out += *p;
+    if (*p == '\r')
+      out += "\\r";
+    else if (*p == '\n')
+      out += "\\n";
+    else
+      out += *p;
   }
   return out;
 }
 
-void AddStage(std::vector<TraceLine>* t, const char* name) { t->push_back({10, "StageName", 0, name}); }
+void AddStage(std::vector<TraceLine>* t, const char* name) {
+  t->push_back({10, "StageName", 0, name});
+}
 void AddProgress(std::vector<TraceLine>* t, int32_t position, int32_t total) {
   t->push_back({13, "Progress", position, std::to_string(position) + "/" + std::to_string(total)});
 }
