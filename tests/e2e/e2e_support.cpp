@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 
 #include "host/host_test_support.h"
@@ -118,7 +119,18 @@ RunResult Spawn(bool search_path, std::vector<std::string> argv, const RunSetup&
 RunResult RunSegora(const std::vector<std::string>& args, const RunSetup& setup) {
   std::vector<std::string> argv{std::string(SEGORA_BINARY_DIR) + "/segora"};
   argv.insert(argv.end(), args.begin(), args.end());
-  return Spawn(false, argv, setup);
+  // Unless a test gives it a configuration folder of its own, the program gets an empty one
+  // that it only ever reads: never the user's, never one another test writes to.
+  RunSetup own = setup;
+  bool has_home = false;
+  for (const std::string& e : setup.env) has_home |= e.rfind("SEGORA_CONFIG_HOME=", 0) == 0;
+  if (!has_home) {
+    const std::string home = std::string(SEGORA_BINARY_DIR) + "/test-output/e2e-empty-config";
+    std::error_code error;
+    std::filesystem::create_directories(home, error);
+    own.env.push_back("SEGORA_CONFIG_HOME=" + home);
+  }
+  return Spawn(false, argv, own);
 }
 
 RunResult RunProgram(const std::vector<std::string>& argv) {
