@@ -11,18 +11,16 @@
 #include "build/records.h"
 #include "image/palette.h"
 #include "image/quantize.h"
+#include "image/colour_reference.h"
 #include "support/fixtures.h"
 
 namespace segora {
 namespace {
 
+using namespace reference;
 using testing::BlockLeakCheck;
 using testing::LoadPhotoSampled;
 using testing::MakeImage24;
-
-uint32_t Rgb(int r, int g, int b) {
-  return static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16;
-}
 
 // Owns a frame list for a test.
 struct Frames {
@@ -34,165 +32,6 @@ struct Frames {
 std::vector<uint32_t> PaletteColours(const uint8_t* palette, int n) {
   std::vector<uint32_t> out;
   for (int i = 0; i < n; ++i) out.push_back(Rgb(palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]));
-  return out;
-}
-
-// ---- Reference: the quantizer written out plainly, pixel by pixel ---------------------------
-
-struct RefNode {
-  double count = 0, red = 0, green = 0, blue = 0, error = 0;
-  int level = 0, id = 0;
-  RefNode* parent = nullptr;
-  RefNode* child[8] = {};
-  unsigned mask = 0;
-};
-
-struct RefTree {
-  std::vector<std::unique_ptr<RefNode>> storage;
-  RefNode* root = nullptr;
-  int depth = 0, nodes = 0, colours = 0, limit = kMaxTreeNodes;
-  double threshold = 0, next_threshold = 0;
-
-  RefNode* Make() {
-    storage.push_back(std::make_unique<RefNode>());
-    return storage.back().get();
-  }
-  void Merge(RefNode* n) {
-    for (int k = 0; k < 8; ++k)
-      if (n->mask & (1u << k)) Merge(n->child[k]);
-    n->parent->mask &= ~(1u << n->id);
-    n->parent->count += n->count;
-    n->parent->red += n->red;
-    n->parent->green += n->green;
-    n->parent->blue += n->blue;
-    nodes--;
-  }
-  void MergeLevel(RefNode* n) {
-    for (int k = 0; k < 8; ++k)
-      if (n->mask & (1u << k)) MergeLevel(n->child[k]);
-    if (n->level == depth) Merge(n);
-  }
-  void Prune(RefNode* n) {
-    for (int k = 0; k < 8; ++k)
-      if (n->mask & (1u << k)) Prune(n->child[k]);
-    if (n->error <= threshold) {
-      Merge(n);
-    } else {
-      if (n->count > 0) colours++;
-      if (n->error < next_threshold) next_threshold = n->error;
-    }
-  }
-  void List(RefNode* n, std::vector<uint32_t>* out) {
-    for (int k = 0; k < 8; ++k)
-      if (n->mask & (1u << k)) List(n->child[k], out);
-    if (n->count > 0) {
-      const double c = n->count;
-      out->push_back(Rgb(static_cast<int>((n->red + c / 2) / c), static_cast<int>((n->green + c / 2) / c),
-                         static_cast<int>((n->blue + c / 2) / c)));
-    }
-  }
-};
-
-void RefCreate(RefTree* t, int depth) {
-  t->root = t->Make();
-  t->root->parent = t->root;
-  t->nodes = 1;
-  t->depth = depth;
-}
-
-int RefDepth(int n) {
-  int d = 1;
-  for (int v = n; v != 0; v >>= 2) d++;
-  d--;
-  return d < 2 ? 2 : d > 8 ? 8 : d;
-}
-
-// Rows from the top, runs within a row, levels 1..D with the bisected centre.
-void RefAddFrame(RefTree* t, ImageHandle image) {
-  BlockLock lock(image);
-  const auto* h = lock.as<const DibHeader>();
-  for (int y = 0; y < h->height; ++y) {
-    if (t->nodes > t->limit) {
-      t->MergeLevel(t->root);
-      t->depth--;
-    }
-    int x = 0;
-    while (x < h->width) {
-      const uint32_t c = ReadPixel(h, x, y);
-      int e = 1;
-      while (x + e < h->width && ReadPixel(h, x + e, y) == c) e++;
-      const int R = c & 0xFF, G = (c >> 8) & 0xFF, B = c >> 16;
-      double bisect = 128, mR = 127.5, mG = 127.5, mB = 127.5;
-      RefNode* node = t->root;
-      for (int j = 1; j <= t->depth; ++j) {
-        const int bit = 8 - j;
-        const int rb = (R >> bit) & 1, gb = (G >> bit) & 1, bb = (B >> bit) & 1;
-        const int id = 4 * rb + 2 * gb + bb;
-        bisect = bisect / 2;
-        mR += rb ? bisect : -bisect;
-        mG += gb ? bisect : -bisect;
-        mB += bb ? bisect : -bisect;
-        if (!(node->mask & (1u << id))) {
-          RefNode* child = t->Make();
-          child->id = id;
-          child->level = j;
-          child->parent = node;
-          node->child[id] = child;
-          node->mask |= 1u << id;
-          t->nodes++;
-          if (j == t->depth) t->colours++;
-        }
-        node = node->child[id];
-        node->error += e * ((B - mB) * (B - mB) + (R - mR) * (R - mR) + (G - mG) * (G - mG));
-        t->root->error += node->error;
-      }
-      node->count += e;
-      node->red += e * R;
-      node->green += e * G;
-      node->blue += e * B;
-      x += e;
-    }
-  }
-}
-
-void RefReduce(RefTree* t, int n) {
-  t->next_threshold = 0;
-  while (n < t->colours) {
-    t->threshold = t->next_threshold;
-    t->next_threshold = t->root->error - 1;
-    t->colours = 0;
-    t->Prune(t->root);
-  }
-}
-
-// The whole quantizer. The exact list counts colours until a 257th distinct one appears.
-std::vector<uint32_t> RefQuantize(const std::vector<ImageHandle>& frames, int n) {
-  if (n <= 0 || n > 256) n = 256;
-  std::vector<uint32_t> exact;
-  bool overflow = false;
-  RefTree tree;
-  RefCreate(&tree, RefDepth(n));
-  for (ImageHandle image : frames) {
-    {
-      BlockLock lock(image);
-      const auto* h = lock.as<const DibHeader>();
-      for (int y = 0; y < h->height; ++y)
-        for (int x = 0; x < h->width; ++x) {
-          const uint32_t c = ReadPixel(h, x, y);
-          bool found = false;
-          for (uint32_t e : exact) found = found || e == c;
-          if (!found) {
-            if (exact.size() < 256) exact.push_back(c);
-            else overflow = true;
-          }
-        }
-    }
-    RefAddFrame(&tree, image);
-  }
-  if (!overflow && static_cast<int>(exact.size()) <= n) return exact;
-  RefReduce(&tree, n);
-  std::vector<uint32_t> out;
-  tree.List(tree.root, &out);
   return out;
 }
 
@@ -225,22 +64,6 @@ struct Images {
     return h;
   }
 };
-
-// Per-channel mix of two photographs: weight k of steps towards the second.
-ImageHandle CrossFade(ImageHandle a, ImageHandle b, int k, int steps) {
-  BlockLock la(a), lb(b);
-  const auto* ha = la.as<const DibHeader>();
-  const auto* hb = lb.as<const DibHeader>();
-  return MakeImage24(ha->width, ha->height, [&](int x, int y) {
-    const uint32_t ca = ReadPixel(ha, x, y), cb = ReadPixel(hb, x, y);
-    uint32_t out = 0;
-    for (int s = 0; s < 24; s += 8) {
-      const uint32_t va = (ca >> s) & 0xFF, vb = (cb >> s) & 0xFF;
-      out |= ((va * (steps - k) + vb * k) / steps) << s;
-    }
-    return out;
-  });
-}
 
 // ---- Exact palettes -------------------------------------------------------------------------
 
@@ -356,7 +179,7 @@ TEST(QuantizeFrames, HandWorkedReductionToOneColour) {
   EXPECT_EQ(cell7->children[7]->error, 5953.5);
   // The root took every cell's error as it stood after each run.
   EXPECT_EQ(tree.root->error, 12096.75 + 2976.75 + 23131.5 + 5467.5 + 24193.5 + 5953.5);
-  ReduceTree(&tree, 1);
+  ASSERT_TRUE(ReduceTree(&tree, 1));
   EXPECT_EQ(tree.colours, 1);
   EXPECT_EQ(tree.root->children_mask, 0);
   EXPECT_EQ(tree.root->pixel_count, 4);
@@ -417,6 +240,96 @@ TEST(QuantizeFrames, MatchesReferenceOnPhotographicCrossFades) {
   }
 }
 
+TEST(ReduceTree, ChildrenThatGoWithTheirParentStillCountInThePass) {
+  // Greys 63 and 64 lie 0.5 from the centre of cell 0 (error 2 x 0.75 = 1.5) but 31.5 from
+  // their depth-2 cells' centres (2976.75 each). The pass with threshold 1.5 merges cell 0 with
+  // both children; they outlived their own visit, so they count in that pass and their error
+  // bounds the next threshold.
+  struct Case {
+    std::vector<uint32_t> pixels;
+    int limit;
+    std::vector<uint32_t> palette;
+    int nodes;
+    double threshold;
+  };
+  const uint32_t g63 = Rgb(63, 63, 63), g64 = Rgb(64, 64, 64), white = Rgb(255, 255, 255);
+  const Case cases[] = {
+      // Pass 2 leaves white, (255, 255, 160) and the root: 3, but 5 with the two children, so
+      // pass 3 (threshold 1984.75, the error of (255, 255, 160)'s cell) merges that cell.
+      {{g63, g64, white, Rgb(255, 255, 160)}, 3, {white, Rgb(255, 255, 160), g64}, 3, 1984.75},
+      // Two whites (cell error 5953.5): the next threshold after pass 2 is the children's
+      // 2976.75, which merges nothing more.
+      {{g63, g64, white, white}, 2, {white, g64}, 3, 2976.75},
+  };
+  for (const Case& c : cases) {
+    Images images;
+    images.Add(MakeImage24(static_cast<int>(c.pixels.size()), 1, [&](int x, int) { return c.pixels[x]; }));
+    EXPECT_EQ(Quantize(images.all, c.limit), c.palette) << c.limit;
+    ColourTree tree;
+    ASSERT_TRUE(CreateColourTree(&tree, TreeDepthForColours(c.limit)));
+    {
+      BlockLock lock(images.all[0]);
+      ASSERT_TRUE(AddFrameColours(&tree, lock.as<const DibHeader>()));
+    }
+    EXPECT_EQ(tree.root->children[0]->error, 1.5);
+    ASSERT_TRUE(ReduceTree(&tree, c.limit));
+    EXPECT_EQ(tree.node_count, c.nodes) << c.limit;
+    EXPECT_EQ(tree.threshold, c.threshold) << c.limit;
+    ReleaseColourTree(&tree);
+  }
+}
+
+TEST(ReduceTree, PassesEndInTheReferenceState) {
+  // Every limit from tight to loose on trees of photographs and of random colours: the same
+  // count, thresholds, node count and listed colours as the pass-by-pass reference.
+  std::mt19937 random(17);
+  Images images;
+  std::vector<ImageHandle> sources = {images.Add(LoadPhotoSampled(1, 10)), images.Add(LoadPhotoSampled(3, 9))};
+  for (int levels : {3, 7, 256}) {
+    sources.push_back(images.Add(MakeImage24(40, 30, [&](int, int) {
+      const int step = 255 / (levels - 1);
+      return Rgb(static_cast<int>(random() % levels) * step, static_cast<int>(random() % levels) * step,
+                 static_cast<int>(random() % levels) * step);
+    })));
+  }
+  // Values next to the centres of large cells: those cells' errors are small and their
+  // children's large, so whole subtrees go with a merge, children that outlived their visit
+  // included, and such children still count in the pass.
+  for (int f = 0; f < 2; ++f) {
+    sources.push_back(images.Add(MakeImage24(40, 30, [&](int, int) {
+      auto near_centre = [&] { return static_cast<int>(16 * (1 + random() % 15) - random() % 2); };
+      return Rgb(near_centre(), near_centre(), near_centre());
+    })));
+  }
+  for (ImageHandle source : sources) {
+    for (int limit : {1, 2, 3, 5, 9, 16, 31, 64, 100, 200, 255, 256}) {
+      for (int depth : {TreeDepthForColours(limit), 8}) {
+        ColourTree tree;
+        ASSERT_TRUE(CreateColourTree(&tree, depth));
+        RefTree ref;
+        RefCreate(&ref, depth);
+        {
+          BlockLock lock(source);
+          ASSERT_TRUE(AddFrameColours(&tree, lock.as<const DibHeader>()));
+        }
+        RefAddFrame(&ref, source);
+        ASSERT_TRUE(ReduceTree(&tree, limit));
+        RefReduce(&ref, limit);
+        EXPECT_EQ(tree.colours, ref.colours) << limit << " " << depth;
+        EXPECT_EQ(tree.node_count, ref.nodes) << limit << " " << depth;
+        EXPECT_EQ(tree.threshold, ref.threshold) << limit << " " << depth;
+        EXPECT_EQ(tree.next_threshold, ref.next_threshold) << limit << " " << depth;
+        uint8_t palette[kPaletteBytes] = {};
+        const int n = ListTreeColours(&tree, palette, 256);
+        std::vector<uint32_t> expected;
+        ref.List(ref.root, &expected);
+        EXPECT_EQ(PaletteColours(palette, n), expected) << limit << " " << depth;
+        ReleaseColourTree(&tree);
+      }
+    }
+  }
+}
+
 TEST(AddFrameColours, RootErrorAccumulatesInTheReferenceOrder) {
   Images images;
   ImageHandle photo = images.Add(LoadPhotoSampled(4, 5));
@@ -461,7 +374,7 @@ TEST(MergeDeepestLevel, RunsAtTheStartOfARowOnceTheNodeLimitIsPassed) {
     EXPECT_EQ(tree.node_count, ref.nodes) << limit;
     EXPECT_EQ(tree.colours, ref.colours) << limit;
     EXPECT_EQ(tree.root->error, ref.root->error) << limit;
-    ReduceTree(&tree, 50);
+    ASSERT_TRUE(ReduceTree(&tree, 50));
     RefReduce(&ref, 50);
     uint8_t palette[kPaletteBytes] = {};
     const int n = ListTreeColours(&tree, palette, 50);

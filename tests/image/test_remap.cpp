@@ -12,20 +12,18 @@
 #include "image/quantize.h"
 #include "image/remap.h"
 #include "settings/settings.h"
+#include "image/colour_reference.h"
 #include "support/fixtures.h"
 
 namespace segora {
 namespace {
 
+using namespace reference;
 using testing::BlockLeakCheck;
 using testing::LoadPhotoSampled;
 using testing::MakeImage24;
 using testing::PixelAt;
 using testing::SameImage;
-
-uint32_t Rgb(int r, int g, int b) {
-  return static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16;
-}
 
 // Restores the settings a test changes.
 struct SettingsGuard {
@@ -46,215 +44,6 @@ struct Images {
   }
 };
 
-struct TestPalette {
-  uint8_t bytes[kPaletteBytes] = {};
-  int n = 0;
-  int depth = 8;
-  void Set(int i, uint32_t c) {
-    bytes[3 * i] = c & 0xFF;
-    bytes[3 * i + 1] = (c >> 8) & 0xFF;
-    bytes[3 * i + 2] = (c >> 16) & 0xFF;
-  }
-};
-
-TestPalette Standard(int k) {
-  TestPalette p;
-  p.n = StandardPalette(p.bytes, &p.depth, k);
-  return p;
-}
-
-TestPalette MakePalette(std::vector<uint32_t> colours, int depth) {
-  TestPalette p;
-  for (size_t i = 0; i < colours.size(); ++i) p.Set(static_cast<int>(i), colours[i]);
-  p.n = static_cast<int>(colours.size());
-  p.depth = depth;
-  return p;
-}
-
-// ---- References, written from the definitions, pixel by pixel --------------------------------
-
-int RefLuminance(int r, int g, int b) { return 77 * r / 255 + 150 * g / 255 + 28 * b / 255; }
-
-int RefExact(int r, int g, int b, const uint8_t* p, int n) {
-  for (int i = 0; i < n; ++i)
-    if (p[3 * i] == r && p[3 * i + 1] == g && p[3 * i + 2] == b) return i;
-  return -1;
-}
-
-int RefNearest(int r, int g, int b, const uint8_t* p, int n) {
-  const int exact = RefExact(r, g, b, p, n);
-  if (exact >= 0) return exact;
-  int best = 1000000, index = 0;
-  for (int i = 0; i < n; ++i) {
-    const int d = 3 * (r - p[3 * i]) * (r - p[3 * i]) + 4 * (g - p[3 * i + 1]) * (g - p[3 * i + 1]) +
-                  2 * (b - p[3 * i + 2]) * (b - p[3 * i + 2]);
-    if (d < best) {
-      best = d;
-      index = i;
-    }
-  }
-  return index;
-}
-
-std::vector<uint8_t> RefCube(const TestPalette& p) {
-  std::vector<uint8_t> cube(kCubeTableSize);
-  for (int b5 = 0; b5 < 32; ++b5)
-    for (int g5 = 0; g5 < 32; ++g5)
-      for (int r5 = 0; r5 < 32; ++r5)
-        cube[r5 + 32 * g5 + 1024 * b5] =
-            static_cast<uint8_t>(RefNearest(8 * r5, 8 * g5, 8 * b5, p.bytes, p.n));
-  return cube;
-}
-
-std::vector<uint8_t> RefTone(int brightness, int contrast) {
-  std::vector<uint8_t> tone(256);
-  const double step = 256.0 / (256 - 2 * contrast);
-  double v = brightness - contrast;
-  for (int m = 0; m < 256; ++m) {
-    tone[m] = v > 254 ? 254 : v >= 1 ? static_cast<uint8_t>(v) : 1;
-    v = v + step;
-  }
-  return tone;
-}
-
-struct RefContext {
-  const TestPalette& p;
-  const std::vector<uint8_t>& cube;
-  bool fast;
-  int Choose(int r, int g, int b) const {
-    if (!fast) return RefNearest(r, g, b, p.bytes, p.n);
-    const int e = RefExact(r, g, b, p.bytes, p.n);
-    return e >= 0 ? e : cube[(r >> 3) + 32 * (g >> 3) + 1024 * (b >> 3)];
-  }
-};
-
-// The colour of pixel (x, y) of any source, through its colour table; and its index.
-struct RefSource {
-  const DibHeader* h;
-  uint8_t table[kPaletteBytes];
-  explicit RefSource(const DibHeader* header) : h(header) { GetImagePalette(h, table); }
-  uint32_t Colour(int x, int y) const {
-    const uint32_t v = ReadPixel(h, x, y);
-    if (h->bits == 24) return v;
-    return Rgb(table[3 * v], table[3 * v + 1], table[3 * v + 2]);
-  }
-};
-
-ImageHandle RefRemapPlain(ImageHandle image, const TestPalette& p, const RefContext& c) {
-  BlockLock in(image);
-  const auto* h = in.as<const DibHeader>();
-  RefSource src(h);
-  const int out_bits = SupportedDepth(p.depth);
-  ImageHandle result = CreateImage(h->width, h->height, p.bytes, p.depth);
-  BlockLock out_lock(result);
-  auto* out = out_lock.as<DibHeader>();
-  int white, black;
-  if (c.fast) {
-    white = RefExact(255, 255, 255, p.bytes, p.n);
-    if (white < 0) white = c.cube[32767];
-    black = RefExact(0, 0, 0, p.bytes, p.n);
-    if (black < 0) black = c.cube[0];
-  } else {
-    white = RefNearest(255, 255, 255, p.bytes, p.n);
-    black = RefNearest(0, 0, 0, p.bytes, p.n);
-  }
-  for (int y = 0; y < h->height; ++y)
-    for (int x = 0; x < h->width; ++x) {
-      const uint32_t v = ReadPixel(h, x, y);
-      uint32_t index;
-      if (h->bits == 1) {
-        index = out_bits == 1 ? v : v ? white : black;
-      } else {
-        const uint32_t col = src.Colour(x, y);
-        const int r = col & 0xFF, g = (col >> 8) & 0xFF, b = col >> 16;
-        if (out_bits == 1) index = RefLuminance(r, g, b) <= 128 ? 0 : 1;
-        else if (h->bits == 24) index = c.Choose(r, g, b);
-        else index = RefNearest(r, g, b, p.bytes, p.n);
-      }
-      WritePixel(out, x, y, index);
-    }
-  return result;
-}
-
-ImageHandle RefRemapDither(ImageHandle image, const TestPalette& p, const RefContext& c) {
-  BlockLock in(image);
-  const auto* h = in.as<const DibHeader>();
-  if (h->bits == 1) return 0;
-  RefSource src(h);
-  const int w = h->width, ht = h->height;
-  ImageHandle result = CreateImage(w, ht, p.bytes, p.depth);
-  BlockLock out_lock(result);
-  auto* out = out_lock.as<DibHeader>();
-  if (p.depth == 1) {
-    std::vector<std::vector<int>> lum(ht, std::vector<int>(w));
-    int lo = 255, hi = 0;
-    for (int y = 0; y < ht; ++y)
-      for (int x = 0; x < w; ++x) {
-        const uint32_t col = src.Colour(x, y);
-        lum[y][x] = RefLuminance(col & 0xFF, (col >> 8) & 0xFF, col >> 16);
-        lo = std::min(lo, lum[y][x]);
-        hi = std::max(hi, lum[y][x]);
-      }
-    const auto tone = RefTone(g_settings.DitherBrightness, g_settings.DitherContrast);
-    const int t = (lo + hi) / 2;
-    auto add = [&](int x, int y, int v) {
-      if (x < 0 || x >= w || y < 0) return;
-      lum[y][x] = std::clamp(lum[y][x] + v, 0, 255);
-    };
-    for (int r = 0; r < ht; ++r) {
-      const int y = ht - 1 - r;  // storage order: the bottom line first; the next row is above
-      for (int x = 0; x < w; ++x) {
-        const int wv = tone[lum[y][x]];
-        int err;
-        if (wv > t) {
-          WritePixel(out, x, y, 1);
-          err = wv - hi;
-        } else {
-          WritePixel(out, x, y, 0);
-          err = wv - lo;
-        }
-        const int e = err >> 4;
-        add(x + 1, y - 1, e);
-        add(x - 1, y - 1, 3 * e);
-        add(x, y - 1, 5 * e);
-        add(x + 1, y, 7 * e);
-      }
-    }
-    return result;
-  }
-  std::vector<int16_t> here(3 * w, 0), next(3 * w, 0);
-  for (int r = 0; r < ht; ++r) {
-    const int y = ht - 1 - r;
-    for (int x = 0; x < w; ++x) {
-      const uint32_t col = src.Colour(x, y);
-      here[3 * x] = static_cast<int16_t>(here[3 * x] + (col & 0xFF));
-      here[3 * x + 1] = static_cast<int16_t>(here[3 * x + 1] + ((col >> 8) & 0xFF));
-      here[3 * x + 2] = static_cast<int16_t>(here[3 * x + 2] + (col >> 16));
-    }
-    for (int x = 0; x < w; ++x) {
-      int v[3];
-      for (int k = 0; k < 3; ++k) v[k] = std::clamp<int>(here[3 * x + k], 0, 255);
-      const int index = c.Choose(v[0], v[1], v[2]);
-      WritePixel(out, x, y, index);
-      for (int k = 0; k < 3; ++k) {
-        const int d = v[k] - p.bytes[3 * index + k];
-        auto add = [&](std::vector<int16_t>& row, int at, int share) {
-          if (at >= 0 && at < w) row[3 * at + k] = static_cast<int16_t>(row[3 * at + k] + share);
-        };
-        add(here, x + 1, (7 * d) >> 4);
-        if (r + 1 < ht) {
-          add(next, x - 1, (3 * d) >> 4);
-          add(next, x, (5 * d) >> 4);
-          add(next, x + 1, d >> 4);
-        }
-      }
-    }
-    here = next;
-    std::fill(next.begin(), next.end(), 0);
-  }
-  return result;
-}
-
 // ---- Sources --------------------------------------------------------------------------------
 
 // A palette image with random indices and a random colour table.
@@ -267,21 +56,6 @@ ImageHandle RandomIndexed(int w, int h, int bits, std::mt19937& random) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) WritePixel(hd, x, y, random());
   return image;
-}
-
-ImageHandle CrossFade(ImageHandle a, ImageHandle b, int k, int steps) {
-  BlockLock la(a), lb(b);
-  const auto* ha = la.as<const DibHeader>();
-  const auto* hb = lb.as<const DibHeader>();
-  return MakeImage24(ha->width, ha->height, [&](int x, int y) {
-    const uint32_t ca = ReadPixel(ha, x, y), cb = ReadPixel(hb, x, y);
-    uint32_t out = 0;
-    for (int s = 0; s < 24; s += 8) {
-      const uint32_t va = (ca >> s) & 0xFF, vb = (cb >> s) & 0xFF;
-      out |= ((va * (steps - k) + vb * k) / steps) << s;
-    }
-    return out;
-  });
 }
 
 // The build's custom palette for a set of frames: quantized, sorted darkest first, and (with
