@@ -47,6 +47,13 @@ const OutputCase kOutputCases[] = {
      false,
      "Backscatter (horizontal)",
      16},
+    // Random numbers, reseeded from RandomSeed, so the three builds give the same frames.
+    {"paintball, standard palette",
+     {"--set", "TransitionCustompalette=0"},
+     {3, 0},
+     true,
+     "Paintball",
+     16},
 };
 
 std::vector<std::string> BuildArgs(const std::vector<std::string>& images,
