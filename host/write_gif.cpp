@@ -3,7 +3,9 @@
 // transparent index and the delay in each frame's graphic control extension, disposal "do not
 // dispose" so that transparent (unchanged) pixels keep showing the previous frame, the endless
 // looping application extension, and the comment as a comment extension.
+#include <fcntl.h>
 #include <gif_lib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -89,6 +91,21 @@ int PutApplicationLoop(GifFileType* gif) {
          EGifPutExtensionTrailer(gif) == GIF_OK;
 }
 
+// Creates the file with the mode every other output gets (0666 less the umask): giflib's own
+// EGifOpenFileName creates it readable by its owner only. giflib takes over the descriptor
+// and closes it with the file; when it refuses the descriptor, it is closed here.
+GifFileType* OpenGifFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  int error = 0;
+  GifFileType* gif = EGifOpenFileHandle(fd, &error);
+  if (gif == nullptr) {
+    close(fd);
+    std::remove(path.c_str());
+  }
+  return gif;
+}
+
 int BeginGif(TaskOutput* out) {
   auto* state = new (std::nothrow) GifState();
   if (state == nullptr) return Fail(out, "out of memory");
@@ -104,8 +121,7 @@ int BeginGif(TaskOutput* out) {
     state->global[i].Green = out->task.palette[3 * i + 1];
     state->global[i].Blue = out->task.palette[3 * i + 2];
   }
-  int error = 0;
-  state->gif = EGifOpenFileName(PartPath(out->path).c_str(), false, &error);
+  state->gif = OpenGifFile(PartPath(out->path));
   if (state->gif == nullptr) {
     CloseGif(out);
     return Fail(out, "the GIF file cannot be created");
