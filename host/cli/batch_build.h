@@ -1,6 +1,7 @@
-// A batch build: the main dialog's work played on a headless dialog — its controls filled from
-// the settings, one Add per image in command-line order, the override dialog's OK for each
-// --override, then Build or Test — with the reference host answering every request.
+// A batch build: the plug-in run the way a host runs it (RunPluginBuild over a headless view),
+// with a scripted user at its main dialog — the defaults typed from the options, the image list
+// file read, one Add per image in command-line order, the override dialog's OK for each
+// --override, then Build or Test — and the reference host answering every request.
 #pragma once
 
 #include <string>
@@ -22,10 +23,16 @@ inline constexpr int kExitUsage = 2;
                                   const std::vector<SettingAssignment>& assignments,
                                   std::string* error);
 
-// Runs the build with the settings loaded; messages go to standard error. Returns kExitBuilt
-// when the animation was written, kExitFailed when the build or the host failed, kExitUsage
-// when the options ask for something this build cannot do (a transition whose effect is not
-// built yet, an override of an entry that does not exist, true colour into a GIF).
+// 1 when path names a file that can be opened for reading (an image list file for --list), or
+// 0 with *error set.
+[[nodiscard]] int CheckListFile(const std::string& path, std::string* error);
+
+// Runs the build with the settings loaded; messages go to standard error. The plug-in's own
+// start and close of its main dialog read and write nothing of the user's: they see a private
+// configuration folder, removed afterwards, and Shift held while the dialog opens. Returns
+// kExitBuilt when the animation was written, kExitFailed when the build or the host failed,
+// kExitUsage when the options ask for something this build cannot do (a transition whose effect
+// is not built yet, an override of an entry that does not exist, true colour into a GIF).
 [[nodiscard]] int RunBuild(const BuildOptions& options);
 
 }  // namespace segora::cli

@@ -35,7 +35,8 @@ struct BuildOptions {
   uint32_t delay = 0;
   std::vector<OverrideSpec> overrides;
   std::vector<SettingAssignment> settings;
-  std::string ini;  // empty: the per-user configuration file
+  std::string ini;   // empty: the per-user configuration file
+  std::string list;  // an image list file read before the images; empty: none
   bool test = false;
   bool refuse_create = false;
   int32_t refuse_add = -1;

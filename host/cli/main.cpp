@@ -55,17 +55,12 @@ int ParseAssignments(const std::vector<std::string>& texts, std::vector<SettingA
 
 // 1 with *options filled, or 0 with *error set.
 int ToBuildOptions(const BuildTexts& t, BuildOptions* options, std::string* error) {
-  if (!t.list.empty()) {
-    *error =
-        "--list: reading the entries from an image list file is not supported yet; give "
-        "the images on the command line";
-    return 0;
-  }
-  if (t.images.empty()) {
+  if (t.images.empty() && t.list.empty()) {
     *error = "no images given";
     return 0;
   }
   options->images = t.images;
+  options->list = t.list;
   options->output = t.output;
   if (!t.transition.empty()) {
     if (!ParseTransition(t.transition, &options->transition, error)) return 0;
@@ -111,6 +106,8 @@ int RunBuildCommand(const BuildTexts& texts) {
   std::string error;
   if (!ToBuildOptions(texts, &options, &error)) return UsageError(error, "build");
   if (!LoadRunSettings(options.ini, options.settings, &error)) return UsageError(error, "build");
+  if (!options.list.empty() && !CheckListFile(options.list, &error))
+    return UsageError(error, "build");
   return RunBuild(options);
 }
 
@@ -163,9 +160,9 @@ int main(int argc, char** argv) {
   BuildTexts build_texts;
   CLI::App* build = app.add_subcommand(
       "build",
-      "Build an animation from the images, in the order given, as the plug-in's main dialog "
-      "would: each image is added with the default transition, pause and delay, then Build "
-      "(or Test) runs.");
+      "Build an animation from the images, in the order given, through the plug-in's own main "
+      "dialog: the defaults are typed in, each image is added with one Add, the overrides go "
+      "through the override dialog, then Build (or Test) is pressed.");
   build->add_option("images", build_texts.images, "Image files (PNG, JPEG, GIF, BMP)")
       ->type_name("IMAGE");
   build
@@ -196,8 +193,11 @@ int main(int argc, char** argv) {
   AddSettingOptions(build, &build_texts.settings, &build_texts.ini);
   build
       ->add_option("--list", build_texts.list,
-                   "Take the entries from an image list file "
-                   "(not supported yet)")
+                   "Read the entries of an image list file, as the plug-in saves its list, "
+                   "before the images given: one line per entry, PATH<TAB>TRANSITION<TAB>PAUSE"
+                   "<TAB>DELAY, the bottom entry first (the last line becomes the first entry); "
+                   "missing fields take the defaults, lines naming no existing file are skipped. "
+                   "--override positions count the list's entries first")
       ->type_name("FILE");
   build->add_flag("--test", build_texts.test,
                   "Run a Test build (the host gets CreateTestTask; no supercompression)");
