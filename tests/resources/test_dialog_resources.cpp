@@ -50,7 +50,7 @@ TEST(AdvancedTemplate, EveryBoundRowHasItsControlOfTheRightKind) {
     ASSERT_NE(updown, nullptr) << row.key;
     EXPECT_EQ(updown->kind, ControlKind::kUpDown) << row.key;
     EXPECT_EQ(updown->x, c->x + 27) << row.key;  // directly right of its 27-unit edit
-    EXPECT_EQ(updown - c, 1) << row.key;          // and right after it: it attaches to it
+    EXPECT_EQ(updown - c, 1) << row.key;         // and right after it: it attaches to it
     int minimum = 0;
     int maximum = 0;
     int start = 0;
@@ -123,9 +123,9 @@ TEST(OverrideTemplate, ControlsAsTheDialogUsesThem) {
     ControlKind kind;
     const char* text;
   } cases[] = {
-      {1, ControlKind::kDefaultButton, "OK"},     {2, ControlKind::kPushButton, "Cancel"},
-      {9, ControlKind::kPushButton, "Help"},      {101, ControlKind::kOwnerDrawButton, ""},
-      {102, ControlKind::kComboBox, ""},          {103, ControlKind::kEdit, ""},
+      {1, ControlKind::kDefaultButton, "OK"},      {2, ControlKind::kPushButton, "Cancel"},
+      {9, ControlKind::kPushButton, "Help"},       {101, ControlKind::kOwnerDrawButton, ""},
+      {102, ControlKind::kComboBox, ""},           {103, ControlKind::kEdit, ""},
       {10103, ControlKind::kUpDown, "1,1000,100"}, {104, ControlKind::kEdit, ""},
       {10104, ControlKind::kUpDown, "0,1000,100"},
   };
@@ -192,7 +192,7 @@ TEST(EmblemStrip, Is36FramesOf50PixelsWithAlpha) {
   EXPECT_EQ(bits, 32);
   EXPECT_EQ(h / w, kEmblemFrameCount);
   for (int k = 0; k < kEmblemFrameCount; ++k) {
-    EXPECT_EQ(PixelAt(strip.get(), 0, k * 50) >> 24, 0u) << k;        // transparent corner
+    EXPECT_EQ(PixelAt(strip.get(), 0, k * 50) >> 24, 0u) << k;          // transparent corner
     EXPECT_EQ(PixelAt(strip.get(), 25, k * 50 + 25) >> 24, 255u) << k;  // opaque middle
   }
   // The frames differ: the emblem turns.

@@ -153,9 +153,8 @@ TEST_F(ServicesTest, ClampedEditsFollowTheirUpDownText) {
     int32_t value;
     const char* shown;
   } set_cases[] = {
-      {"1,16,6", 999, "16"},   {"1,16,6", -5, "1"},   {"garbage", 150, "100"},
-      {"", -3, "0"},           {"5", 2, "5"},         {"10,5,0", 7, "5"},
-      {"1,10000,100", 5000, "5000"},
+      {"1,16,6", 999, "16"}, {"1,16,6", -5, "1"}, {"garbage", 150, "100"},       {"", -3, "0"},
+      {"5", 2, "5"},         {"10,5,0", 7, "5"},  {"1,10000,100", 5000, "5000"},
   };
   char text[32];
   for (const SetCase& c : set_cases) {
@@ -169,9 +168,15 @@ TEST_F(ServicesTest, ClampedEditsFollowTheirUpDownText) {
     const char* typed;
     int32_t value;
   } read_cases[] = {
-      {"1,16,6", "999", 16},      {"1,16,6", "", 1},           {"1,16,6", "abc", 1},
-      {"1,16,6", "3000000000", 16}, {"1,16,6", "99999999999", 1}, {"-50,50,0", "-20", -20},
-      {"-50,50,0", "-80", -50},   {"0,359,45", " 7 ", 7},      {"x", "250", 100},
+      {"1,16,6", "999", 16},
+      {"1,16,6", "", 1},
+      {"1,16,6", "abc", 1},
+      {"1,16,6", "3000000000", 16},
+      {"1,16,6", "99999999999", 1},
+      {"-50,50,0", "-20", -20},
+      {"-50,50,0", "-80", -50},
+      {"0,359,45", " 7 ", 7},
+      {"x", "250", 100},
   };
   for (const ReadCase& c : read_cases) {
     SetControlText(window, 10122, c.range);
@@ -188,9 +193,9 @@ TEST_F(ServicesTest, UpDownTextSetsRangeAndPositionOnlyWhenGiven) {
     int32_t minimum, maximum, position;
   } cases[] = {
       {"1,1000,100", 1, 1000, 100},
-      {"0,1000", 0, 1000, 7},       // no position: it stays
-      {"", 3, 9, 7},                // nothing readable: range and position stay
-      {"-32767,50,20", 3, 9, 20},   // the "unread" minimum leaves the range alone
+      {"0,1000", 0, 1000, 7},      // no position: it stays
+      {"", 3, 9, 7},               // nothing readable: range and position stay
+      {"-32767,50,20", 3, 9, 20},  // the "unread" minimum leaves the range alone
   };
   for (const Case& k : cases) {
     c->minimum = 3;
@@ -248,9 +253,9 @@ TEST(ButtonLooks, LookOneBandsAndCorners) {
   ExpectPixels(image.get(),
                {{5, 0, Grey(255)}, {5, 1, Grey(239)}, {5, 2, Grey(223)}, {5, 3, Grey(207)},
                 {5, 4, Grey(192)}, {5, 5, Grey(176)}, {5, 6, Grey(160)}, {5, 7, Grey(144)},
-                {0, 1, Grey(255)}, {1, 3, Grey(223)}, {0, 6, Grey(160)},
-                {7, 3, Grey(192)}, {8, 3, Grey(170)}, {9, 4, Grey(149)}, {9, 6, Grey(160)},
-                {0, 0, kFace}, {9, 0, kFace}, {0, 7, kFace}, {9, 7, kFace}, {9, 2, kFace}},
+                {0, 1, Grey(255)}, {1, 3, Grey(223)}, {0, 6, Grey(160)}, {7, 3, Grey(192)},
+                {8, 3, Grey(170)}, {9, 4, Grey(149)}, {9, 6, Grey(160)}, {0, 0, kFace},
+                {9, 0, kFace},     {0, 7, kFace},     {9, 7, kFace},     {9, 2, kFace}},
                "look 1");
 }
 
@@ -265,10 +270,20 @@ TEST(ButtonLooks, LookOnePressedShiftsTheBands) {
     EXPECT_EQ(text.bottom, 9);
   }
   ExpectPixels(image.get(),
-               {{5, 0, kShadow}, {5, 1, kShadow}, {0, 4, kShadow}, {1, 6, kShadow},
-                {5, 2, Grey(255)}, {5, 3, Grey(239)}, {2, 3, Grey(255)}, {3, 4, Grey(223)},
-                {5, 6, Grey(192)}, {5, 7, Grey(176)}, {9, 4, Grey(192)},
-                {0, 0, kFace}, {9, 7, kFace}, {9, 2, kFace}},
+               {{5, 0, kShadow},
+                {5, 1, kShadow},
+                {0, 4, kShadow},
+                {1, 6, kShadow},
+                {5, 2, Grey(255)},
+                {5, 3, Grey(239)},
+                {2, 3, Grey(255)},
+                {3, 4, Grey(223)},
+                {5, 6, Grey(192)},
+                {5, 7, Grey(176)},
+                {9, 4, Grey(192)},
+                {0, 0, kFace},
+                {9, 7, kFace},
+                {9, 2, kFace}},
                "look 1 pressed");
 }
 
@@ -278,8 +293,7 @@ TEST(ButtonLooks, LookTwoGradientAndBevel) {
     ViewRect text;
     {
       BlockLock lock(image.get());
-      text = DrawButtonLookPixels({lock.as<DibHeader>(), 0, 0}, {0, 0, 8, 6}, 2, pressed,
-                                  kColours);
+      text = DrawButtonLookPixels({lock.as<DibHeader>(), 0, 0}, {0, 0, 8, 6}, 2, pressed, kColours);
     }
     const uint32_t light = pressed ? kShadow : kHighlight;
     const uint32_t dark = pressed ? kHighlight : kShadow;
@@ -287,10 +301,22 @@ TEST(ButtonLooks, LookTwoGradientAndBevel) {
     const uint32_t first = pressed ? Grey(128) : Grey(255);
     const uint32_t second = pressed ? Grey(128 + 127 / 2) : Grey(191);
     ExpectPixels(image.get(),
-                 {{3, 0, light}, {0, 2, light}, {1, 2, light}, {3, 1, light}, {0, 4, light},
-                  {7, 3, dark}, {3, 5, dark}, {6, 3, dark}, {3, 4, dark}, {1, 5, dark},
-                  {3, 2, first}, {3, 3, second},
-                  {0, 0, kFace}, {7, 0, kFace}, {0, 5, kFace}, {7, 5, kFace},
+                 {{3, 0, light},
+                  {0, 2, light},
+                  {1, 2, light},
+                  {3, 1, light},
+                  {0, 4, light},
+                  {7, 3, dark},
+                  {3, 5, dark},
+                  {6, 3, dark},
+                  {3, 4, dark},
+                  {1, 5, dark},
+                  {3, 2, first},
+                  {3, 3, second},
+                  {0, 0, kFace},
+                  {7, 0, kFace},
+                  {0, 5, kFace},
+                  {7, 5, kFace},
                   {1, 4, kMarker}},  // the end points the bevel lines leave out
                  pressed ? "look 2 pressed" : "look 2");
     EXPECT_EQ(text.left, 0);
@@ -307,10 +333,20 @@ TEST(ButtonLooks, LookThreeSplitGradientBorderAndUntouchedCorners) {
   // Split at 10 x 55 / 100 = 5: highlight->shadow 255, 229, 204, 178, 153; then the lightened
   // dark shadow 64 x 128 / 255 + 127 = 159 to face: 159, 165, 172, 178, 185.
   ExpectPixels(image.get(),
-               {{2, 1, Grey(229)}, {2, 2, Grey(204)}, {2, 4, Grey(153)}, {2, 5, Grey(159)},
-                {2, 6, Grey(165)}, {2, 8, Grey(178)},
-                {2, 0, kShadow}, {2, 9, kShadow}, {0, 3, kShadow}, {5, 3, kShadow},
-                {0, 0, kMarker}, {5, 0, kMarker}, {0, 9, kMarker}, {5, 9, kMarker}},
+               {{2, 1, Grey(229)},
+                {2, 2, Grey(204)},
+                {2, 4, Grey(153)},
+                {2, 5, Grey(159)},
+                {2, 6, Grey(165)},
+                {2, 8, Grey(178)},
+                {2, 0, kShadow},
+                {2, 9, kShadow},
+                {0, 3, kShadow},
+                {5, 3, kShadow},
+                {0, 0, kMarker},
+                {5, 0, kMarker},
+                {0, 9, kMarker},
+                {5, 9, kMarker}},
                "look 3");
 }
 
@@ -335,7 +371,7 @@ TEST_F(ServicesTest, ButtonLookThroughTheViewDrawsTextInTheRightColour) {
   const HeadlessText& t = headless.texts[0];
   EXPECT_EQ(t.text, "OK");
   EXPECT_EQ(t.colour, SystemColour(kColourButtonShadow));  // disabled
-  EXPECT_EQ(t.rect.left, 2);  // look 1 (from value 5) pressed
+  EXPECT_EQ(t.rect.left, 2);                               // look 1 (from value 5) pressed
   EXPECT_EQ(t.rect.bottom, 11);
   EXPECT_EQ(t.format, kTextCentre | kTextVCentre | kTextSingleLine);
   EXPECT_EQ(PixelAt(canvas.get(), 5, 0), SystemColour(kColourButtonShadow));
@@ -365,7 +401,10 @@ TEST(Swatches, SwatchLeavesThreeColumnsAndRowsAndDrawsTheEdge) {
                        kColours);
     }
     ExpectPixels(image.get(),
-                 {{4, 4, 0x0000FF}, {8, 6, 0x0000FF}, {9, 4, kFace}, {4, 7, kFace},
+                 {{4, 4, 0x0000FF},
+                  {8, 6, 0x0000FF},
+                  {9, 4, kFace},
+                  {4, 7, kFace},
                   {0, 4, pressed ? kDarkShadow : kHighlight},
                   {1, 4, pressed ? kShadow : kLight},
                   {11, 4, pressed ? kHighlight : kDarkShadow},
@@ -380,8 +419,7 @@ TEST(Swatches, FocusFrameIsDottedInsideTheButton) {
   OwnedBlock image(MakeFilledCanvas(12, 10, kMarker));
   {
     BlockLock lock(image.get());
-    DrawSwatchPixels({lock.as<DibHeader>(), 0, 0}, {0, 0, 12, 10}, 0x0000FF, false, true,
-                     kColours);
+    DrawSwatchPixels({lock.as<DibHeader>(), 0, 0}, {0, 0, 12, 10}, 0x0000FF, false, true, kColours);
   }
   // The frame 4 in from left and right, 3 from the top, 4 from the bottom: {4, 3, 8, 6}.
   EXPECT_EQ(PixelAt(image.get(), 4, 3), 0xFFFF00u);  // inverted
@@ -470,9 +508,8 @@ TEST_F(ServicesTest, TexturedBackgroundIsTheTintedTextureTiled) {
     return MakeColour(tint(palette[3 * index]), tint(palette[3 * index + 1]),
                       tint(palette[3 * index + 2]));
   };
-  for (const auto& [x, y] :
-       {std::pair{0, 0}, std::pair{255, 255}, std::pair{256, 0}, std::pair{299, 269},
-        std::pair{17, 260}, std::pair{131, 77}}) {
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{255, 255}, std::pair{256, 0},
+                             std::pair{299, 269}, std::pair{17, 260}, std::pair{131, 77}}) {
     EXPECT_EQ(PixelAt(canvas.get(), x, y), expected(x, y)) << x << "," << y;
   }
   EXPECT_EQ(PixelAt(canvas.get(), 256, 3), PixelAt(canvas.get(), 0, 3));  // tiles meet

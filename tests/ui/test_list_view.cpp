@@ -39,10 +39,10 @@ TEST(DrawImageCentred, CentresWithTruncatedOffsetsNeverNegative) {
     ViewRect expected;
   } cases[] = {
       {{0, 0, 10, 6}, 4, 2, {3, 2, 7, 4}},
-      {{0, 0, 10, 6}, 5, 3, {2, 1, 7, 4}},       // (10 - 5) / 2 = 2, (6 - 3) / 2 = 1
-      {{0, 0, 10, 6}, 12, 8, {0, 0, 12, 8}},     // larger: the offsets become 0
-      {{5, 5, 9, 9}, 7, 7, {4, 4, 11, 11}},      // 5 + (4 - 7) / 2 = 5 - 1
-      {{20, 0, 24, 4}, 30, 2, {7, 1, 37, 3}},    // 20 + (4 - 30) / 2 = 7
+      {{0, 0, 10, 6}, 5, 3, {2, 1, 7, 4}},     // (10 - 5) / 2 = 2, (6 - 3) / 2 = 1
+      {{0, 0, 10, 6}, 12, 8, {0, 0, 12, 8}},   // larger: the offsets become 0
+      {{5, 5, 9, 9}, 7, 7, {4, 4, 11, 11}},    // 5 + (4 - 7) / 2 = 5 - 1
+      {{20, 0, 24, 4}, 30, 2, {7, 1, 37, 3}},  // 20 + (4 - 30) / 2 = 7
   };
   for (const Case& c : cases) {
     OwnedBlock image(MakeImage24(c.w, c.h, Pattern));
@@ -122,7 +122,8 @@ TEST(DrawThumbnail, LargeImageScaledToTheBoxKeepingProportions) {
       {100, 400, {0, 0, 200, 100}, {89, 6, 111, 94}},
   };
   for (const Case& c : cases) {
-    OwnedBlock image(MakeImage24(c.w, c.h, [](int x, int y) { return MakeColour(x & 255, y & 255, 9); }));
+    OwnedBlock image(
+        MakeImage24(c.w, c.h, [](int x, int y) { return MakeColour(x & 255, y & 255, 9); }));
     OwnedBlock canvas(MakeFilledCanvas(c.entry.right, c.entry.bottom, kMarker));
     ViewRect got;
     {
@@ -313,10 +314,9 @@ TEST_F(ListDragTest, DroppingReordersAndSelectsTheTargetIndex) {
   } cases[] = {
       {0, 2, {"e1", "e0", "e2", "e3"}, 2},  // moving down: above the entry dropped on
       {3, 1, {"e0", "e3", "e1", "e2"}, 1},  // moving up: the moved entry is selected
-      {0, 3, {"e1", "e2", "e0", "e3"}, 3},
-      {2, 0, {"e2", "e0", "e1", "e3"}, 0},
-      {1, 1, {"e0", "e1", "e2", "e3"}, 1},  // released over the source: the press selected it
-      {2, -1, {"e0", "e1", "e2", "e3"}, 2}, // released outside every entry
+      {0, 3, {"e1", "e2", "e0", "e3"}, 3},  {2, 0, {"e2", "e0", "e1", "e3"}, 0},
+      {1, 1, {"e0", "e1", "e2", "e3"}, 1},   // released over the source: the press selected it
+      {2, -1, {"e0", "e1", "e2", "e3"}, 2},  // released outside every entry
   };
   for (const Case& c : cases) {
     TearDown();

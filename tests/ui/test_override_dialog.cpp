@@ -108,7 +108,8 @@ TEST_F(OverrideDialogTest, OkStoresTheFieldsUnclampedAndMarksTheItem) {
     player.play = [&](HeadlessView* view, WindowId dialog) {
       if (c.delay != nullptr) HeadlessTypeText(view, dialog, kOverrideDelayEdit, c.delay);
       if (c.pause != nullptr) HeadlessTypeText(view, dialog, kOverridePauseEdit, c.pause);
-      if (c.transition >= 0) HeadlessChooseComboEntry(view, dialog, kOverrideTransition, c.transition);
+      if (c.transition >= 0)
+        HeadlessChooseComboEntry(view, dialog, kOverrideTransition, c.transition);
       HeadlessClick(view, dialog, kButtonOk);
     };
     EXPECT_EQ(OverrideDialog(0, &copy), 1);
