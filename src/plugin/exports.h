@@ -4,7 +4,8 @@
 #include <cstdint>
 
 #if defined(_WIN32)
-#define SEGORA_EXPORT extern "C" __declspec(dllexport)
+// segora3.def names the exports, so the decorated stdcall names stay private.
+#define SEGORA_EXPORT extern "C"
 #define SEGORA_STDCALL __stdcall
 #else
 #define SEGORA_EXPORT extern "C" __attribute__((visibility("default")))

@@ -1,0 +1,72 @@
+// Task writers: what the reference host makes of the animation a plug-in hands over — a GIF
+// file, an animated WebP file, or a folder of frames.
+//
+// A writer is fed in request order: BeginTaskOutput with the TaskRecord (CreateTask), one
+// AddTaskFrame per ImageRecord (AddImage), AddTaskComment, then FinishTaskOutput (FinishTask 1)
+// or DiscardTaskOutput (FinishTask 0). A writer copies what it needs of each image during the
+// call and keeps no reference to the plug-in's blocks. GIF and WebP files are written to
+// "PATH.part" and renamed into place only when the task completes, so a failed task leaves no
+// half-written file. The folder writer writes each frame as it arrives.
+#pragma once
+
+#include <string>
+
+#include "plugin/host_records.h"
+
+namespace segora::host {
+
+enum class OutputKind { kNone, kGif, kWebp, kFolder };
+
+// .gif and .webp (any letter case) name those writers; anything else is a folder.
+[[nodiscard]] OutputKind OutputKindForPath(const std::string& path);
+
+struct TaskOptions {
+  // WebP: lossless (1, exact frames) or lossy (0) coding, and the quality or effort 0..100.
+  int webp_lossless = 1;
+  int webp_quality = 75;
+  // WebP: method 0 (fast) .. 6 (small).
+  int webp_method = 4;
+};
+
+// One open task of a writer. Plain record; the destructor discards a task still open.
+struct TaskOutput {
+  OutputKind kind = OutputKind::kNone;
+  std::string path;   // the file or folder named by the user
+  TaskRecord task{};  // copy of the record CreateTask passed
+  TaskOptions options;
+  int open = 0;            // 1 from BeginTaskOutput to FinishTaskOutput / DiscardTaskOutput
+  int frames_written = 0;  // frames taken so far
+  std::string error;       // why the last failing call failed
+  void* state = nullptr;   // the writer's own state while open, owned
+
+  TaskOutput() = default;
+  TaskOutput(const TaskOutput&) = delete;
+  TaskOutput& operator=(const TaskOutput&) = delete;
+  ~TaskOutput();
+};
+
+// Checks the task (depth 1..8, size within the image bounds) and opens the writer of kind for
+// path. 1 on success; 0 with out->error set, and nothing open.
+[[nodiscard]] int BeginTaskOutput(TaskOutput* out, OutputKind kind, const std::string& path,
+                                  const TaskRecord& task, const TaskOptions& options);
+// Takes one frame: the image must be a valid PackedDib no larger than the task. GIF takes
+// 1, 4 and 8-bit frames; WebP and the folder take every depth. 1 on success, 0 with
+// out->error set (the task stays open).
+[[nodiscard]] int AddTaskFrame(TaskOutput* out, const ImageRecord& record);
+// Attaches the comment text (lines separated by CR LF). 1 on success.
+[[nodiscard]] int AddTaskComment(TaskOutput* out, const char* text);
+// Completes the output and closes the task; 1 when the output was written.
+[[nodiscard]] int FinishTaskOutput(TaskOutput* out);
+// Closes the task without completing it; partial GIF and WebP files are removed.
+void DiscardTaskOutput(TaskOutput* out);
+
+// Writes the image as a BMP file: the 14-byte file header, then the packed DIB (header, colour
+// table, rows) exactly as it is in the block. 1 on success; 0 when the image cannot be locked
+// or the file cannot be written.
+[[nodiscard]] int WriteBmpFile(ImageHandle image, const std::string& path);
+
+// The text of task.txt, one item a line: "bits N", "width N", "height N", "frames N", and
+// "palette " followed by the 768 palette bytes as 1536 lower-case hex digits.
+[[nodiscard]] std::string FormatTaskText(const TaskRecord& task);
+
+}  // namespace segora::host

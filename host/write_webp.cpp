@@ -1,0 +1,207 @@
+// The animated WebP task writer (libwebp's animation encoder). Every frame is composited onto
+// a canvas of the task's size before encoding, as a viewer would show it: pixels of the
+// frame's transparent value (a colour for 24 and 32-bit frames, an index for palette frames,
+// whose indices go through the frame's own table) keep what the previous frames left there.
+// The encoder then gets the whole canvas, loops endlessly, and takes delays in milliseconds.
+#include <webp/encode.h>
+#include <webp/mux.h>
+
+#include <climits>
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "writer_internal.h"
+
+namespace segora::host {
+namespace {
+
+struct WebpState {
+  WebPAnimEncoder* encoder = nullptr;
+  WebPConfig config{};
+  std::unique_ptr<uint32_t[]> canvas;  // 0xAARRGGBB, task width x height, top line first
+  int64_t timestamp_ms = 0;            // start of the next frame
+};
+
+WebpState* StateOf(TaskOutput* out) {
+  return static_cast<WebpState*>(out->state);
+}
+
+void FreeWebp(TaskOutput* out) {
+  WebpState* state = StateOf(out);
+  out->state = nullptr;
+  if (state == nullptr) return;
+  if (state->encoder != nullptr) WebPAnimEncoderDelete(state->encoder);
+  delete state;
+}
+
+int Fail(TaskOutput* out, const char* why) {
+  out->error = why;
+  return 0;
+}
+
+uint32_t Argb(uint8_t red, uint8_t green, uint8_t blue) {
+  return 0xFF000000u | static_cast<uint32_t>(red) << 16 | static_cast<uint32_t>(green) << 8 | blue;
+}
+
+// Composites one frame row onto a canvas row; chosen once per frame by depth. transparent is
+// the frame's value that keeps the canvas, or -1.
+using CompositeRow = void (*)(const uint8_t* row, uint32_t* canvas, int width,
+                              const uint32_t* table, int64_t transparent);
+
+template <int kBytes>
+void CompositeColourRow(const uint8_t* row, uint32_t* canvas, int width, const uint32_t*,
+                        int64_t transparent) {
+  for (int x = 0; x < width; ++x) {
+    const uint8_t* p = row + kBytes * x;
+    const int64_t colour = static_cast<int64_t>(p[0]) << 16 | p[1] << 8 | p[2];  // 0x00BBGGRR
+    if (colour != transparent) canvas[x] = Argb(p[2], p[1], p[0]);
+  }
+}
+
+template <int kBits>
+void CompositeIndexRow(const uint8_t* row, uint32_t* canvas, int width, const uint32_t* table,
+                       int64_t transparent) {
+  for (int x = 0; x < width; ++x) {
+    uint32_t index;
+    if constexpr (kBits == 8) {
+      index = row[x];
+    } else if constexpr (kBits == 4) {
+      index = (x & 1) ? (row[x >> 1] & 0x0Fu) : (row[x >> 1] >> 4);
+    } else {
+      index = (row[x >> 3] >> (7 - (x & 7))) & 1u;
+    }
+    if (index != transparent) canvas[x] = table[index];
+  }
+}
+
+CompositeRow CompositeRowFor(int bits) {
+  switch (bits) {
+    case 1:
+      return CompositeIndexRow<1>;
+    case 4:
+      return CompositeIndexRow<4>;
+    case 8:
+      return CompositeIndexRow<8>;
+    case 24:
+      return CompositeColourRow<3>;
+    case 32:
+      return CompositeColourRow<4>;
+    default:
+      return nullptr;
+  }
+}
+
+int BeginWebp(TaskOutput* out) {
+  auto* state = new (std::nothrow) WebpState();
+  if (state == nullptr) return Fail(out, "out of memory");
+  out->state = state;
+  const size_t pixels =
+      static_cast<size_t>(out->task.width) * static_cast<size_t>(out->task.height);
+  // The canvas starts fully transparent: what a viewer shows before the first frame.
+  state->canvas.reset(new (std::nothrow) uint32_t[pixels]());
+  if (!state->canvas) {
+    FreeWebp(out);
+    return Fail(out, "out of memory");
+  }
+  if (!WebPConfigInit(&state->config)) {
+    FreeWebp(out);
+    return Fail(out, "the WebP encoder cannot be set up");
+  }
+  state->config.lossless = out->options.webp_lossless != 0 ? 1 : 0;
+  state->config.quality = static_cast<float>(out->options.webp_quality);
+  state->config.method = out->options.webp_method;
+  state->config.exact = 1;
+  WebPAnimEncoderOptions options;
+  if (!WebPValidateConfig(&state->config) || !WebPAnimEncoderOptionsInit(&options)) {
+    FreeWebp(out);
+    return Fail(out, "the WebP settings are out of range");
+  }
+  options.anim_params.loop_count = 0;
+  options.allow_mixed = 0;
+  state->encoder = WebPAnimEncoderNew(out->task.width, out->task.height, &options);
+  if (state->encoder == nullptr) {
+    FreeWebp(out);
+    return Fail(out, "the WebP encoder cannot be set up");
+  }
+  return 1;
+}
+
+int AddWebpFrame(TaskOutput* out, const DibHeader* frame, const ImageRecord& record) {
+  WebpState* state = StateOf(out);
+  const CompositeRow composite = CompositeRowFor(frame->bits);
+  if (composite == nullptr) return Fail(out, "the frame's depth is not supported");
+  uint32_t table[256] = {};
+  const uint32_t entries = ColourTableEntries(frame->bits);
+  const uint8_t* quads = ImageColourTable(frame);
+  for (uint32_t i = 0; i < entries; ++i)
+    table[i] = Argb(quads[4 * i + 2], quads[4 * i + 1], quads[4 * i]);
+  const int64_t transparent = record.transparent;  // -1 matches no pixel value
+  const int canvas_width = out->task.width;
+  for (int y = 0; y < frame->height; ++y) {
+    composite(ImageRow(frame, y), state->canvas.get() + static_cast<size_t>(y) * canvas_width,
+              frame->width, table, transparent);
+  }
+
+  WebPPicture picture;
+  if (!WebPPictureInit(&picture)) return Fail(out, "the WebP encoder cannot be set up");
+  picture.use_argb = 1;
+  picture.width = out->task.width;
+  picture.height = out->task.height;
+  if (!WebPPictureAlloc(&picture)) return Fail(out, "out of memory");
+  for (int y = 0; y < picture.height; ++y) {
+    std::memcpy(picture.argb + static_cast<size_t>(y) * picture.argb_stride,
+                state->canvas.get() + static_cast<size_t>(y) * canvas_width,
+                sizeof(uint32_t) * static_cast<size_t>(canvas_width));
+  }
+  const int added = WebPAnimEncoderAdd(state->encoder, &picture,
+                                       static_cast<int>(state->timestamp_ms), &state->config);
+  WebPPictureFree(&picture);
+  if (!added) return Fail(out, "the WebP encoder refused the frame");
+  state->timestamp_ms += 10 * static_cast<int64_t>(ClampedDelay(record.delay));
+  if (state->timestamp_ms > INT_MAX) return Fail(out, "the animation is too long for WebP");
+  return 1;
+}
+
+// Animated WebP files have no place for a comment; it stays in the host's trace.
+int AddWebpComment(TaskOutput*, const char*) {
+  return 1;
+}
+
+int FinishWebp(TaskOutput* out) {
+  WebpState* state = StateOf(out);
+  if (out->frames_written == 0) {
+    FreeWebp(out);
+    return Fail(out, "the task has no frames");
+  }
+  WebPData data;
+  WebPDataInit(&data);
+  const int ok =
+      WebPAnimEncoderAdd(state->encoder, nullptr, static_cast<int>(state->timestamp_ms), nullptr) &&
+      WebPAnimEncoderAssemble(state->encoder, &data);
+  FreeWebp(out);
+  if (!ok) {
+    WebPDataClear(&data);
+    return Fail(out, "the WebP encoder failed");
+  }
+  const std::string part = PartPath(out->path);
+  const int written = WriteWholeFile(part, data.bytes, data.size);
+  WebPDataClear(&data);
+  if (!written) {
+    std::remove(part.c_str());
+    return Fail(out, "the WebP file cannot be written");
+  }
+  if (!CommitPartFile(out->path)) return Fail(out, "the WebP file cannot be moved into place");
+  return 1;
+}
+
+void DiscardWebp(TaskOutput* out) {
+  FreeWebp(out);
+}
+
+}  // namespace
+
+const TaskWriter kWebpWriter = {OutputKind::kWebp, BeginWebp,  AddWebpFrame,
+                                AddWebpComment,    FinishWebp, DiscardWebp};
+
+}  // namespace segora::host

@@ -1,0 +1,141 @@
+// Soft iris (ellipse and diamond) and Silent movie: the next picture, or a plain background,
+// shows through a blurred shape that grows from (or shrinks to) the centre of the canvas.
+#include <algorithm>
+#include <cmath>
+
+#include "settings/settings.h"
+#include "transitions/effect_frames.h"
+#include "transitions/soft_masks.h"
+#include "transitions/transition.h"
+
+namespace segora {
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF;  // the raster's grey level 255
+// Every soft edge of this family has a standard deviation of 10 pixels.
+constexpr int32_t kSpread = 100;
+
+using MaskFunction = ImageHandle (*)(int32_t width, int32_t height, int32_t percent);
+
+// One in-between frame: first where the blurred mask is white, second where it is black.
+ImageHandle SoftFrame(MaskFunction mask_of, int32_t width, int32_t height, int64_t percent,
+                      int32_t blur, ImageHandle first, ImageHandle second) {
+  // The masks limit the percentage to 100 themselves; larger steps only need to fit.
+  OwnedBlock mask(mask_of(width, height, static_cast<int32_t>(std::min<int64_t>(percent, 100))));
+  if (!mask) return 0;
+  OwnedBlock soft(BlurGreyMask(mask.get(), blur, kSpread));
+  if (!soft) return 0;
+  mask.reset();
+  return MaskBlend(first, second, soft.get());
+}
+
+int RunSoftIris(TransitionContext* context, MaskFunction mask_of, bool ellipse) {
+  const int64_t step = AtLeast(g_settings.TransitionIrisStep, 2);
+  const int32_t blur = g_settings.TransitionIrisRadius;
+  if (!AppendPauseFrame(context)) return 0;
+  BlockLock current(context->prepared_image), next(context->next_image);
+  if (!current.ok() || !next.ok()) return 0;
+  const int32_t width = current.as<DibHeader>()->width, height = current.as<DibHeader>()->height;
+  // The ellipse ends on a frame at 100 %; the diamond stops at the last multiple below it.
+  const int64_t end = ellipse ? step + 100 : 100;
+  for (int64_t p = step; p < end; p += step) {
+    OwnedBlock frame(
+        SoftFrame(mask_of, width, height, p, blur, context->next_image, context->prepared_image));
+    if (!AppendOwnedFrame(context->frame_list, &frame, context->delay)) return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+ImageHandle IrisEllipseMask(int32_t width, int32_t height, int32_t percent) {
+  const int64_t p = std::min(percent, 100);
+  const int64_t width2 = 2 * int64_t{width}, height2 = 2 * int64_t{height};
+  OwnedBlock raster(CreateShapeRaster(width2, height2));
+  if (!raster) return 0;
+  // The longer semi-axis is half the raster's diagonal, rounded up; the other keeps the
+  // canvas's aspect ratio.
+  const auto diagonal = static_cast<int64_t>(
+      std::ceil(std::sqrt(static_cast<double>(width2 * width2 + height2 * height2)) * 0.5));
+  int64_t rx = 0, ry = 0;
+  if (width2 > height2) {
+    rx = diagonal;
+    ry = height2 * diagonal / width2;
+  } else if (height2 > 0) {
+    ry = diagonal;
+    rx = width2 * diagonal / height2;
+  }
+  rx = rx * p / 100;
+  ry = ry * p / 100;
+  const int64_t cx = width2 / 2, cy = height2 / 2;
+  {
+    BlockLock lock(raster.get());
+    if (!lock.ok()) return 0;
+    FillEllipse(lock.as<DibHeader>(), static_cast<int>(cx - rx), static_cast<int>(cy - ry),
+                static_cast<int>(cx + rx), static_cast<int>(cy + ry), kWhite);
+  }
+  return HalveShapeRaster(raster.get());
+}
+
+ImageHandle IrisDiamondMask(int32_t width, int32_t height, int32_t percent) {
+  const int64_t p = std::min(percent, 100);
+  const int64_t width2 = 2 * int64_t{width}, height2 = 2 * int64_t{height};
+  OwnedBlock raster(CreateShapeRaster(width2, height2));
+  if (!raster) return 0;
+  const int64_t rx = width2 * p / 100, ry = height2 * p / 100;
+  const int64_t cx = width2 / 2, cy = height2 / 2;
+  const RasterPoint corners[4] = {{static_cast<int32_t>(cx - rx), static_cast<int32_t>(cy)},
+                                  {static_cast<int32_t>(cx), static_cast<int32_t>(cy - ry)},
+                                  {static_cast<int32_t>(cx + rx), static_cast<int32_t>(cy)},
+                                  {static_cast<int32_t>(cx), static_cast<int32_t>(cy + ry)}};
+  {
+    BlockLock lock(raster.get());
+    if (!lock.ok()) return 0;
+    if (!FillPolygon(lock.as<DibHeader>(), corners, 4, kWhite)) return 0;
+  }
+  return HalveShapeRaster(raster.get());
+}
+
+int TransitionSoftIrisEllipse(TransitionContext* context) {
+  return RunSoftIris(context, IrisEllipseMask, true);
+}
+
+int TransitionSoftIrisDiamond(TransitionContext* context) {
+  return RunSoftIris(context, IrisDiamondMask, false);
+}
+
+int TransitionSilentMovie(TransitionContext* context) {
+  const int64_t step = AtLeast(g_settings.TransitionSilentMovieStep, 2);
+  const int32_t blur = g_settings.TransitionSilentMovieRadius;
+  const auto colour = static_cast<uint32_t>(g_settings.TransitionSilentMovieBackground);
+  if (!AppendPauseFrame(context)) return 0;
+  BlockLock current(context->prepared_image), next(context->next_image);
+  if (!current.ok() || !next.ok()) return 0;
+  const int32_t width = current.as<DibHeader>()->width, height = current.as<DibHeader>()->height;
+
+  OwnedBlock background(CreateImage(width, height, nullptr, 24));
+  if (!background) return 0;
+  {
+    BlockLock lock(background.get());
+    if (!lock.ok()) return 0;
+    FillRectangle(lock.as<DibHeader>(), 0, 0, width, height, colour);
+  }
+  // The iris closes on the current picture...
+  for (int64_t p = 100; p > step; p -= step) {
+    OwnedBlock frame(SoftFrame(IrisEllipseMask, width, height, p, blur, context->prepared_image,
+                               background.get()));
+    if (!AppendOwnedFrame(context->frame_list, &frame, context->delay)) return 0;
+  }
+  // ...stays shut for one frame...
+  OwnedBlock closed(DuplicateImage(background.get()));
+  if (!AppendOwnedFrame(context->frame_list, &closed, context->delay)) return 0;
+  // ...and opens on the next one.
+  for (int64_t p = step; p < step + 100; p += step) {
+    OwnedBlock frame(
+        SoftFrame(IrisEllipseMask, width, height, p, blur, context->next_image, background.get()));
+    if (!AppendOwnedFrame(context->frame_list, &frame, context->delay)) return 0;
+  }
+  return 1;
+}
+
+}  // namespace segora

@@ -1,0 +1,550 @@
+// Image decoding: a table of good files made with the libraries (and BMP by hand) decoded to
+// the pixels they were made from, the sample photographs, and malformed files refused cleanly.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "host/host_test_support.h"
+#include "image_decode.h"
+#include "support/fixtures.h"
+
+namespace segora {
+namespace {
+
+using host::DecodeImage;
+using testing::Bytes;
+
+// A colour that differs in every channel from pixel to pixel: 0x00BBGGRR.
+uint32_t ColourAt(int x, int y) {
+  const uint32_t r = static_cast<uint32_t>(40 * x + 10) & 255,
+                 g = static_cast<uint32_t>(60 * y + 20) & 255;
+  const uint32_t b = static_cast<uint32_t>(x * 37 + y * 91 + 5) & 255;
+  return r | g << 8 | b << 16;
+}
+uint8_t Red(uint32_t c) {
+  return static_cast<uint8_t>(c);
+}
+uint8_t Green(uint32_t c) {
+  return static_cast<uint8_t>(c >> 8);
+}
+uint8_t Blue(uint32_t c) {
+  return static_cast<uint8_t>(c >> 16);
+}
+uint32_t Grey(uint32_t v) {
+  return v | v << 8 | v << 16;
+}
+
+const std::vector<uint8_t> kPalette7 = {0,   0,   0,   255, 0,  0,  0,  255, 0,   0, 0,
+                                        255, 255, 255, 0,   12, 34, 56, 200, 100, 50};
+const std::vector<uint8_t> kPalette4 = {10, 20, 30, 40, 50, 60, 70, 80, 90, 250, 240, 230};
+
+struct GoodCase {
+  std::string name;
+  Bytes file;
+  int width, height, bits;
+  std::vector<uint32_t> pixels;  // ReadPixel values, top row first
+  std::vector<uint8_t> palette;  // expected leading table entries (8-bit results)
+  int tolerance = 0;             // per channel (JPEG)
+};
+
+std::vector<uint32_t> Pixels(int w, int h, const std::function<uint32_t(int, int)>& at) {
+  std::vector<uint32_t> out;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) out.push_back(at(x, y));
+  return out;
+}
+
+// PNG samples of the colour pattern, with extra channels from extra(x, y).
+std::vector<uint32_t> ColourSamples(int w, int h, int channels, int scale16 = 0) {
+  std::vector<uint32_t> s;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const uint32_t c = ColourAt(x, y);
+      const uint32_t v[4] = {Red(c), Green(c), Blue(c), static_cast<uint32_t>(x * 50) & 255};
+      for (int i = 0; i < channels; ++i) s.push_back(scale16 ? (v[i] << 8 | 0x7F) : v[i]);
+    }
+  }
+  return s;
+}
+
+std::vector<GoodCase> PngCases() {
+  std::vector<GoodCase> cases;
+  const auto colour = [](int x, int y) { return ColourAt(x, y); };
+  cases.push_back({"png rgb 8",
+                   testing::MakePng(5, 3, PNG_COLOR_TYPE_RGB, 8, ColourSamples(5, 3, 3)),
+                   5,
+                   3,
+                   24,
+                   Pixels(5, 3, colour),
+                   {}});
+  cases.push_back({"png rgba 8, alpha dropped",
+                   testing::MakePng(5, 3, PNG_COLOR_TYPE_RGB_ALPHA, 8, ColourSamples(5, 3, 4)),
+                   5,
+                   3,
+                   24,
+                   Pixels(5, 3, colour),
+                   {}});
+  cases.push_back({"png rgb 16, high bytes kept",
+                   testing::MakePng(5, 3, PNG_COLOR_TYPE_RGB, 16, ColourSamples(5, 3, 3, 1)),
+                   5,
+                   3,
+                   24,
+                   Pixels(5, 3, colour),
+                   {}});
+  cases.push_back({"png rgb interlaced",
+                   testing::MakePng(9, 9, PNG_COLOR_TYPE_RGB, 8, ColourSamples(9, 9, 3), {}, true),
+                   9,
+                   9,
+                   24,
+                   Pixels(9, 9, colour),
+                   {}});
+  {
+    std::vector<uint32_t> grey, grey_alpha, bits;
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 5; ++x) {
+        grey.push_back(static_cast<uint32_t>(x * 50 + y * 3));
+        grey_alpha.push_back(static_cast<uint32_t>(x * 50 + y * 3));
+        grey_alpha.push_back(static_cast<uint32_t>(y * 100));
+        bits.push_back(static_cast<uint32_t>((x + y) & 1));
+      }
+    const auto grey_at = [](int x, int y) { return Grey(static_cast<uint32_t>(x * 50 + y * 3)); };
+    cases.push_back({"png grey 8",
+                     testing::MakePng(5, 3, PNG_COLOR_TYPE_GRAY, 8, grey),
+                     5,
+                     3,
+                     24,
+                     Pixels(5, 3, grey_at),
+                     {}});
+    cases.push_back({"png grey alpha 8",
+                     testing::MakePng(5, 3, PNG_COLOR_TYPE_GRAY_ALPHA, 8, grey_alpha),
+                     5,
+                     3,
+                     24,
+                     Pixels(5, 3, grey_at),
+                     {}});
+    cases.push_back({"png grey 1",
+                     testing::MakePng(5, 3, PNG_COLOR_TYPE_GRAY, 1, bits),
+                     5,
+                     3,
+                     24,
+                     Pixels(5, 3, [](int x, int y) { return ((x + y) & 1) ? 0xFFFFFFu : 0u; }),
+                     {}});
+  }
+  {
+    const auto index7 = [](int x, int y) { return static_cast<uint32_t>((x + 2 * y) % 7); };
+    const auto index4 = [](int x, int y) { return static_cast<uint32_t>((3 * x + y) % 4); };
+    cases.push_back(
+        {"png palette 8",
+         testing::MakePng(5, 3, PNG_COLOR_TYPE_PALETTE, 8, Pixels(5, 3, index7), kPalette7), 5, 3,
+         8, Pixels(5, 3, index7), kPalette7});
+    cases.push_back(
+        {"png palette 2",
+         testing::MakePng(5, 3, PNG_COLOR_TYPE_PALETTE, 2, Pixels(5, 3, index4), kPalette4), 5, 3,
+         8, Pixels(5, 3, index4), kPalette4});
+  }
+  return cases;
+}
+
+// 16 x 16 in four flat 8 x 8 blocks, which JPEG at quality 100 keeps within a step or two.
+uint32_t BlockColour(int x, int y) {
+  static const uint32_t kColours[4] = {0x00204080, 0x00F0E0D0, 0x0010C030, 0x00808080};
+  return kColours[(x / 8) + 2 * (y / 8)];
+}
+
+std::vector<GoodCase> JpegCases() {
+  std::vector<GoodCase> cases;
+  std::vector<uint8_t> rgb, grey, cmyk;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const uint32_t c = BlockColour(x, y);
+      rgb.insert(rgb.end(), {Red(c), Green(c), Blue(c)});
+      grey.push_back(Green(c));
+      // Adobe CMYK: 255 is no ink. Red = C * K / 255 and so on.
+      cmyk.insert(cmyk.end(), {Red(c), Green(c), Blue(c), 255});
+    }
+  }
+  const auto colour = [](int x, int y) { return BlockColour(x, y); };
+  cases.push_back({"jpeg colour",
+                   testing::MakeJpeg(16, 16, testing::JpegKind::kColour, rgb),
+                   16,
+                   16,
+                   24,
+                   Pixels(16, 16, colour),
+                   {},
+                   3});
+  cases.push_back({"jpeg progressive",
+                   testing::MakeJpeg(16, 16, testing::JpegKind::kProgressive, rgb),
+                   16,
+                   16,
+                   24,
+                   Pixels(16, 16, colour),
+                   {},
+                   3});
+  cases.push_back({"jpeg grey",
+                   testing::MakeJpeg(16, 16, testing::JpegKind::kGrey, grey),
+                   16,
+                   16,
+                   24,
+                   Pixels(16, 16, [](int x, int y) { return Grey(Green(BlockColour(x, y))); }),
+                   {},
+                   2});
+  cases.push_back({"jpeg adobe cmyk",
+                   testing::MakeJpeg(16, 16, testing::JpegKind::kCmyk, cmyk),
+                   16,
+                   16,
+                   24,
+                   Pixels(16, 16, colour),
+                   {},
+                   3});
+  return cases;
+}
+
+std::vector<GoodCase> GifCases() {
+  std::vector<GoodCase> cases;
+  const auto index4 = [](int x, int y) { return static_cast<uint32_t>((x + y) % 4); };
+  testing::GifFrameSpec full{0, 0, 5, 3, false, {}, {}};
+  for (uint32_t v : Pixels(5, 3, index4)) full.indices.push_back(static_cast<uint8_t>(v));
+  cases.push_back({"gif global table", testing::MakeGif(5, 3, 0, kPalette4, {full}), 5, 3, 8,
+                   Pixels(5, 3, index4), kPalette4});
+
+  testing::GifFrameSpec local = full;
+  local.local_palette = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  testing::GifFrameSpec second = full;
+  for (uint8_t& v : second.indices) v = 3;
+  cases.push_back({"gif local table, first frame only",
+                   testing::MakeGif(5, 3, 0, kPalette4, {local, second}), 5, 3, 8,
+                   Pixels(5, 3, index4), local.local_palette});
+
+  testing::GifFrameSpec inner{1, 1, 3, 2, false, {}, {0, 1, 0, 1, 0, 1}};
+  cases.push_back({"gif frame inside the screen, background elsewhere",
+                   testing::MakeGif(5, 3, 2, kPalette4, {inner}), 5, 3, 8,
+                   Pixels(5, 3,
+                          [](int x, int y) {
+                            return (x >= 1 && x <= 3 && y >= 1)
+                                       ? static_cast<uint32_t>((x - 1 + (y - 1) * 3) & 1)
+                                       : 2u;
+                          }),
+                   kPalette4});
+
+  testing::GifFrameSpec interlaced{0, 0, 3, 11, true, {}, {}};
+  for (int i = 0; i < 33; ++i) interlaced.indices.push_back(static_cast<uint8_t>((i / 3) % 4));
+  cases.push_back({"gif interlaced", testing::MakeGif(3, 11, 0, kPalette4, {interlaced}), 3, 11, 8,
+                   Pixels(3, 11, [](int, int y) { return static_cast<uint32_t>(y % 4); }),
+                   kPalette4});
+
+  testing::GifFrameSpec beyond{3, 0, 4, 3, false, {}, std::vector<uint8_t>(12, 1)};
+  cases.push_back({"gif frame reaching past the screen is clipped",
+                   testing::MakeGif(5, 3, 0, kPalette4, {beyond}), 5, 3, 8,
+                   Pixels(5, 3, [](int x, int) { return x >= 3 ? 1u : 0u; }), kPalette4});
+  return cases;
+}
+
+testing::BmpSpec Bmp(int width, int height, int bits, int header_size = 40, int colours_used = 0,
+                     uint32_t compression = 0, std::vector<uint8_t> palette = {}) {
+  testing::BmpSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.bits = bits;
+  spec.header_size = header_size;
+  spec.colours_used = colours_used;
+  spec.compression = compression;
+  spec.palette = std::move(palette);
+  return spec;
+}
+
+std::vector<GoodCase> BmpCases() {
+  std::vector<GoodCase> cases;
+  const auto colour = [](int x, int y) { return ColourAt(x, y); };
+  const auto index7 = [](int x, int y) { return static_cast<uint32_t>((x + 2 * y) % 7); };
+  const auto index2 = [](int x, int y) { return static_cast<uint32_t>((x * y + x) & 1); };
+  const auto add = [&](const std::string& name, testing::BmpSpec spec, int bits,
+                       const std::function<uint32_t(int, int)>& at, std::vector<uint8_t> palette) {
+    const int h = spec.height < 0 ? -spec.height : spec.height;
+    spec.pixels = Pixels(spec.width, h, at);
+    cases.push_back(
+        {name, testing::MakeBmp(spec), spec.width, h, bits, Pixels(spec.width, h, at), palette});
+  };
+  add("bmp 24 bottom-up", Bmp(5, 3, 24), 24, colour, {});
+  add("bmp 24 top-down", Bmp(5, -3, 24), 24, colour, {});
+  add("bmp 32", Bmp(5, 3, 32), 24, colour, {});
+  add("bmp 32 bitfields top-down", Bmp(5, -3, 32, 40, 0, 3), 24, colour, {});
+  add("bmp 8 with 7 colours", Bmp(5, 3, 8, 40, 7, 0, kPalette7), 8, index7, kPalette7);
+  add("bmp 8 core header", Bmp(5, 3, 8, 12, 0, 0, kPalette7), 8, index7, kPalette7);
+  add("bmp 4 top-down", Bmp(5, -3, 4, 40, 7, 0, kPalette7), 8, index7, kPalette7);
+  add("bmp 1", Bmp(13, 3, 1, 40, 0, 0, {0, 0, 0, 255, 255, 255}), 8, index2,
+      {0, 0, 0, 255, 255, 255});
+  return cases;
+}
+
+void ExpectDecodes(const GoodCase& c) {
+  SCOPED_TRACE(c.name);
+  ASSERT_FALSE(c.file.empty());
+  testing::BlockLeakCheck leaks;
+  {
+    OwnedBlock image(DecodeImage(c.file.data(), c.file.size()));
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(ValidateHostImage(image.get()));
+    BlockLock lock(image.get());
+    const auto* h = lock.as<const DibHeader>();
+    ASSERT_EQ(h->width, c.width);
+    ASSERT_EQ(h->height, c.height);
+    ASSERT_EQ(h->bits, c.bits);
+    if (c.bits == 8) {
+      uint8_t palette[768];
+      ASSERT_EQ(GetImagePalette(h, palette), 256);
+      std::vector<uint8_t> expected = c.palette;
+      expected.resize(768, 0);
+      EXPECT_EQ(std::vector<uint8_t>(palette, palette + 768), expected);
+    }
+    int mismatches = 0;
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        const uint32_t got = ReadPixel(h, x, y),
+                       want = c.pixels[static_cast<size_t>(y) * c.width + x];
+        bool same = got == want;
+        if (c.tolerance > 0) {
+          same = std::abs(Red(got) - Red(want)) <= c.tolerance &&
+                 std::abs(Green(got) - Green(want)) <= c.tolerance &&
+                 std::abs(Blue(got) - Blue(want)) <= c.tolerance;
+        }
+        if (!same && ++mismatches <= 3) {
+          ADD_FAILURE() << "pixel (" << x << ", " << y << "): got " << std::hex << got << " want "
+                        << want;
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
+  EXPECT_EQ(leaks.LeakedBlocks(), 0);
+}
+
+TEST(ImageDecode, PngFilesDecodeToTheirPixels) {
+  for (const GoodCase& c : PngCases()) ExpectDecodes(c);
+}
+
+TEST(ImageDecode, JpegFilesDecodeToTheirPixels) {
+  for (const GoodCase& c : JpegCases()) ExpectDecodes(c);
+}
+
+TEST(ImageDecode, GifFilesDecodeTheirFirstFrame) {
+  for (const GoodCase& c : GifCases()) ExpectDecodes(c);
+}
+
+TEST(ImageDecode, BmpFilesDecodeToTheirPixels) {
+  for (const GoodCase& c : BmpCases()) ExpectDecodes(c);
+}
+
+TEST(ImageDecode, SamplePhotographsInBothFormatsMatchTheReference) {
+  testing::BlockLeakCheck leaks;
+  for (int i = 0; i < testing::kPhotoCount; ++i) {
+    const std::string bmp = testing::PhotoPath(i);
+    const std::string png = bmp.substr(0, bmp.size() - 4) + ".png";
+    OwnedBlock reference(testing::LoadPhoto(i));
+    ASSERT_TRUE(reference);
+    for (const std::string& path : {bmp, png}) {
+      SCOPED_TRACE(path);
+      OwnedBlock image(host::ReadImageFile(path.c_str()));
+      ASSERT_TRUE(image);
+      EXPECT_TRUE(testing::SameImage(image.get(), reference.get()));
+    }
+  }
+  EXPECT_EQ(leaks.LeakedBlocks(), 0);
+}
+
+// ---- Malformed files --------------------------------------------------------------------------
+
+Bytes Truncated(Bytes bytes, double fraction) {
+  bytes.resize(static_cast<size_t>(static_cast<double>(bytes.size()) * fraction));
+  return bytes;
+}
+
+void Put32BigEndian(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v >> 24);
+  p[1] = static_cast<uint8_t>(v >> 16);
+  p[2] = static_cast<uint8_t>(v >> 8);
+  p[3] = static_cast<uint8_t>(v);
+}
+
+// A valid 1 x 1 PNG whose header then claims width x height (with a correct checksum).
+Bytes PngClaiming(uint32_t width, uint32_t height) {
+  Bytes png = testing::MakePng(1, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3});
+  Put32BigEndian(&png[16], width);
+  Put32BigEndian(&png[20], height);
+  Put32BigEndian(&png[29], static_cast<uint32_t>(crc32(0, &png[12], 17)));
+  return png;
+}
+
+// A valid JPEG whose frame header then claims width x height.
+Bytes JpegClaiming(uint32_t width, uint32_t height) {
+  Bytes jpeg = JpegCases()[0].file;
+  for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
+      jpeg[i + 5] = static_cast<uint8_t>(height >> 8);
+      jpeg[i + 6] = static_cast<uint8_t>(height);
+      jpeg[i + 7] = static_cast<uint8_t>(width >> 8);
+      jpeg[i + 8] = static_cast<uint8_t>(width);
+      break;
+    }
+  }
+  return jpeg;
+}
+
+Bytes BmpWith(const std::function<void(testing::BmpSpec*)>& change, size_t cut = 0) {
+  testing::BmpSpec spec = Bmp(5, 3, 24);
+  spec.pixels.assign(15, 0x123456);
+  change(&spec);
+  Bytes bmp = testing::MakeBmp(spec);
+  if (cut != 0) bmp.resize(bmp.size() - cut);
+  return bmp;
+}
+
+void Patch32(Bytes* bytes, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) (*bytes)[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+struct BadCase {
+  std::string name;
+  Bytes file;
+};
+
+std::vector<BadCase> BadCases() {
+  std::vector<BadCase> cases;
+  const Bytes png = PngCases()[0].file, jpeg = JpegCases()[0].file, gif = GifCases()[0].file;
+  const Bytes bmp = BmpCases()[0].file;
+  cases.push_back({"empty", {}});
+  cases.push_back({"garbage", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}});
+  // PNG.
+  cases.push_back({"png signature only", Bytes(png.begin(), png.begin() + 8)});
+  cases.push_back({"png truncated", Truncated(png, 0.6)});
+  {
+    Bytes bad_crc = png;
+    bad_crc[bad_crc.size() - 20] ^= 0x55;  // inside the image data
+    cases.push_back({"png corrupt data", bad_crc});
+  }
+  cases.push_back({"png zero size", PngClaiming(0, 0)});
+  cases.push_back({"png side beyond the bound", PngClaiming(16385, 1)});
+  cases.push_back({"png too many pixels", PngClaiming(16384, 16385)});
+  cases.push_back({"png absurd size", PngClaiming(0x7FFFFFFF, 0x7FFFFFFF)});
+  // A real, tiny file that is simply too wide: refused by the bound, not by a failed allocation.
+  cases.push_back({"png 16385 x 1", testing::MakePng(16385, 1, PNG_COLOR_TYPE_GRAY, 1,
+                                                     std::vector<uint32_t>(16385, 0))});
+  // JPEG.
+  cases.push_back({"jpeg start only", Bytes(jpeg.begin(), jpeg.begin() + 20)});
+  cases.push_back({"jpeg truncated", Truncated(jpeg, 0.7)});
+  cases.push_back({"jpeg zero size", JpegClaiming(0, 0)});
+  cases.push_back({"jpeg side beyond the bound", JpegClaiming(20000, 8)});
+  cases.push_back({"jpeg too many pixels", JpegClaiming(16384, 16385)});
+  // GIF.
+  cases.push_back({"gif header only", Bytes(gif.begin(), gif.begin() + 6)});
+  cases.push_back({"gif truncated", Truncated(gif, 0.85)});
+  {
+    Bytes no_frame(gif.begin(), gif.begin() + 13 + 12);  // screen and global table
+    no_frame.push_back(';');
+    cases.push_back({"gif without a frame", no_frame});
+  }
+  {
+    testing::GifFrameSpec tiny{0, 0, 1, 1, false, {}, {0}};
+    cases.push_back({"gif huge screen", testing::MakeGif(65535, 65535, 0, kPalette4, {tiny})});
+    cases.push_back({"gif without colour table", testing::MakeGif(1, 1, 0, {}, {tiny})});
+  }
+  // BMP.
+  cases.push_back({"bmp header only", Bytes(bmp.begin(), bmp.begin() + 30)});
+  cases.push_back({"bmp rows missing", BmpWith([](testing::BmpSpec*) {}, 8)});
+  cases.push_back({"bmp width 0", BmpWith([](testing::BmpSpec* s) {
+                     s->width = 0;
+                     s->pixels.clear();
+                   })});
+  cases.push_back({"bmp 16 bits", BmpWith([](testing::BmpSpec* s) { s->bits = 16; })});
+  cases.push_back({"bmp 2 bits", BmpWith([](testing::BmpSpec* s) {
+                     s->bits = 2;
+                     s->pixels.assign(15, 1);
+                   })});
+  cases.push_back({"bmp run-length", BmpWith([](testing::BmpSpec* s) {
+                     s->bits = 8;
+                     s->compression = 1;
+                     s->pixels.assign(15, 1);
+                   })});
+  cases.push_back(
+      {"bmp bitfields on 24 bits", BmpWith([](testing::BmpSpec* s) { s->compression = 3; })});
+  {
+    Bytes b = bmp;
+    Patch32(&b, 18, 20000);
+    cases.push_back({"bmp width beyond the bound", b});
+    b = bmp;
+    Patch32(&b, 22, 0x80000000u);
+    cases.push_back({"bmp height INT_MIN", b});
+    b = bmp;
+    Patch32(&b, 14, 20);
+    cases.push_back({"bmp unknown header size", b});
+    b = bmp;
+    Patch32(&b, 10, 0x7FFFFFF0u);
+    cases.push_back({"bmp pixels beyond the file", b});
+    b = BmpCases()[4].file;  // 8 bits with 7 colours: cut inside the colour table
+    b.resize(14 + 40 + 10);
+    cases.push_back({"bmp colour table cut", b});
+  }
+  return cases;
+}
+
+TEST(ImageDecode, MalformedFilesGiveNoImageAndLeaveNothingBehind) {
+  for (const BadCase& c : BadCases()) {
+    SCOPED_TRACE(c.name);
+    testing::BlockLeakCheck leaks;
+    EXPECT_EQ(DecodeImage(c.file.data(), c.file.size()), 0u);
+    EXPECT_EQ(leaks.LeakedBlocks(), 0);
+  }
+  EXPECT_EQ(DecodeImage(nullptr, 10), 0u);
+}
+
+TEST(ImageDecode, EachDecoderRefusesTheOtherFormats) {
+  const Bytes files[] = {PngCases()[0].file, JpegCases()[0].file, GifCases()[0].file,
+                         BmpCases()[0].file};
+  ImageHandle (*const decoders[])(const uint8_t*, size_t) = {host::DecodePng, host::DecodeJpeg,
+                                                             host::DecodeGif, host::DecodeBmp};
+  for (int d = 0; d < 4; ++d) {
+    for (int f = 0; f < 4; ++f) {
+      OwnedBlock image(decoders[d](files[f].data(), files[f].size()));
+      EXPECT_EQ(static_cast<bool>(image), d == f) << "decoder " << d << " file " << f;
+    }
+  }
+}
+
+TEST(ImageDecode, AllocationAndLockFailuresGiveNoImage) {
+  const Bytes files[] = {PngCases()[0].file, JpegCases()[0].file, GifCases()[0].file,
+                         BmpCases()[0].file};
+  for (const Bytes& file : files) {
+    testing::BlockLeakCheck leaks;
+    FailNthAllocation(1);
+    EXPECT_EQ(DecodeImage(file.data(), file.size()), 0u);
+    FailNthAllocation(0);
+    FailNthLock(1);
+    EXPECT_EQ(DecodeImage(file.data(), file.size()), 0u);
+    FailNthLock(0);
+    EXPECT_EQ(leaks.LeakedBlocks(), 0);
+  }
+}
+
+TEST(ImageDecode, FilesThatCannotBeReadGiveNoImage) {
+  const std::string folder = testing::ScratchFolder("ImageDecode.Files");
+  ASSERT_TRUE(testing::WriteBytes(folder + "/empty.png", {}));
+  EXPECT_EQ(host::ReadImageFile((folder + "/missing.png").c_str()), 0u);
+  EXPECT_EQ(host::ReadImageFile((folder + "/empty.png").c_str()), 0u);
+  EXPECT_EQ(host::ReadImageFile(folder.c_str()), 0u);
+  EXPECT_EQ(host::ReadImageFile(""), 0u);
+  EXPECT_EQ(host::ReadImageFile(nullptr), 0u);
+}
+
+TEST(ImageDecode, SizeBound) {
+  EXPECT_TRUE(host::ImageSizeAllowed(16384, 16384));
+  EXPECT_TRUE(host::ImageSizeAllowed(1, 1));
+  EXPECT_FALSE(host::ImageSizeAllowed(16385, 1));
+  EXPECT_FALSE(host::ImageSizeAllowed(1, 16385));
+  EXPECT_FALSE(host::ImageSizeAllowed(0, 5));
+  EXPECT_FALSE(host::ImageSizeAllowed(5, -1));
+}
+
+}  // namespace
+}  // namespace segora
