@@ -86,12 +86,12 @@ inline constexpr uint32_t kEmblemPeriodMs = 60;
 
 // The emblem's state, kept in a memory block whose handle is the control's data.
 struct EmblemState {
-  ImageHandle strip;   // 24-bit picture strip, blended over the face colour
-  int32_t bits;        // 24 once prepared
-  int32_t frame;       // current frame
+  ImageHandle strip;  // 24-bit picture strip, blended over the face colour
+  int32_t bits;       // 24 once prepared
+  int32_t frame;      // current frame
   int32_t frame_count;
-  int32_t timer;       // kEmblemTimer
-  int32_t running;     // 1 while animating
+  int32_t timer;    // kEmblemTimer
+  int32_t running;  // 1 while animating
 };
 
 // Prepares the picture strip (data resource 9001) blended over the face colour, resizes the
