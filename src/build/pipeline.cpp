@@ -10,6 +10,7 @@
 #include "image/palette.h"
 #include "image/quantize.h"
 #include "image/remap.h"
+#include "plugin/plugin_info.h"
 #include "resources/string_table.h"
 #include "settings/settings.h"
 #include "transitions/transition.h"
@@ -20,7 +21,8 @@
 
 namespace segora {
 
-const char* const kDescriptiveComment =
+namespace {
+constexpr const char* kDescriptiveCommentFormat =
     "CREATED BY...\r\n"
     "\r\n"
     "This animation was created by Brightmoor Studio' Framewright Professional or Motionwright "
@@ -28,9 +30,16 @@ const char* const kDescriptiveComment =
     "\r\n"
     "See\r\n"
     "\r\n"
-    "    https://brightmoor.example/segora\r\n"
+    "    %s\r\n"
     "\r\n"
     "for more information.";
+}  // namespace
+
+const char* DescriptiveComment() {
+  static char text[512] = {};
+  if (text[0] == '\0') std::snprintf(text, sizeof text, kDescriptiveCommentFormat, kPublisherWebPage);
+  return text;
+}
 
 namespace {
 
@@ -413,7 +422,7 @@ int HandOver(Build& b) {
     }
   }
   if (g_settings.AddDescriptiveCommentBlock) {
-    Request(b, &task, kAddComment, 0, reinterpret_cast<intptr_t>(kDescriptiveComment));
+    Request(b, &task, kAddComment, 0, reinterpret_cast<intptr_t>(DescriptiveComment()));
   }
   Request(b, &task, kFinishTask, 1, 0);
   EndBuild(b);

@@ -4,6 +4,8 @@
 // colour choice through the host, and the About box. All run on the user-interface thread.
 #pragma once
 
+#include "plugin/plugin_info.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -138,7 +140,7 @@ int SetClampedEditValue(WindowId dialog, int32_t edit, int32_t value);
 // ---- About box ------------------------------------------------------------------------------
 
 inline constexpr const char* kAboutTitle = "Segora #3 Plugin";
-inline constexpr const char* kWebPageAddress = "https://www.brightmoor-studio.example/segora3/";
+inline constexpr const char* kWebPageAddress = kPublisherWebPage;
 inline constexpr const char* kBrowserErrorText =
     "There has been an error accessing your web browser.";
 
