@@ -299,8 +299,8 @@ class ListDragTest : public ListViewTest {
   void SetUp() override {
     ListViewTest::SetUp();
     for (int i = 0; i < 4; ++i) {
-      const std::string name = "e" + std::to_string(i);
-      AddEntry(name.c_str(), 0);
+      const char name[3] = {'e', static_cast<char>('0' + i), '\0'};
+      AddEntry(name, 0);
     }
   }
   std::vector<std::string> Order() { return Names(); }
