@@ -108,6 +108,15 @@ class PipelineTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    RemoveEntries();
+    HeadlessDestroyWindow(&view_, dialog_);
+    scoped_.reset();
+    g_settings = Settings{};
+    EXPECT_EQ(leaks_.LeakedBlocks(), 0);
+  }
+
+  // Empties the list as the main dialog does when it closes.
+  void RemoveEntries() {
     while (ListCount(dialog_, kMainImageList) > 0) {
       uint32_t block = 0;
       (void)ListGetItemData(dialog_, kMainImageList, 0, &block);
@@ -115,10 +124,6 @@ class PipelineTest : public ::testing::Test {
       FreeBlock(block);
       ListDelete(dialog_, kMainImageList, 0);
     }
-    HeadlessDestroyWindow(&view_, dialog_);
-    scoped_.reset();
-    g_settings = Settings{};
-    EXPECT_EQ(leaks_.LeakedBlocks(), 0);
   }
 
   // Appends a user entry holding image (taken over) with the None effect.
@@ -307,6 +312,69 @@ TEST_F(PipelineTest, TrueColourSupercompressionUsesAnUnusedColour) {
   EXPECT_EQ(t, 1);  // black and 0x00F000 are taken in frame 1; 1 is the first free value
   EXPECT_EQ(FramePixel(host_.frames[1], 0, 0), static_cast<uint32_t>(t));
   EXPECT_EQ(FramePixel(host_.frames[1], 3, 0), 0x00F000u);
+}
+
+TEST_F(PipelineTest, SupercompressionMasksWhatTheViewerAlreadySeesFrameByFrame) {
+  // Three entries: A, then B (A with some pixels changed), then A again. A pixel that B changed
+  // and A restores has changed from what the viewer sees, so frame 2 must show it; a pixel B
+  // left alone stays transparent. The odd width puts masked runs across partial mask bytes and
+  // both nibbles of 4-bit frames. Colours: 1 gives 1-bit frames, 3 gives 4-bit, 16 gives 8-bit.
+  struct Case {
+    int truecolour;
+    int colours;
+    int frame_bits;
+  };
+  const Case cases[] = {{1, 5, 24}, {0, 1, 1}, {0, 3, 4}, {0, 16, 8}};
+  constexpr int kWidth = 13, kHeight = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "truecolour " << c.truecolour << " colours " << c.colours);
+    g_settings.TransitionTruecolour = c.truecolour;
+    g_settings.TransitionDither = 0;
+    auto colour = [&](int i) { return 0x0A0B0Cu * static_cast<uint32_t>(i % c.colours + 1); };
+    auto a = [&](int x, int y) { return colour(x + 2 * y); };
+    auto b = [&](int x, int y) { return (x + y) % 3 == 0 ? a(x, y) : colour(x + 2 * y + 1); };
+    AddEntry(testing::MakeImage24(kWidth, kHeight, a));
+    AddEntry(testing::MakeImage24(kWidth, kHeight, b));
+    AddEntry(testing::MakeImage24(kWidth, kHeight, a));
+    ASSERT_EQ(BuildPipeline(dialog_, &context_, 0), 1);
+    ASSERT_EQ(host_.frames.size(), 3u);
+
+    // What the viewer sees after each frame, and the pixels each frame leaves unchanged.
+    uint32_t seen[kHeight][kWidth];
+    for (int k = 0; k < 3; ++k) {
+      const HandedFrame& f = host_.frames[k];
+      EXPECT_EQ(f.bits, c.frame_bits);
+      auto input = [&](int x, int y) { return k == 1 ? b(x, y) : a(x, y); };
+      uint32_t unused = 0;  // the first colour the frame's own pixels leave free
+      for (bool taken = true; taken; unused += taken ? 1 : 0) {
+        taken = false;
+        for (int y = 0; y < kHeight; ++y)
+          for (int x = 0; x < kWidth; ++x) taken = taken || input(x, y) == unused;
+      }
+      const int32_t transparent =
+          k == 0 ? -1 : c.truecolour ? static_cast<int32_t>(unused) : c.colours;
+      EXPECT_EQ(f.transparent, transparent) << k;
+      const uint8_t* table = f.dib.data() + 40;
+      for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+          const bool unchanged = k > 0 && seen[y][x] == input(x, y);
+          seen[y][x] = input(x, y);
+          const uint32_t v = FramePixel(f, x, y);
+          if (unchanged) {
+            EXPECT_EQ(v, static_cast<uint32_t>(transparent)) << k << " " << x << "," << y;
+            continue;
+          }
+          EXPECT_NE(static_cast<int32_t>(v), transparent) << k << " " << x << "," << y;
+          const uint32_t shown = c.truecolour ? v
+                                              : static_cast<uint32_t>(table[4 * v + 2]) |
+                                                    table[4 * v + 1] << 8 | table[4 * v] << 16;
+          EXPECT_EQ(shown, input(x, y)) << k << " " << x << "," << y;
+        }
+      }
+    }
+    host_ = RecordingHost{};
+    RemoveEntries();
+  }
 }
 
 TEST_F(PipelineTest, StandardPaletteWithSupercompressionHandsFramesWhole) {
