@@ -26,6 +26,7 @@ struct Request {
 };
 
 struct HandedFrame {
+  ImageHandle image;
   int bits;
   int width, height;
   int32_t delay;
@@ -43,6 +44,7 @@ struct RecordingHost {
   bool refuse_create = false;
   int refuse_add = -1;  // 0-based AddImage to refuse
   int adds = 0;
+  int live_at_finish = -1;  // how many handed-over image blocks were still alive at FinishTask
 };
 RecordingHost* g_host = nullptr;
 
@@ -67,7 +69,7 @@ int32_t RecordRequest(TaskRecord* task, int32_t code, int32_t value, intptr_t da
       if (h.adds++ == h.refuse_add) return 0;
       BlockLock lock(rec->image);
       const auto* dib = lock.as<const DibHeader>();
-      HandedFrame f{dib->bits, dib->width, dib->height, rec->delay, rec->index, rec->transparent,
+      HandedFrame f{rec->image, dib->bits, dib->width, dib->height, rec->delay, rec->index, rec->transparent,
                     {}};
       const auto* bytes = reinterpret_cast<const uint8_t*>(dib);
       f.dib.assign(bytes, bytes + BlockSize(rec->image));
@@ -75,7 +77,11 @@ int32_t RecordRequest(TaskRecord* task, int32_t code, int32_t value, intptr_t da
       return 1;
     }
     case kAddComment: r.detail = reinterpret_cast<const char*>(data); break;
-    case kFinishTask: EXPECT_EQ(task, h.task_pointer); break;
+    case kFinishTask:
+      EXPECT_EQ(task, h.task_pointer);
+      h.live_at_finish = 0;
+      for (const HandedFrame& f : h.frames) h.live_at_finish += BlockSize(f.image) != 0 ? 1 : 0;
+      break;
     default: break;
   }
   h.requests.push_back(r);
@@ -213,13 +219,50 @@ TEST_F(PipelineTest, SeveralImagesSendTheDocumentedRequestsInOrder) {
     EXPECT_EQ(host_.frames[i].delay, 100 * (i + 1));  // None: one still frame per entry
   }
   EXPECT_EQ(host_.task.size, 1069u);
+  EXPECT_EQ(host_.task.version, 4096u);
+  EXPECT_EQ(host_.task.window, dialog_);
+  EXPECT_EQ(host_.task.zero0 | host_.task.zero1, 0u);
+  for (uint8_t byte : host_.task.zero2) EXPECT_EQ(byte, 0);
   EXPECT_EQ(host_.task.frame_count, 3);
   EXPECT_EQ(host_.task.width, 8);
   EXPECT_EQ(host_.task.height, 6);
+  // The blocks stay the plug-in's until the task is finished, and are released then.
+  EXPECT_EQ(host_.live_at_finish, 3);
+  for (const HandedFrame& f : host_.frames) EXPECT_EQ(BlockSize(f.image), 0u);
   EXPECT_EQ(ListCount(dialog_, kMainImageList), 3);
   EXPECT_TRUE(Messages().empty());
   EXPECT_EQ(view_.wait_cursor, 0);
   EXPECT_GE(view_.wait_cursor_calls, 1);
+}
+
+TEST_F(PipelineTest, EachEffectLeadsToTheNextEntryAndTheLastBackToTheFirst) {
+  // Pure red, green and blue with a cross-fading effect: the in-between frames of an entry mix
+  // its colour with the next entry's only, so the third colour never shows in them. Each entry
+  // has its own delay to tell its frames apart.
+  g_settings.TransitionTruecolour = 1;
+  g_settings.Supercompress = 0;
+  const int32_t fade = FindTransition("Alpha horizontal bar (transparent)");
+  const uint32_t colours[3] = {0x0000FF, 0x00FF00, 0xFF0000};
+  for (int i = 0; i < 3; ++i) AddEntry(Solid(8, 6, colours[i]), 100 + i, 10 + i, fade);
+  ASSERT_EQ(BuildPipeline(dialog_, &context_, 0), 1);
+  for (int i = 0; i < 3; ++i) {
+    const uint32_t next = colours[(i + 1) % 3];
+    const uint32_t other = colours[(i + 2) % 3];
+    int frames = 0;
+    uint32_t seen = 0;
+    for (const HandedFrame& f : host_.frames) {
+      if (f.delay != 10 + i) continue;
+      ++frames;
+      for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 8; ++x) {
+          EXPECT_EQ(FramePixel(f, x, y) & other, 0u) << i << " " << x << "," << y;
+          seen |= FramePixel(f, x, y);
+        }
+      }
+    }
+    EXPECT_GT(frames, 0) << i;
+    EXPECT_NE(seen & next, 0u) << i;
+  }
 }
 
 TEST_F(PipelineTest, CanvasIsTheLargestSizeAndImagesAreCentredOnTheMattColour) {
@@ -399,6 +442,7 @@ TEST_F(PipelineTest, RefusedAddImageStopsTheHandOverAndFinishesWithZero) {
   EXPECT_EQ(CountCode(kAddImage), 3);
   EXPECT_EQ(host_.requests.back().code, kFinishTask);
   EXPECT_EQ(host_.requests.back().value, 0);
+  EXPECT_EQ(host_.live_at_finish, 0);  // after a failure the frames are gone before FinishTask
   EXPECT_EQ(CountCode(kAddComment), 0);
   EXPECT_EQ(Messages(), std::vector<std::string>{
                             "There has been an error adding an image to the current file object."});
