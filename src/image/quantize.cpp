@@ -2,6 +2,7 @@
 // reduce the tree, the palette listing, and QuantizeFrames over a frame list.
 #include "image/quantize.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -17,9 +18,15 @@ struct NodeBlockHeader {
   void* previous_bytes;
 };
 
-constexpr size_t kNodeOffset = (sizeof(NodeBlockHeader) + alignof(TreeNode) - 1) /
-                               alignof(TreeNode) * alignof(TreeNode);
-constexpr size_t kNodeBlockBytes = kNodeOffset + sizeof(TreeNode) * kTreeNodesPerBlock;
+// Nodes start on a cache-line boundary inside the block, whatever the block's own alignment.
+constexpr size_t kNodeBlockBytes =
+    sizeof(NodeBlockHeader) + alignof(TreeNode) + sizeof(TreeNode) * kTreeNodesPerBlock;
+
+TreeNode* FirstNode(void* block_bytes) {
+  const auto start = reinterpret_cast<uintptr_t>(block_bytes) + sizeof(NodeBlockHeader);
+  const uintptr_t aligned = (start + alignof(TreeNode) - 1) & ~(uintptr_t{alignof(TreeNode)} - 1);
+  return reinterpret_cast<TreeNode*>(aligned);
+}
 
 // Four times the squared distance of channel value v from the centre of its cell at level j.
 // The centre is low + (size - 1) / 2 for a cell of size 2^(8 - j) starting at low, the value
@@ -52,8 +59,7 @@ TreeNode* NewNode(ColourTree* tree) {
     tree->newest_bytes = bytes;
     tree->nodes_left = kTreeNodesPerBlock;
   }
-  auto* nodes = reinterpret_cast<TreeNode*>(static_cast<uint8_t*>(tree->newest_bytes) + kNodeOffset);
-  TreeNode* node = &nodes[kTreeNodesPerBlock - tree->nodes_left];
+  TreeNode* node = FirstNode(tree->newest_bytes) + (kTreeNodesPerBlock - tree->nodes_left);
   tree->nodes_left--;
   return node;
 }
@@ -62,15 +68,38 @@ bool DeepestLevelFull(const ColourTree* tree) {
   return tree->node_count > tree->node_limit && tree->depth > kMinTreeDepth;
 }
 
+// Bits of a channel value spread to every third position, so that three of them interleave
+// into the child ids of all levels at once: bits 3k + 2, 3k + 1, 3k hold bit k of red, green
+// and blue, and level j's id is the group of bit 8 - j.
+constexpr std::array<uint32_t, 256> MakeSpread() {
+  std::array<uint32_t, 256> table{};
+  for (int v = 0; v < 256; ++v)
+    for (int k = 0; k < 8; ++k) table[v] |= static_cast<uint32_t>((v >> k) & 1) << (3 * k);
+  return table;
+}
+constexpr auto kSpread = MakeSpread();
+
 // Classifies rows from first_row on at one fixed depth, so that the level loop unrolls. Returns
 // the row before which the deepest level must be merged (height when every row is done), or -1
 // when a node cannot be made.
+//
+// Neighbouring pixels mostly share their upper cells, so the nodes of the previous run's path
+// are kept and only the levels below the first differing id are looked up. The root's error is
+// summed in a local (no node is the root's alias), in the same order as run by run in place.
 template <int Depth>
 int ClassifyRows(ColourTree* tree, const DibHeader* frame, int first_row) {
   TreeNode* const root = tree->root;
   const int width = frame->width;
+  double root_error = root->error;
+  TreeNode* path[Depth + 1] = {root};
+  uint32_t path_code = 0;
+  int path_levels = 0;  // levels of path that are valid
+  int result = frame->height;
   for (int y = first_row; y < frame->height; ++y) {
-    if (y > first_row && DeepestLevelFull(tree)) return y;
+    if (y > first_row && DeepestLevelFull(tree)) {
+      result = y;
+      break;
+    }
     const uint8_t* row = ImageRow(frame, y);
     int x = 0;
     while (x < width) {
@@ -79,14 +108,21 @@ int ClassifyRows(ColourTree* tree, const DibHeader* frame, int first_row) {
       int e = 1;
       while (x + e < width && p[3 * e] == b && p[3 * e + 1] == g && p[3 * e + 2] == r) ++e;
       const double weight = e;
-      TreeNode* node = root;
-      for (int j = 1; j <= Depth; ++j) {
-        const int shift = 8 - j;
-        const int id = ((r >> shift) & 1) << 2 | ((g >> shift) & 1) << 1 | ((b >> shift) & 1);
+
+      const uint32_t code = (kSpread[r] << 2 | kSpread[g] << 1 | kSpread[b]) >> (3 * (8 - Depth));
+      const uint32_t diff = code ^ path_code;
+      int common = diff == 0 ? Depth : Depth - 1 - (31 - __builtin_clz(diff)) / 3;
+      if (common > path_levels) common = path_levels;
+      for (int j = common + 1; j <= Depth; ++j) {
+        const int id = static_cast<int>(code >> (3 * (Depth - j))) & 7;
+        TreeNode* node = path[j - 1];
         TreeNode* child = node->children[id];
         if (child == nullptr) {
           child = NewNode(tree);
-          if (child == nullptr) return -1;
+          if (child == nullptr) {
+            root->error = root_error;
+            return -1;
+          }
           child->id = static_cast<uint8_t>(id);
           child->level = static_cast<uint8_t>(j);
           child->parent = node;
@@ -95,19 +131,27 @@ int ClassifyRows(ColourTree* tree, const DibHeader* frame, int first_row) {
           tree->node_count++;
           if (j == Depth) tree->colours++;
         }
-        const int32_t d4 = kCentreDistance4[j][b] + kCentreDistance4[j][r] + kCentreDistance4[j][g];
-        child->error += weight * (0.25 * d4);
-        root->error += child->error;
-        node = child;
+        path[j] = child;
       }
-      node->pixel_count += weight;
-      node->red_sum += weight * r;
-      node->green_sum += weight * g;
-      node->blue_sum += weight * b;
+      path_code = code;
+      path_levels = Depth;
+
+      for (int j = 1; j <= Depth; ++j) {
+        const int32_t d4 = kCentreDistance4[j][b] + kCentreDistance4[j][r] + kCentreDistance4[j][g];
+        TreeNode* child = path[j];
+        child->error += weight * (0.25 * d4);
+        root_error += child->error;
+      }
+      TreeNode* leaf = path[Depth];
+      leaf->pixel_count += weight;
+      leaf->red_sum += weight * r;
+      leaf->green_sum += weight * g;
+      leaf->blue_sum += weight * b;
       x += e;
     }
   }
-  return frame->height;
+  root->error = root_error;
+  return result;
 }
 
 using ClassifyFunction = int (*)(ColourTree*, const DibHeader*, int);
@@ -126,16 +170,50 @@ void MergeLevel(ColourTree* tree, TreeNode* node, int level) {
   }
 }
 
-void PruneBelow(ColourTree* tree, TreeNode* node) {
+// ReduceTree without a walk of the whole tree per pass. A pass with threshold t merges every
+// node whose error is at most t together with its subtree; what remains is therefore fixed by
+// t alone, and it is reached by merging such nodes in error order (merging a node before its
+// merging ancestor only moves its pixels up one step early). The pass's count and next
+// threshold also see the nodes that outlived their own visit but went with an ancestor's merge
+// (passengers here); walking the merging nodes' subtrees finds them, each node once over the
+// whole reduction.
+struct ErrorOrder {
+  double error;
+  TreeNode* node;
+};
+
+bool Linked(const TreeNode* node) { return node->parent->children_mask & (1u << node->id); }
+
+struct PassTally {
+  double threshold;
+  double next_threshold;
+  int32_t passengers;  // populated when their visit came
+  int32_t populated_removed;
+};
+
+// Walks a merging node's subtree in visiting order. Returns the pixels a node passes up at its
+// visit: its own and what its merging children passed; a node that survives its visit keeps them.
+double TallySubtree(const TreeNode* node, PassTally* tally) {
+  double mass = node->pixel_count;
+  if (mass > 0) tally->populated_removed++;
   for (int k = 0; k < 8; ++k) {
-    if (node->children_mask & (1u << k)) PruneBelow(tree, node->children[k]);
+    if (node->children_mask & (1u << k)) mass += TallySubtree(node->children[k], tally);
   }
-  if (node->error <= tree->threshold && node != tree->root) {
-    MergeNode(tree, node);
-    return;
+  if (node->error <= tally->threshold) return mass;
+  if (mass > 0) tally->passengers++;
+  if (node->error < tally->next_threshold) tally->next_threshold = node->error;
+  return 0;
+}
+
+int32_t FillOrder(TreeNode* node, ErrorOrder* order, int32_t k, int32_t* populated) {
+  if (node->pixel_count > 0) (*populated)++;
+  for (int c = 0; c < 8; ++c) {
+    if (node->children_mask & (1u << c)) {
+      order[k++] = ErrorOrder{node->children[c]->error, node->children[c]};
+      k = FillOrder(node->children[c], order, k, populated);
+    }
   }
-  if (node->pixel_count > 0) tree->colours++;
-  if (node->error < tree->next_threshold) tree->next_threshold = node->error;
+  return k;
 }
 
 void ListBelow(ColourTree* tree, TreeNode* node, uint8_t* palette) {
@@ -262,14 +340,44 @@ void MergeNode(ColourTree* tree, TreeNode* node) {
 
 void MergeDeepestLevel(ColourTree* tree) { MergeLevel(tree, tree->root, tree->depth); }
 
-void ReduceTree(ColourTree* tree, int n) {
+int ReduceTree(ColourTree* tree, int n) {
   tree->next_threshold = 0;
+  if (n >= tree->colours) return 1;
+  TreeNode* const root = tree->root;
+  const int32_t count = tree->node_count - 1;
+  OwnedBlock block(AllocBlock(kBlockMovable, sizeof(ErrorOrder) * static_cast<size_t>(count > 0 ? count : 1)));
+  if (!block) return 0;
+  BlockLock lock(block.get());
+  if (!lock.ok()) return 0;
+  auto* order = lock.as<ErrorOrder>();
+  int32_t populated = 0;  // linked nodes holding pixels, the root included
+  FillOrder(root, order, 0, &populated);
+  std::sort(order, order + count, [](const ErrorOrder& a, const ErrorOrder& b) { return a.error < b.error; });
+
+  int32_t first = 0;  // entries before first are merged or at most the last threshold
   while (n < tree->colours) {
     tree->threshold = tree->next_threshold;
-    tree->next_threshold = tree->root->error - 1;
-    tree->colours = 0;
-    PruneBelow(tree, tree->root);
+    PassTally tally{tree->threshold, root->error - 1, 0, 0};
+    for (; first < count && order[first].error <= tally.threshold; ++first) {
+      TreeNode* node = order[first].node;
+      if (!Linked(node)) continue;
+      TreeNode* parent = node->parent;
+      const bool parent_was_empty = !(parent->pixel_count > 0);
+      TallySubtree(node, &tally);
+      MergeNode(tree, node);
+      if (parent_was_empty && parent->pixel_count > 0) populated++;
+    }
+    populated -= tally.populated_removed;
+    // The smallest error of the nodes left is the first linked entry; the unlinked ones before
+    // it went with a merge and are never looked at again.
+    while (first < count && !Linked(order[first].node)) ++first;
+    if (first < count && order[first].error < tally.next_threshold) {
+      tally.next_threshold = order[first].error;
+    }
+    tree->next_threshold = tally.next_threshold;
+    tree->colours = populated + tally.passengers;
   }
+  return 1;
 }
 
 int ListTreeColours(ColourTree* tree, uint8_t* palette, int limit) {
@@ -319,7 +427,7 @@ int QuantizeFrames(int* colours, uint8_t* palette, const FrameList* frames) {
     *colours = exact->distinct;
     return 1;
   }
-  ReduceTree(&tree, limit);
+  if (!ReduceTree(&tree, limit)) return 0;
   *colours = ListTreeColours(&tree, palette, limit);
   return 1;
 }

@@ -13,19 +13,21 @@ namespace segora {
 
 // One cell of the colour cube. Child k covers the half of each channel range that bit
 // (8 - level of the child) of red, green and blue selects: k = 4 red bit + 2 green bit + blue bit.
-struct TreeNode {
+// Two cache lines: the child links, then what a pixel's visit updates.
+struct alignas(64) TreeNode {
   TreeNode* children[8];  // child k, or null
-  TreeNode* parent;       // the root is its own parent
   double error;           // weighted squared distance of the pixels that passed, from the centre
   double pixel_count;     // pixels assigned here (directly or through merged children)
   double red_sum;
   double green_sum;
   double blue_sum;
+  TreeNode* parent;       // the root is its own parent
   int32_t colour_number;  // palette position given by ListTreeColours
   uint8_t id;             // which child of its parent, 0..7
   uint8_t level;          // the root is level 0
   uint8_t children_mask;  // bit k set while child k exists
 };
+static_assert(sizeof(TreeNode) == 128);
 
 // Merging of the deepest level starts when the node count exceeds this at the start of a row.
 inline constexpr int32_t kMaxTreeNodes = 266817;
@@ -79,9 +81,13 @@ void MergeNode(ColourTree* tree, TreeNode* node);
 // the depth.
 void MergeDeepestLevel(ColourTree* tree);
 
-// Merges nodes by rising error, one threshold per pass, until at most n nodes hold pixels.
-// tree->colours is then the count of populated nodes the last pass saw.
-void ReduceTree(ColourTree* tree, int n);
+// Merges nodes by rising error until at most n nodes hold pixels. Each pass merges (with its
+// subtree) every node whose error is at most the pass's threshold, the smallest error that
+// outlived the pass before, and counts the populated nodes that outlived their own visit,
+// children before parents; passes repeat while that count exceeds n. tree->colours is then the
+// last count. 1 on success; 0 when the working block cannot be allocated or locked (the tree
+// stays valid and must still be released).
+[[nodiscard]] int ReduceTree(ColourTree* tree, int n);
 
 // Writes the rounded mean colour of every populated node (children before their parent, in id
 // order) to the next palette position, at most limit positions, and numbers the nodes. Returns

@@ -35,7 +35,7 @@ struct TableData {
   uint32_t cube_entry[kCubeTableSize];   // the cube's entry, packed
   uint16_t exact_group[kCubeTableSize];  // 0: no palette colour in the cell; else group + 1
   uint16_t group_begin[257];             // group g: exact entries group_begin[g] .. [g + 1]
-  uint32_t exact_entry[256];             // distinct palette colours, packed with first index
+  uint32_t exact_entry[256];             // the first count entries, packed, grouped by cell
   uint32_t candidate_begin[kCandidateCells + 1];
 };
 static_assert(offsetof(TableData, cube) == 0);

@@ -96,20 +96,14 @@ void FillCube(TableData* t, const uint8_t* palette) {
   }
 }
 
-// Groups the distinct colours among the first n entries (each with the first index that has
-// it) by the cube cell they fall in, so a pixel only compares with the colours of its cell.
+// Groups the first n entries by the cube cell their colour falls in, so a pixel only compares
+// with the colours of its own cell. Within a group the entries keep index order, so the first
+// equal one found is the first in the palette.
 void FillExactGroups(TableData* t, const uint8_t* palette, int n) {
-  int unique[kPaletteEntries];
-  int unique_count = 0;
-  for (int i = 0; i < n; ++i) {
-    bool seen = false;
-    for (int j = 0; j < i && !seen; ++j) seen = std::memcmp(palette + 3 * i, palette + 3 * j, 3) == 0;
-    if (!seen) unique[unique_count++] = i;
-  }
   int group_size[kPaletteEntries] = {};
   int groups = 0;
-  for (int u = 0; u < unique_count; ++u) {
-    const uint8_t* c = palette + 3 * unique[u];
+  for (int i = 0; i < n; ++i) {
+    const uint8_t* c = palette + 3 * i;
     uint16_t& group = t->exact_group[CubeCell(c[0], c[1], c[2])];
     if (group == 0) group = static_cast<uint16_t>(++groups);
     group_size[group - 1]++;
@@ -122,8 +116,7 @@ void FillExactGroups(TableData* t, const uint8_t* palette, int n) {
     begin += group_size[g];
   }
   t->group_begin[groups] = static_cast<uint16_t>(begin);
-  for (int u = 0; u < unique_count; ++u) {
-    const int i = unique[u];
+  for (int i = 0; i < n; ++i) {
     const uint8_t* c = palette + 3 * i;
     const int g = t->exact_group[CubeCell(c[0], c[1], c[2])] - 1;
     t->exact_entry[cursor[g]++] = PackEntry(c[0], c[1], c[2], i);

@@ -16,9 +16,23 @@ inline constexpr const char* kHostTooOldMessage =
 // later.
 [[nodiscard]] int HostInterfaceSupported(const HostContext& context);
 
-// Refuses a host that is too old with kHostTooOldMessage over parent and returns 0; otherwise
-// returns 1. A null context is refused without a message. The main dialog does not run yet:
-// a supported host gets 1 at once.
+// The label font PLUGIN16DoBuild makes for the dialogs (the list's labels): 13 pixels high,
+// face "Arial", default attributes. Text is drawn by the view, so the font is a record the view
+// reads while the dialogs run.
+struct LabelFont {
+  const char* face;
+  int32_t height;  // pixels
+};
+inline constexpr LabelFont kLabelFontSpec = {"Arial", 13};
+
+// The label font while RunPluginBuild runs its dialog, nullptr otherwise.
+[[nodiscard]] const LabelFont* CurrentLabelFont();
+
+// What PLUGIN16DoBuild does. Refuses a host that is too old with kHostTooOldMessage over parent
+// and returns 0 (a null context is refused without a message). Otherwise creates the label font,
+// runs the main dialog modally over parent through the current view with the context, deletes
+// the font, repaints the parent at once and returns 1, whatever the dialog's outcome (a context
+// without a callback shows "Internal error" and the dialog ends at once).
 [[nodiscard]] int32_t RunPluginBuild(WindowId parent, const HostContext* context);
 
 }  // namespace segora

@@ -285,4 +285,114 @@ int32_t ListItemText(WindowId dialog, int32_t control, int32_t index, char* text
   return n > 0 ? n : 0;
 }
 
+// ---- Drawing services -----------------------------------------------------------------------
+
+int SetOwnerDraw(WindowId dialog, int32_t control, int on) {
+  const View* v = g_current_view;
+  if (v == nullptr || v->ops->set_owner_draw == nullptr) return 0;
+  return v->ops->set_owner_draw(v->self, dialog, control, on);
+}
+
+int GetControlRect(WindowId dialog, int32_t control, ViewRect* rect) {
+  const View* v = g_current_view;
+  if (v == nullptr || v->ops->get_control_rect == nullptr) return 0;
+  return v->ops->get_control_rect(v->self, dialog, control, rect);
+}
+
+int SetControlSize(WindowId dialog, int32_t control, int32_t width, int32_t height) {
+  const View* v = g_current_view;
+  if (v == nullptr || v->ops->set_control_size == nullptr) return 0;
+  return v->ops->set_control_size(v->self, dialog, control, width, height);
+}
+
+int GetControlData(WindowId dialog, int32_t control, uint32_t* data) {
+  const View* v = g_current_view;
+  if (v == nullptr || v->ops->get_control_data == nullptr) return 0;
+  return v->ops->get_control_data(v->self, dialog, control, data);
+}
+
+int SetControlData(WindowId dialog, int32_t control, uint32_t data) {
+  const View* v = g_current_view;
+  if (v == nullptr || v->ops->set_control_data == nullptr) return 0;
+  return v->ops->set_control_data(v->self, dialog, control, data);
+}
+
+int SetControlFont(WindowId dialog, int32_t control, int32_t font) {
+  const View* v = g_current_view;
+  if (v == nullptr || v->ops->set_control_font == nullptr) return 0;
+  return v->ops->set_control_font(v->self, dialog, control, font);
+}
+
+uint32_t SystemColour(int32_t index) {
+  if (index < 0 || index >= kSystemColourCount) return 0;
+  const View* v = g_current_view;
+  uint32_t colour = 0;
+  if (v != nullptr && v->ops->system_colour != nullptr &&
+      v->ops->system_colour(v->self, index, &colour))
+    return colour & 0xFFFFFFu;
+  return kDefaultSystemColours[index];
+}
+
+int DrawOwnerText(WindowId dialog, const OwnerDrawRequest& request, const OwnerDrawText& text) {
+  const View* v = g_current_view;
+  if (v == nullptr || v->ops->draw_text == nullptr || text.text == nullptr) return 0;
+  return v->ops->draw_text(v->self, dialog, &request, &text);
+}
+
+int MeasureText(WindowId dialog, int32_t font, const char* text, int32_t* width,
+                int32_t* height) {
+  const View* v = g_current_view;
+  if (v == nullptr || v->ops->measure_text == nullptr || text == nullptr) return 0;
+  return v->ops->measure_text(v->self, dialog, font, text, width, height);
+}
+
+int PostCommand(WindowId dialog, int32_t control, int32_t notification) {
+  const View* v = g_current_view;
+  if (v == nullptr || v->ops->post_command == nullptr) return 0;
+  return v->ops->post_command(v->self, dialog, control, notification);
+}
+
+int OpenWebPage(const char* address) {
+  const View* v = g_current_view;
+  if (v == nullptr || v->ops->open_web_page == nullptr || address == nullptr) return 0;
+  return v->ops->open_web_page(v->self, address);
+}
+
+int32_t ListItemFromPoint(WindowId dialog, int32_t control, int32_t screen_x, int32_t screen_y,
+                          int autoscroll) {
+  const View* v = g_current_view;
+  if (v == nullptr || v->ops->list_item_from_point == nullptr) return -1;
+  return v->ops->list_item_from_point(v->self, dialog, control, screen_x, screen_y, autoscroll);
+}
+
+int ListItemRect(WindowId dialog, int32_t control, int32_t index, ViewRect* rect) {
+  const View* v = g_current_view;
+  if (v == nullptr || v->ops->list_get_item_rect == nullptr) return 0;
+  return v->ops->list_get_item_rect(v->self, dialog, control, index, rect);
+}
+
+int SetMouseCapture(WindowId dialog, int32_t control) {
+  const View* v = g_current_view;
+  if (v == nullptr || v->ops->set_capture == nullptr) return 0;
+  return v->ops->set_capture(v->self, dialog, control);
+}
+
+int ReleaseMouseCapture() {
+  const View* v = g_current_view;
+  if (v == nullptr || v->ops->release_capture == nullptr) return 0;
+  return v->ops->release_capture(v->self);
+}
+
+int HasMouseCapture(WindowId dialog, int32_t control) {
+  const View* v = g_current_view;
+  if (v == nullptr || v->ops->has_capture == nullptr) return 0;
+  return v->ops->has_capture(v->self, dialog, control);
+}
+
+int SetCursorShape(int32_t cursor) {
+  const View* v = g_current_view;
+  if (v == nullptr || v->ops->set_cursor == nullptr) return 0;
+  return v->ops->set_cursor(v->self, cursor);
+}
+
 }  // namespace segora

@@ -27,7 +27,21 @@ struct ViewRect {
 
 // ---- Events into a dialog's logic ------------------------------------------------------------
 
-enum class DialogEventKind : int32_t { kInit, kCommand, kOwnerDraw, kTimer, kDestroy };
+// kMouse: a left-button or move event of a list box (for the drag handling); a handler that
+// returns 0 leaves it to the list box's own behaviour. kEraseBackground: the dialog's client
+// area is to be painted into draw.canvas (draw.control 0); 1 = painted. kControlColour: a
+// control (event.control, of kind event.control_kind) asks for its paint colours; 1 = draw it
+// transparently, in the system window-text colour, with a hollow brush; 0 = the system's colours.
+enum class DialogEventKind : int32_t {
+  kInit,
+  kCommand,
+  kOwnerDraw,
+  kTimer,
+  kDestroy,
+  kMouse,
+  kEraseBackground,
+  kControlColour,
+};
 
 // Command notifications (the values of the Win32 notification codes, so that view passes them
 // through unchanged).
@@ -53,14 +67,68 @@ struct OwnerDrawRequest {
   ImageHandle canvas;
 };
 
+// Mouse actions of MouseEvent::action.
+inline constexpr int32_t kMouseLeftDown = 1;
+inline constexpr int32_t kMouseMove = 2;
+inline constexpr int32_t kMouseLeftUp = 3;
+
+struct MouseEvent {
+  int32_t action;              // kMouse*
+  int32_t x, y;                // in the control's client coordinates
+  int32_t screen_x, screen_y;  // the same point in screen pixels
+};
+
 struct DialogEvent {
   DialogEventKind kind;
   WindowId dialog;
-  int32_t control;        // kCommand: the control; kOwnerDraw: same as draw.control
-  int32_t notification;   // kCommand: kNotify*
-  int32_t timer;          // kTimer: the timer id
-  OwnerDrawRequest draw;  // kOwnerDraw
+  int32_t control;          // kCommand, kMouse, kControlColour: the control; kOwnerDraw: draw.control
+  int32_t notification;     // kCommand: kNotify*
+  int32_t timer;            // kTimer: the timer id
+  OwnerDrawRequest draw;    // kOwnerDraw, kEraseBackground
+  MouseEvent mouse;         // kMouse
+  ControlKind control_kind; // kControlColour
 };
+
+// ---- Text over owner-drawn items ------------------------------------------------------------
+// The logic draws pixels; text is the view's. A drawing routine hands its texts to the view with
+// DrawOwnerText while it handles the request; the view draws them over the canvas, transparently.
+
+// Format bits of OwnerDrawText::format (the values of the Win32 text-drawing flags).
+inline constexpr uint32_t kTextCentre = 0x0001;       // horizontally centred in rect
+inline constexpr uint32_t kTextVCentre = 0x0004;      // vertically centred (single line)
+inline constexpr uint32_t kTextSingleLine = 0x0020;
+inline constexpr uint32_t kTextNoPrefix = 0x0800;     // "&" shows as itself
+inline constexpr uint32_t kTextEndEllipsis = 0x8000;  // cut with "..." when it does not fit
+
+// Fonts the logic names; the view creates and deletes them.
+inline constexpr int32_t kFontDialog = 0;  // the dialog's own font (8-point "MS Sans Serif")
+inline constexpr int32_t kFontLabel = 1;   // 13-pixel "Arial", the list labels
+inline constexpr int32_t kFontTitle = 2;   // 28-pixel bold "Times New Roman", the About title
+
+struct OwnerDrawText {
+  const char* text;
+  ViewRect rect;     // the control's client coordinates, like OwnerDrawRequest::rect
+  uint32_t colour;   // 0x00BBGGRR
+  uint32_t format;   // kText* bits
+  int32_t font;      // kFont*
+};
+
+// System colours the logic paints with (SystemColour; 0x00BBGGRR).
+inline constexpr int32_t kColourButtonFace = 0;
+inline constexpr int32_t kColourButtonShadow = 1;
+inline constexpr int32_t kColourButtonHighlight = 2;
+inline constexpr int32_t kColourButtonDarkShadow = 3;
+inline constexpr int32_t kColourButtonLight = 4;
+inline constexpr int32_t kColourButtonText = 5;
+inline constexpr int32_t kColourWindowText = 6;
+inline constexpr int32_t kSystemColourCount = 7;
+// What SystemColour gives when the view does not say (a classic grey scheme).
+inline constexpr uint32_t kDefaultSystemColours[kSystemColourCount] = {
+    0xC0C0C0, 0x808080, 0xFFFFFF, 0x404040, 0xDFDFDF, 0x000000, 0x000000};
+
+// Cursor shapes of SetCursorShape; positive values are cursor resources (6001, the drag cursor).
+inline constexpr int32_t kCursorArrow = 0;
+inline constexpr int32_t kCursorNotAllowed = -1;
 
 // A dialog's logic: returns 1 when it handled the event (0 leaves it to the view's default).
 // state is the caller's record handed to RunModalDialog; the logic keeps everything there.
@@ -128,6 +196,32 @@ struct ViewOps {
                           int32_t maximum);
   int (*updown_get_position)(void* self, WindowId dialog, int32_t control, int32_t* position);
   int (*updown_set_position)(void* self, WindowId dialog, int32_t control, int32_t position);
+  // Drawing services of the dialogs (owner-drawn buttons, text over owner-drawn items, colours).
+  // These and the mouse tracking below default to none, so a view that leaves them out still
+  // builds; the calls then fail as documented.
+  int (*set_owner_draw)(void* self, WindowId dialog, int32_t control, int on) = nullptr;
+  int (*get_control_rect)(void* self, WindowId dialog, int32_t control, ViewRect* rect) = nullptr;
+  int (*set_control_size)(void* self, WindowId dialog, int32_t control, int32_t width,
+                          int32_t height) = nullptr;
+  int (*get_control_data)(void* self, WindowId dialog, int32_t control, uint32_t* data) = nullptr;
+  int (*set_control_data)(void* self, WindowId dialog, int32_t control, uint32_t data) = nullptr;
+  int (*set_control_font)(void* self, WindowId dialog, int32_t control, int32_t font) = nullptr;
+  int (*system_colour)(void* self, int32_t index, uint32_t* colour) = nullptr;
+  int (*draw_text)(void* self, WindowId dialog, const OwnerDrawRequest* request,
+                   const OwnerDrawText* text) = nullptr;
+  int (*measure_text)(void* self, WindowId dialog, int32_t font, const char* text, int32_t* width,
+                      int32_t* height) = nullptr;
+  int (*post_command)(void* self, WindowId dialog, int32_t control, int32_t notification) = nullptr;
+  int (*open_web_page)(void* self, const char* address) = nullptr;
+  // Mouse tracking of list boxes (the drag handling).
+  int32_t (*list_item_from_point)(void* self, WindowId dialog, int32_t control, int32_t screen_x,
+                                  int32_t screen_y, int autoscroll) = nullptr;
+  int (*list_get_item_rect)(void* self, WindowId dialog, int32_t control, int32_t index,
+                            ViewRect* rect) = nullptr;
+  int (*set_capture)(void* self, WindowId dialog, int32_t control) = nullptr;
+  int (*release_capture)(void* self) = nullptr;
+  int (*has_capture)(void* self, WindowId dialog, int32_t control) = nullptr;
+  int (*set_cursor)(void* self, int32_t cursor) = nullptr;
 };
 
 struct View {
@@ -232,5 +326,43 @@ int ListSetItemHeight(WindowId dialog, int32_t control, int32_t height);
 int UpDownSetRange(WindowId dialog, int32_t control, int32_t minimum, int32_t maximum);
 [[nodiscard]] int UpDownPosition(WindowId dialog, int32_t control, int32_t* position);
 int UpDownSetPosition(WindowId dialog, int32_t control, int32_t position);
+
+// ---- Drawing services -----------------------------------------------------------------------
+
+// From now on (on = 1) the view does not draw the control itself but sends owner-draw requests
+// for it, with kDrawSelected while it is pressed and kDrawDisabled while it is disabled.
+int SetOwnerDraw(WindowId dialog, int32_t control, int on);
+// The control's rectangle in the dialog's client coordinates.
+[[nodiscard]] int GetControlRect(WindowId dialog, int32_t control, ViewRect* rect);
+// Resizes a control in pixels, keeping its top-left corner.
+int SetControlSize(WindowId dialog, int32_t control, int32_t width, int32_t height);
+// One 32-bit value a control carries for the logic (0 until set).
+[[nodiscard]] int GetControlData(WindowId dialog, int32_t control, uint32_t* data);
+int SetControlData(WindowId dialog, int32_t control, uint32_t data);
+int SetControlFont(WindowId dialog, int32_t control, int32_t font);
+// System colour kColour* as 0x00BBGGRR; kDefaultSystemColours when the view does not say.
+[[nodiscard]] uint32_t SystemColour(int32_t index);
+// Hands a text to the view to draw over the owner-drawn item of request (see above).
+int DrawOwnerText(WindowId dialog, const OwnerDrawRequest& request, const OwnerDrawText& text);
+// Width and height in pixels of text on one line in font; 0 when the view cannot tell.
+[[nodiscard]] int MeasureText(WindowId dialog, int32_t font, const char* text, int32_t* width,
+                              int32_t* height);
+// Queues a command notification to the dialog's logic; it arrives after the current event.
+int PostCommand(WindowId dialog, int32_t control, int32_t notification);
+// Opens an address in the user's web browser; 0 when that fails.
+[[nodiscard]] int OpenWebPage(const char* address);
+
+// The list entry under a screen point, -1 when none; with autoscroll = 1 a point above or below
+// the list scrolls it by one entry (and gives -1).
+[[nodiscard]] int32_t ListItemFromPoint(WindowId dialog, int32_t control, int32_t screen_x,
+                                        int32_t screen_y, int autoscroll);
+// Entry index's rectangle in the list's client coordinates.
+[[nodiscard]] int ListItemRect(WindowId dialog, int32_t control, int32_t index, ViewRect* rect);
+// Mouse capture: the control gets every mouse event until it is released.
+int SetMouseCapture(WindowId dialog, int32_t control);
+int ReleaseMouseCapture();
+[[nodiscard]] int HasMouseCapture(WindowId dialog, int32_t control);
+// kCursorArrow, kCursorNotAllowed or a cursor resource id.
+int SetCursorShape(int32_t cursor);
 
 }  // namespace segora

@@ -8,6 +8,7 @@
 #include "plugin/plugin_build.h"
 #include "plugin/plugin_info.h"
 #include "ui/headless/headless_view.h"
+#include "ui/main_dialog_harness.h"
 
 namespace segora {
 namespace {
@@ -19,11 +20,13 @@ TEST(PluginBuild, RefusesHostsBeforeInterfaceGenerationSixteenWithTheMessage) {
   };
   const Case cases[] = {{0x0000, 0}, {0x0FFF, 0}, {0x1000, 1},
                         {0x10FF, 1}, {0x2000, 1}, {0xFFFF, 1}};
+  const testing::ScopedConfigHome home;  // an accepted host runs the main dialog, which saves
   for (const Case& c : cases) {
     HeadlessView headless;
     ScopedCurrentView use(HeadlessViewOf(&headless));
     const WindowId parent = HeadlessCreateWindow(&headless, 0, nullptr);
-    HostContext context{};
+    testing::FakeHost host;
+    HostContext context = testing::MakeContext(&host, 0);
     context.interface_version = c.version;
     EXPECT_EQ(RunPluginBuild(parent, &context), c.result) << std::hex << c.version;
     if (c.result == 0) {

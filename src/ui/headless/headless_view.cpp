@@ -50,10 +50,36 @@ bool HookFires(int* hook) {
   return --*hook == 0;
 }
 
-int SendEvent(HeadlessView* view, WindowId window, const DialogEvent& event) {
+int DeliverEvent(HeadlessView* view, WindowId window, const DialogEvent& event) {
   HeadlessWindow* w = HeadlessFindWindow(view, window);
   if (w == nullptr || w->dialog_class == nullptr || w->dialog_class->handler == nullptr) return 0;
   return w->dialog_class->handler(event, w->state);
+}
+
+// Delivers the commands the logic posted, once no event is being handled any more.
+void FlushPosted(HeadlessView* view) {
+  while (view->event_depth == 0 && !view->posted.empty()) {
+    const HeadlessPosted posted = view->posted.front();
+    view->posted.erase(view->posted.begin());
+    DialogEvent command{};
+    command.kind = DialogEventKind::kCommand;
+    command.dialog = posted.window;
+    command.control = posted.control;
+    command.notification = posted.notification;
+    view->event_depth++;
+    DeliverEvent(view, posted.window, command);
+    view->event_depth--;
+  }
+}
+
+// Delivers an event; commands the logic posts meanwhile arrive once the outermost event has
+// been handled, as posted messages do.
+int SendEvent(HeadlessView* view, WindowId window, const DialogEvent& event) {
+  view->event_depth++;
+  const int result = DeliverEvent(view, window, event);
+  view->event_depth--;
+  FlushPosted(view);
+  return result;
 }
 
 DialogEvent MakeEvent(DialogEventKind kind, WindowId window) {
@@ -439,6 +465,155 @@ int UpDownSetPositionOp(void* self, WindowId dialog, int32_t control, int32_t po
   return 1;
 }
 
+// ---- Drawing and mouse services --------------------------------------------------------------
+
+// Pixel sizes of the fonts the logic names: cell height and average character width.
+constexpr int32_t kFontHeights[] = {13, 13, 28};
+constexpr int32_t kFontWidths[] = {6, 6, 14};
+
+int32_t ItemHeight(const HeadlessControl& c) {
+  return c.item_height > 0 ? c.item_height : 16;
+}
+
+int SetOwnerDrawOp(void* self, WindowId dialog, int32_t control, int on) {
+  HeadlessControl* c = Find(self, dialog, control);
+  if (c == nullptr) return 0;
+  c->owner_draw = on != 0;
+  return 1;
+}
+
+int GetControlRectOp(void* self, WindowId dialog, int32_t control, ViewRect* rect) {
+  HeadlessControl* c = Find(self, dialog, control);
+  if (c == nullptr) return 0;
+  *rect = c->rect;
+  return 1;
+}
+
+int SetControlSizeOp(void* self, WindowId dialog, int32_t control, int32_t width,
+                     int32_t height) {
+  HeadlessControl* c = Find(self, dialog, control);
+  if (c == nullptr || width < 0 || height < 0) return 0;
+  c->rect.right = c->rect.left + width;
+  c->rect.bottom = c->rect.top + height;
+  return 1;
+}
+
+int GetControlDataOp(void* self, WindowId dialog, int32_t control, uint32_t* data) {
+  HeadlessControl* c = Find(self, dialog, control);
+  if (c == nullptr) return 0;
+  *data = c->data;
+  return 1;
+}
+
+int SetControlDataOp(void* self, WindowId dialog, int32_t control, uint32_t data) {
+  HeadlessControl* c = Find(self, dialog, control);
+  if (c == nullptr) return 0;
+  c->data = data;
+  return 1;
+}
+
+int SetControlFontOp(void* self, WindowId dialog, int32_t control, int32_t font) {
+  HeadlessControl* c = Find(self, dialog, control);
+  if (c == nullptr || font < 0 || font > kFontTitle) return 0;
+  c->font = font;
+  return 1;
+}
+
+int SystemColourOp(void* self, int32_t index, uint32_t* colour) {
+  if (index < 0 || index >= kSystemColourCount) return 0;
+  *colour = Self(self)->system_colours[index];
+  return 1;
+}
+
+int DrawTextOp(void* self, WindowId dialog, const OwnerDrawRequest* request,
+               const OwnerDrawText* text) {
+  Self(self)->texts.push_back({dialog, request->control, request->item, text->text, text->rect,
+                               text->colour, text->format, text->font});
+  return 1;
+}
+
+int MeasureTextOp(void* /*self*/, WindowId /*dialog*/, int32_t font, const char* text,
+                  int32_t* width, int32_t* height) {
+  if (font < 0 || font > kFontTitle) return 0;
+  if (width != nullptr) *width = static_cast<int32_t>(std::strlen(text)) * kFontWidths[font];
+  if (height != nullptr) *height = kFontHeights[font];
+  return 1;
+}
+
+int PostCommandOp(void* self, WindowId dialog, int32_t control, int32_t notification) {
+  if (HeadlessFindWindow(Self(self), dialog) == nullptr) return 0;
+  Self(self)->posted.push_back({dialog, control, notification});
+  return 1;
+}
+
+int OpenWebPageOp(void* self, const char* address) {
+  Self(self)->web_pages.emplace_back(address);
+  return Self(self)->web_page_result;
+}
+
+// A screen point in a control's client coordinates.
+bool ToControlClient(HeadlessView* view, WindowId window, const HeadlessControl& c, int32_t sx,
+                     int32_t sy, int32_t* x, int32_t* y) {
+  HeadlessWindow* w = HeadlessFindWindow(view, window);
+  if (w == nullptr) return false;
+  *x = sx - w->rect.left - c.rect.left;
+  *y = sy - w->rect.top - c.rect.top;
+  return true;
+}
+
+int32_t ListItemFromPointOp(void* self, WindowId dialog, int32_t control, int32_t screen_x,
+                            int32_t screen_y, int autoscroll) {
+  HeadlessControl* c = List(self, dialog, control);
+  int32_t x = 0;
+  int32_t y = 0;
+  if (c == nullptr || !ToControlClient(Self(self), dialog, *c, screen_x, screen_y, &x, &y))
+    return -1;
+  const int32_t height = c->rect.bottom - c->rect.top;
+  const int32_t count = static_cast<int32_t>(c->entries.size());
+  if (y < 0 || y >= height) {
+    if (autoscroll != 0) {
+      if (y < 0 && c->top_index > 0) c->top_index--;
+      if (y >= height && c->top_index + height / ItemHeight(*c) < count) c->top_index++;
+    }
+    return -1;
+  }
+  if (x < 0 || x >= c->rect.right - c->rect.left) return -1;
+  const int32_t index = c->top_index + y / ItemHeight(*c);
+  return index < count ? index : -1;
+}
+
+int ListGetItemRectOp(void* self, WindowId dialog, int32_t control, int32_t index,
+                      ViewRect* rect) {
+  HeadlessControl* c = List(self, dialog, control);
+  if (c == nullptr || !ValidIndex(*c, index)) return 0;
+  const int32_t h = ItemHeight(*c);
+  const int32_t top = (index - c->top_index) * h;
+  *rect = {0, top, c->rect.right - c->rect.left, top + h};
+  return 1;
+}
+
+int SetCaptureOp(void* self, WindowId dialog, int32_t control) {
+  if (Find(self, dialog, control) == nullptr) return 0;
+  Self(self)->capture_window = dialog;
+  Self(self)->capture_control = control;
+  return 1;
+}
+
+int ReleaseCaptureOp(void* self) {
+  Self(self)->capture_window = 0;
+  Self(self)->capture_control = 0;
+  return 1;
+}
+
+int HasCaptureOp(void* self, WindowId dialog, int32_t control) {
+  return Self(self)->capture_window == dialog && Self(self)->capture_control == control ? 1 : 0;
+}
+
+int SetCursorOp(void* self, int32_t cursor) {
+  Self(self)->cursor = cursor;
+  return 1;
+}
+
 const ViewOps kHeadlessOps = {
     .run_modal = RunModal,
     .end_dialog = EndDialogOp,
@@ -483,6 +658,23 @@ const ViewOps kHeadlessOps = {
     .updown_set_range = UpDownSetRangeOp,
     .updown_get_position = UpDownGetPositionOp,
     .updown_set_position = UpDownSetPositionOp,
+    .set_owner_draw = SetOwnerDrawOp,
+    .get_control_rect = GetControlRectOp,
+    .set_control_size = SetControlSizeOp,
+    .get_control_data = GetControlDataOp,
+    .set_control_data = SetControlDataOp,
+    .set_control_font = SetControlFontOp,
+    .system_colour = SystemColourOp,
+    .draw_text = DrawTextOp,
+    .measure_text = MeasureTextOp,
+    .post_command = PostCommandOp,
+    .open_web_page = OpenWebPageOp,
+    .list_item_from_point = ListItemFromPointOp,
+    .list_get_item_rect = ListGetItemRectOp,
+    .set_capture = SetCaptureOp,
+    .release_capture = ReleaseCaptureOp,
+    .has_capture = HasCaptureOp,
+    .set_cursor = SetCursorOp,
 };
 
 }  // namespace
@@ -510,7 +702,11 @@ WindowId HeadlessCreateWindow(HeadlessView* view, WindowId owner, const DialogTe
       if (t.id == 0 || t.id == -1) continue;  // unaddressed labels hold no state worth keeping
       HeadlessAddControl(view, id, t.id, t.kind, t.style);
       HeadlessControl* c = HeadlessFindControl(view, id, t.id);
-      if (c != nullptr && t.text != nullptr) c->text = t.text;
+      if (c == nullptr) continue;
+      if (t.text != nullptr) c->text = t.text;
+      const int32_t x = t.x * kBaseUnitX / 4;
+      const int32_t y = t.y * kBaseUnitY / 8;
+      c->rect = {x, y, x + t.width * kBaseUnitX / 4, y + t.height * kBaseUnitY / 8};
     }
   }
   return id;
@@ -526,6 +722,7 @@ int HeadlessAddControl(HeadlessView* view, WindowId window, int32_t id, ControlK
   c.style = style;
   c.enabled = (style & kStyleDisabled) == 0;
   c.visible = (style & kStyleHidden) == 0;
+  c.owner_draw = kind == ControlKind::kOwnerDrawButton || (style & kStyleOwnerDraw) != 0;
   w->controls.push_back(std::move(c));
   return 1;
 }
@@ -600,6 +797,114 @@ int HeadlessFireTimer(HeadlessView* view, WindowId window, int32_t timer) {
   DialogEvent event = MakeEvent(DialogEventKind::kTimer, window);
   event.timer = timer;
   return SendEvent(view, window, event);
+}
+
+// ---- Drawing and the mouse --------------------------------------------------------------------
+
+ImageHandle HeadlessDrawItem(HeadlessView* view, WindowId window, int32_t control, int32_t item,
+                             uint32_t extra_state, uint32_t background) {
+  HeadlessWindow* w = HeadlessFindWindow(view, window);
+  HeadlessControl* c = HeadlessFindControl(view, window, control);
+  if (w == nullptr || c == nullptr) return 0;
+  OwnerDrawRequest request{};
+  request.control = control;
+  request.item = 0;
+  request.rect = {0, 0, c->rect.right - c->rect.left, c->rect.bottom - c->rect.top};
+  if (c->kind == ControlKind::kListBox) {
+    if (!ListGetItemRectOp(view, window, control, item, &request.rect)) return 0;
+    request.item = item;
+    if (c->entries[static_cast<size_t>(item)].selected) request.state |= kDrawSelected;
+  }
+  if (!c->enabled) request.state |= kDrawDisabled;
+  if (w->focus == control) request.state |= kDrawFocus;
+  request.state |= extra_state;
+  const int32_t width = request.rect.right - request.rect.left;
+  const int32_t height = request.rect.bottom - request.rect.top;
+  request.canvas = CreateImage(width, height, nullptr, 24);
+  if (request.canvas == 0) return 0;
+  {
+    BlockLock lock(request.canvas);
+    if (!lock.ok()) {
+      FreeBlock(request.canvas);
+      return 0;
+    }
+    auto* h = lock.as<DibHeader>();
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x) WritePixel(h, x, y, background);
+  }
+  DialogEvent event = MakeEvent(DialogEventKind::kOwnerDraw, window);
+  event.control = control;
+  event.draw = request;
+  SendEvent(view, window, event);
+  return request.canvas;
+}
+
+ImageHandle HeadlessPaintBackground(HeadlessView* view, WindowId window, int* handled) {
+  HeadlessWindow* w = HeadlessFindWindow(view, window);
+  if (w == nullptr) return 0;
+  DialogEvent event = MakeEvent(DialogEventKind::kEraseBackground, window);
+  event.draw.rect = {0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+  event.draw.canvas = CreateImage(event.draw.rect.right, event.draw.rect.bottom, nullptr, 24);
+  if (event.draw.canvas == 0) return 0;
+  const int result = SendEvent(view, window, event);
+  if (handled != nullptr) *handled = result;
+  return event.draw.canvas;
+}
+
+int HeadlessAskControlColour(HeadlessView* view, WindowId window, int32_t control) {
+  HeadlessControl* c = HeadlessFindControl(view, window, control);
+  if (c == nullptr) return 0;
+  DialogEvent event = MakeEvent(DialogEventKind::kControlColour, window);
+  event.control = control;
+  event.control_kind = c->kind;
+  return SendEvent(view, window, event);
+}
+
+int HeadlessListMouse(HeadlessView* view, WindowId window, int32_t control, int32_t action,
+                      int32_t x, int32_t y) {
+  HeadlessWindow* w = HeadlessFindWindow(view, window);
+  HeadlessControl* c = HeadlessFindControl(view, window, control);
+  if (w == nullptr || c == nullptr || c->kind != ControlKind::kListBox) return 0;
+  DialogEvent event = MakeEvent(DialogEventKind::kMouse, window);
+  event.control = control;
+  event.mouse = {action, x, y, w->rect.left + c->rect.left + x, w->rect.top + c->rect.top + y};
+  // Posted commands wait until the list box's own behaviour has run, as on screen.
+  view->event_depth++;
+  const int swallowed = DeliverEvent(view, window, event);
+  if (swallowed == 0 && action == kMouseLeftDown) {
+    const int32_t index =
+        ListItemFromPointOp(view, window, control, event.mouse.screen_x, event.mouse.screen_y, 0);
+    if (index >= 0) {
+      ListSetSelectionOp(view, window, control, index);
+      HeadlessSendCommand(view, window, control, kNotifySelectionChange);
+    }
+  }
+  view->event_depth--;
+  FlushPosted(view);
+  return swallowed;
+}
+
+int HeadlessDragListEntry(HeadlessView* view, WindowId window, int32_t control, int32_t from,
+                          int32_t to) {
+  ViewRect source;
+  if (!ListGetItemRectOp(view, window, control, from, &source)) return 0;
+  HeadlessControl* c = HeadlessFindControl(view, window, control);
+  ViewRect target{0, 0, 0, 0};
+  if (to < 0 || !ListGetItemRectOp(view, window, control, to, &target)) {
+    // Below the last entry, still inside the list where it has room, else below the list.
+    const int32_t count = static_cast<int32_t>(c->entries.size());
+    const int32_t below = (count - c->top_index) * ItemHeight(*c);
+    target = {0, below, c->rect.right - c->rect.left, below + 2};
+  }
+  const int32_t sx = (source.left + source.right) / 2;
+  const int32_t sy = (source.top + source.bottom) / 2;
+  const int32_t tx = (target.left + target.right) / 2;
+  const int32_t ty = (target.top + target.bottom) / 2;
+  HeadlessListMouse(view, window, control, kMouseLeftDown, sx, sy);
+  HeadlessListMouse(view, window, control, kMouseMove, (sx + tx) / 2, (sy + ty) / 2);
+  HeadlessListMouse(view, window, control, kMouseMove, tx, ty);
+  HeadlessListMouse(view, window, control, kMouseLeftUp, tx, ty);
+  return 1;
 }
 
 }  // namespace segora

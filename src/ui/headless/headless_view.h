@@ -42,6 +42,30 @@ struct HeadlessControl {
   int32_t minimum = 0;
   int32_t maximum = 100;
   int32_t position = 0;
+  // Drawing and mouse services.
+  ViewRect rect{0, 0, 0, 0};  // pixels in the window's client area, from the template
+  uint32_t data = 0;          // the control's one value for the logic
+  bool owner_draw = false;    // drawn by the logic (set by the template style or SetOwnerDraw)
+  int32_t font = kFontDialog;
+  int32_t top_index = 0;      // list boxes: first entry in view
+};
+
+// A text the logic handed over while drawing an owner-drawn item.
+struct HeadlessText {
+  WindowId window;
+  int32_t control;
+  int32_t item;
+  std::string text;
+  ViewRect rect;
+  uint32_t colour;
+  uint32_t format;
+  int32_t font;
+};
+
+struct HeadlessPosted {
+  WindowId window;
+  int32_t control;
+  int32_t notification;
 };
 
 struct HeadlessTimer {
@@ -96,6 +120,24 @@ struct HeadlessView {
   HeadlessDriver driver = nullptr;
   void* driver_user = nullptr;
 
+  // Drawing: every text drawn over owner-drawn items, in order; the system colours the view
+  // reports; the cursor shown (kCursor* or a cursor resource id).
+  std::vector<HeadlessText> texts;
+  uint32_t system_colours[kSystemColourCount] = {
+      kDefaultSystemColours[0], kDefaultSystemColours[1], kDefaultSystemColours[2],
+      kDefaultSystemColours[3], kDefaultSystemColours[4], kDefaultSystemColours[5],
+      kDefaultSystemColours[6]};
+  int32_t cursor = kCursorArrow;
+  // Mouse capture: the window and control holding it (0, 0 when none).
+  WindowId capture_window = 0;
+  int32_t capture_control = 0;
+  // Commands posted by the logic, delivered when the current event has been handled.
+  std::vector<HeadlessPosted> posted;
+  int event_depth = 0;
+  // Web pages opened, and what opening one returns.
+  std::vector<std::string> web_pages;
+  int web_page_result = 1;
+
   // Failure hooks: make the n-th list insertion or item-data store from now fail (1 = the next
   // one, 0 = off); each fires once.
   int fail_list_insert = 0;
@@ -134,5 +176,32 @@ int HeadlessChooseComboEntry(HeadlessView* view, WindowId window, int32_t contro
 int HeadlessClickListEntry(HeadlessView* view, WindowId window, int32_t control, int32_t index);
 // Fires timer id of the window once, when it is running.
 int HeadlessFireTimer(HeadlessView* view, WindowId window, int32_t timer);
+
+// ---- Drawing and the mouse --------------------------------------------------------------------
+
+// Asks the window's logic to draw owner-drawn control (item: a list entry, else 0) into a new
+// 24-bit canvas of the item's size, filled with background first; the state carries
+// kDrawDisabled, kDrawFocus and, for list entries, kDrawSelected from the control, plus
+// extra_state (kDrawSelected: the button is held down). Texts go to view->texts. Returns the
+// canvas (the caller frees it), 0 when there is no such item or no memory.
+[[nodiscard]] ImageHandle HeadlessDrawItem(HeadlessView* view, WindowId window, int32_t control,
+                                           int32_t item, uint32_t extra_state = 0,
+                                           uint32_t background = 0);
+// Asks the window's logic to erase its background into a new canvas of the client area's size
+// (the caller frees it); *handled gets the handler's result when given.
+[[nodiscard]] ImageHandle HeadlessPaintBackground(HeadlessView* view, WindowId window,
+                                                  int* handled = nullptr);
+// Asks the window's logic for a control's paint colours; the handler's result.
+int HeadlessAskControlColour(HeadlessView* view, WindowId window, int32_t control);
+// A mouse event at (x, y) in a list box's client coordinates (kMouse* action). The logic sees
+// it first; when it returns 0 the list box's own behaviour follows (a press on an entry selects
+// it and notifies a selection change). Returns what the logic returned.
+int HeadlessListMouse(HeadlessView* view, WindowId window, int32_t control, int32_t action,
+                      int32_t x, int32_t y);
+// Drags entry from of a list box onto entry to: press on the middle of from, move to the middle
+// of to, release there. to = -1 releases below the last entry, outside every entry. 0 when from
+// is not an entry.
+int HeadlessDragListEntry(HeadlessView* view, WindowId window, int32_t control, int32_t from,
+                          int32_t to);
 
 }  // namespace segora

@@ -1,0 +1,209 @@
+// The main dialog's test harness: private configuration home, recording host, headless runner.
+#include "ui/main_dialog_harness.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "resources/dialog_templates.h"
+#include "support/fixtures.h"
+#include "ui/main_dialog.h"
+
+namespace segora::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+FakeHost* g_fake_host = nullptr;
+
+ImageHandle MakeHostImage() {
+  return MakeImage24(4, 3, [](int x, int y) { return static_cast<uint32_t>(x * 40 + y); });
+}
+
+int32_t FakeCallback(TaskRecord* /*task*/, int32_t code, int32_t value, intptr_t data) {
+  FakeHost& h = *g_fake_host;
+  h.codes.push_back(code);
+  if (h.on_request) h.on_request(code);
+  switch (code) {
+    case kOpenHelp:
+      h.help.push_back(reinterpret_cast<const char*>(data));
+      return h.help_result;
+    case kChooseFiles: {
+      h.choose_files_value = value;
+      if (h.choices.empty()) return 0;
+      const std::string answer = h.choices.front();
+      h.choices.erase(h.choices.begin());
+      EXPECT_LE(answer.size(), kFileListBufferSize);
+      std::memcpy(reinterpret_cast<char*>(data), answer.data(),
+                  std::min(answer.size(), kFileListBufferSize));
+      return 1;
+    }
+    case kLoadImageFile: {
+      const std::string path = reinterpret_cast<const char*>(data);
+      h.loaded.push_back(path);
+      if (h.unloadable.count(path) != 0) return 0;
+      if (h.corrupt.count(path) != 0) {
+        const BlockHandle junk = AllocBlock(kBlockMovable | kBlockZeroInit, 16);
+        return static_cast<int32_t>(junk);
+      }
+      const ImageHandle image = MakeHostImage();
+      if (h.fail_next_record || h.fail_record_for.count(path) != 0) {
+        h.fail_next_record = false;
+        FailNthAllocation(1);
+      }
+      return static_cast<int32_t>(image);
+    }
+    case kPasteImage:
+      return h.paste_fails ? 0 : static_cast<int32_t>(MakeHostImage());
+    case kChooseColour: {
+      const auto* request = reinterpret_cast<ColourRequest*>(data);
+      h.colour_request = *request;
+      h.colour_palette.assign(request->palette, request->palette + 768);
+      if (!h.colour_answer) return 0;
+      reinterpret_cast<ColourRequest*>(data)->colour = *h.colour_answer;
+      return 1;
+    }
+    case kBuildStarting:
+      if (h.on_build_starting) h.on_build_starting();
+      return 1;
+    case kCreateTask:
+    case kCreateTestTask:
+      h.tasks++;
+      return 1;
+    case kAddImage:
+      h.frames++;
+      return 1;
+    default:
+      return 1;
+  }
+}
+
+void PlayUser(HeadlessView* view, WindowId dialog, void* user) {
+  auto* run = static_cast<DialogRun*>(user);
+  run->driver_calls++;
+  if (run->driver) run->driver(view, dialog);
+}
+
+}  // namespace
+
+ScopedConfigHome::ScopedConfigHome(bool with_list_folder) {
+  char pattern[] = "/tmp/segora-dialog-XXXXXX";
+  const char* made = mkdtemp(pattern);
+  EXPECT_NE(made, nullptr);
+  home_ = made != nullptr ? made : "/tmp";
+  fs::create_directories(fs::path(home_) / "Brightmoor Studio");
+  if (with_list_folder) fs::create_directories(fs::path(home_) / "Brightmoor Studio" / "Segora 3");
+  if (const char* old = std::getenv("SEGORA_CONFIG_HOME")) old_ = old;
+  setenv("SEGORA_CONFIG_HOME", home_.c_str(), 1);
+}
+
+ScopedConfigHome::~ScopedConfigHome() {
+  if (old_) {
+    setenv("SEGORA_CONFIG_HOME", old_->c_str(), 1);
+  } else {
+    unsetenv("SEGORA_CONFIG_HOME");
+  }
+  std::error_code ignored;
+  fs::remove_all(home_, ignored);
+}
+
+std::string ScopedConfigHome::IniPath() const {
+  return (fs::path(home_) / "Brightmoor Studio" / "SGRWIPE3.INI").string();
+}
+
+std::string ScopedConfigHome::ListPath() const {
+  return (fs::path(home_) / "Brightmoor Studio" / "Segora 3" / "SGRWIPE3_LIST.TXT").string();
+}
+
+std::string ScopedConfigHome::MakeFile(const std::string& name) const {
+  const std::string path = (fs::path(home_) / name).string();
+  std::ofstream(path, std::ios::binary) << "";
+  return path;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteWholeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string FileList(const std::vector<std::string>& strings) {
+  std::string out;
+  for (const std::string& s : strings) {
+    out += s;
+    out.push_back('\0');
+  }
+  out.push_back('\0');
+  return out;
+}
+
+int FakeHost::Count(int32_t code) const {
+  return static_cast<int>(std::count(codes.begin(), codes.end(), code));
+}
+
+HostContext MakeContext(FakeHost* host, uint8_t capabilities) {
+  g_fake_host = host;
+  HostContext context{};
+  context.interface_version = 0x1000;
+  context.callback = FakeCallback;
+  context.capabilities = capabilities;
+  return context;
+}
+
+DialogRun::DialogRun() {
+  scope_ = std::make_unique<ScopedCurrentView>(HeadlessViewOf(&view));
+  view.driver = PlayUser;
+  view.driver_user = this;
+}
+
+DialogRun::~DialogRun() = default;
+
+int32_t DialogRun::Run(const HostContext& context) {
+  return RunMainDialog(0, &context);
+}
+
+std::vector<std::string> DialogRun::Messages() const {
+  std::vector<std::string> texts;
+  for (const HeadlessMessage& m : view.messages) texts.push_back(m.text);
+  return texts;
+}
+
+int32_t TemplateOf(HeadlessView* view, WindowId window) {
+  HeadlessWindow* w = HeadlessFindWindow(view, window);
+  if (w == nullptr || w->dialog_class == nullptr || w->dialog_class->dialog_template == nullptr)
+    return 0;
+  return w->dialog_class->dialog_template->id;
+}
+
+std::vector<ListItem> Entries(WindowId dialog) {
+  std::vector<ListItem> items;
+  const int32_t count = ListCount(dialog, kMainImageList);
+  for (int32_t i = 0; i < count; ++i) {
+    ListItem item{};
+    EXPECT_TRUE(LoadListItem(&item, dialog, kMainImageList, i)) << i;
+    items.push_back(item);
+  }
+  return items;
+}
+
+std::vector<std::string> EntryNames(WindowId dialog) {
+  std::vector<std::string> names;
+  for (const ListItem& item : Entries(dialog)) names.push_back(BaseName(item.name));
+  return names;
+}
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace segora::testing
