@@ -359,8 +359,21 @@ int MaskFrame(const Build& b, FrameRecord* frame) {
   return 1;
 }
 
+// Releases a build's remap tables on every way out of the stage.
+struct RemapTablesGuard {
+  RemapTables* tables;
+  ~RemapTablesGuard() { ReleaseRemapTables(tables); }
+};
+
 int Remap(Build& b) {
   SendStage(b, "Remapping");
+  // The palette is final now, so its lookup tables are made once for all frames rather than by
+  // the remapper for each frame again.
+  RemapTables tables{};
+  const RemapTablesGuard release_tables{&tables};
+  if (!g_settings.TransitionTruecolour && !PrepareRemapTables(&tables, b.palette, b.colours)) {
+    return 0;
+  }
   const int32_t f = b.frames.count;
   for (int32_t i = 0; i < f; ++i) {
     SendProgress(b, i, f);
@@ -370,8 +383,8 @@ int Remap(Build& b) {
     OwnedBlock remapped;
     if (!g_settings.TransitionTruecolour) {
       remapped.reset(g_settings.TransitionDither
-                         ? RemapDither(frame.image, b.palette, b.palette_depth, b.colours)
-                         : RemapPlain(frame.image, b.palette, b.palette_depth, b.colours));
+                         ? RemapDitherWithTables(frame.image, b.palette_depth, &tables)
+                         : RemapPlainWithTables(frame.image, b.palette_depth, &tables));
       if (!remapped) return 0;
       frame.image = remapped.get();
     }
