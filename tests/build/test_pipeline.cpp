@@ -503,7 +503,19 @@ TEST_F(PipelineTest, EveryAllocationAndLockFailureIsAMemoryErrorAndLeavesNothing
       FailNthAllocation(0);
       EXPECT_EQ(LiveBlockCount(), live) << (lock ? "lock " : "allocation ") << n;
       EXPECT_EQ(ListCount(dialog_, kMainImageList), 2);
-      if (result == 1) break;
+      if (result == 1) {
+        EXPECT_TRUE(Messages().empty());
+        if (lock) {
+          // The first lock whose failure the build survives is the hand-over's read of frame 0's
+          // record: that frame is skipped without a message, the others still go over.
+          EXPECT_EQ(host_.task.frame_count, 2);
+          EXPECT_EQ(CountCode(kAddImage), 1);
+          EXPECT_EQ(host_.frames.at(0).index, 1);
+          EXPECT_EQ(host_.requests.back().code, kFinishTask);
+          EXPECT_EQ(host_.requests.back().value, 1);
+        }
+        break;
+      }
       ASSERT_EQ(Messages(), std::vector<std::string>{"Memory error"}) << n;
       ASSERT_LT(n, 2000);
     }
