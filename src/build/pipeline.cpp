@@ -9,7 +9,9 @@
 #include "build/records.h"
 #include "image/palette.h"
 #include "image/quantize.h"
+#include "image/rows.h"
 #include "image/remap.h"
+#include "plugin/plugin_info.h"
 #include "resources/string_table.h"
 #include "settings/settings.h"
 #include "transitions/transition.h"
@@ -20,7 +22,8 @@
 
 namespace segora {
 
-const char* const kDescriptiveComment =
+namespace {
+constexpr const char* kDescriptiveCommentFormat =
     "CREATED BY...\r\n"
     "\r\n"
     "This animation was created by Brightmoor Studio' Framewright Professional or Motionwright "
@@ -28,9 +31,16 @@ const char* const kDescriptiveComment =
     "\r\n"
     "See\r\n"
     "\r\n"
-    "    https://brightmoor.example/segora\r\n"
+    "    %s\r\n"
     "\r\n"
     "for more information.";
+}  // namespace
+
+const char* DescriptiveComment() {
+  static char text[512] = {};
+  if (text[0] == '\0') std::snprintf(text, sizeof text, kDescriptiveCommentFormat, kPublisherWebPage);
+  return text;
+}
 
 namespace {
 
@@ -113,12 +123,7 @@ ImageHandle CreateFilledImage(int32_t width, int32_t height, uint32_t colour) {
   BlockLock lock(image.get());
   if (!lock.ok()) return 0;
   auto* h = lock.as<DibHeader>();
-  const uint8_t bgr[3] = {static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
-                          static_cast<uint8_t>(colour)};
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = ImageRow(h, y);
-    for (int x = 0; x < width; ++x) std::memcpy(row + 3 * x, bgr, 3);
-  }
+  for (int y = 0; y < height; ++y) FillRowPixels(ImageRow(h, y), 0, width, 24, colour);
   return image.release();
 }
 
@@ -307,14 +312,32 @@ int Supercompress(Build& b) {
   return 1;
 }
 
-// Gives every pixel whose mask bit is set the value (a palette index or a 24-bit colour).
+inline bool MaskBitSet(const uint8_t* bits, int x) {
+  return (bits[x >> 3] & (0x80u >> (x & 7))) != 0;
+}
+
+// Gives every pixel whose mask bit is set the value (a palette index or a 24-bit colour). Each
+// run of set bits is filled at once; mask bytes with no bit set are passed over whole.
 void ApplyMask(DibHeader* image, const DibHeader* mask, uint32_t value) {
   const int width = std::min(image->width, mask->width);
   const int height = std::min(image->height, mask->height);
   for (int y = 0; y < height; ++y) {
     const uint8_t* bits = ImageRow(mask, y);
-    for (int x = 0; x < width; ++x) {
-      if (bits[x >> 3] & (0x80u >> (x & 7))) WritePixel(image, x, y, value);
+    uint8_t* row = ImageRow(image, y);
+    int x = 0;
+    while (x < width) {
+      if ((x & 7) == 0 && bits[x >> 3] == 0) {
+        x += 8;
+        continue;
+      }
+      if (!MaskBitSet(bits, x)) {
+        ++x;
+        continue;
+      }
+      int end = x + 1;
+      while (end < width && MaskBitSet(bits, end)) ++end;
+      FillRowPixels(row, x, end - x, image->bits, value);
+      x = end;
     }
   }
 }
@@ -345,8 +368,21 @@ int MaskFrame(const Build& b, FrameRecord* frame) {
   return 1;
 }
 
+// Releases a build's remap tables on every way out of the stage.
+struct RemapTablesGuard {
+  RemapTables* tables;
+  ~RemapTablesGuard() { ReleaseRemapTables(tables); }
+};
+
 int Remap(Build& b) {
   SendStage(b, "Remapping");
+  // The palette is final now, so its lookup tables are made once for all frames rather than by
+  // the remapper for each frame again.
+  RemapTables tables{};
+  const RemapTablesGuard release_tables{&tables};
+  if (!g_settings.TransitionTruecolour && !PrepareRemapTables(&tables, b.palette, b.colours)) {
+    return 0;
+  }
   const int32_t f = b.frames.count;
   for (int32_t i = 0; i < f; ++i) {
     SendProgress(b, i, f);
@@ -356,8 +392,8 @@ int Remap(Build& b) {
     OwnedBlock remapped;
     if (!g_settings.TransitionTruecolour) {
       remapped.reset(g_settings.TransitionDither
-                         ? RemapDither(frame.image, b.palette, b.palette_depth, b.colours)
-                         : RemapPlain(frame.image, b.palette, b.palette_depth, b.colours));
+                         ? RemapDitherWithTables(frame.image, b.palette_depth, &tables)
+                         : RemapPlainWithTables(frame.image, b.palette_depth, &tables));
       if (!remapped) return 0;
       frame.image = remapped.get();
     }
@@ -413,7 +449,7 @@ int HandOver(Build& b) {
     }
   }
   if (g_settings.AddDescriptiveCommentBlock) {
-    Request(b, &task, kAddComment, 0, reinterpret_cast<intptr_t>(kDescriptiveComment));
+    Request(b, &task, kAddComment, 0, reinterpret_cast<intptr_t>(DescriptiveComment()));
   }
   Request(b, &task, kFinishTask, 1, 0);
   EndBuild(b);

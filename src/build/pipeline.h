@@ -7,8 +7,8 @@
 
 namespace segora {
 
-// Text sent with AddComment, lines separated by CR LF.
-extern const char* const kDescriptiveComment;
+// Text sent with AddComment, lines separated by CR LF, naming the publisher's web page.
+[[nodiscard]] const char* DescriptiveComment();
 
 // Runs every stage (Calculating, Adjusting, Building, optional Quantizing and Supercompressing,
 // Remapping) over list 113 of the dialog, then hands the frames to the host: CreateTask (or

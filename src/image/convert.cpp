@@ -90,6 +90,51 @@ inline uint8_t Mix(uint32_t c, uint32_t a, uint32_t b) {
   return static_cast<uint8_t>((c * (a & 0xFFu)) / 255u + ((255u - c) * (b & 0xFFu)) / 255u);
 }
 
+bool Covers(const DibHeader* image, const DibHeader* other) {
+  return image->width >= other->width && image->height >= other->height;
+}
+
+// The mask's low byte at pixel x of its row: the index byte, or the red channel.
+template <int kBits>
+inline uint32_t MaskLevel(const uint8_t* row, int x) {
+  if constexpr (kBits == 8) return row[x];
+  if constexpr (kBits == 24) return row[3 * x + 2];
+  if constexpr (kBits == 32) return row[4 * x + 2];
+}
+
+// The usual case, 24-bit A and B with B and the mask covering A: straight from the rows, the
+// channels taken in storage order (the formula treats them alike).
+template <int kBits>
+void MixRows(DibHeader* out, const DibHeader* a, const DibHeader* b, const DibHeader* mask) {
+  const int width = out->width;
+  for (int y = 0; y < out->height; ++y) {
+    uint8_t* o = ImageRow(out, y);
+    const uint8_t* pa = ImageRow(a, y);
+    const uint8_t* pb = ImageRow(b, y);
+    const uint8_t* m = ImageRow(mask, y);
+    for (int x = 0; x < width; ++x, o += 3, pa += 3, pb += 3) {
+      const uint32_t c = MaskLevel<kBits>(m, x);
+      o[0] = Mix(c, pa[0], pb[0]);
+      o[1] = Mix(c, pa[1], pb[1]);
+      o[2] = Mix(c, pa[2], pb[2]);
+    }
+  }
+}
+
+using MixRowsFunction = void (*)(DibHeader*, const DibHeader*, const DibHeader*,
+                                 const DibHeader*);
+
+// The row loop for the inputs, or nullptr when they need the general path.
+MixRowsFunction MixRowsFor(const DibHeader* a, const DibHeader* b, const DibHeader* mask) {
+  if (a->bits != 24 || b->bits != 24 || !Covers(b, a) || !Covers(mask, a)) return nullptr;
+  switch (mask->bits) {
+    case 8: return MixRows<8>;
+    case 24: return MixRows<24>;
+    case 32: return MixRows<32>;
+    default: return nullptr;
+  }
+}
+
 }  // namespace
 
 ImageHandle ConvertTo24(ImageHandle image) {
@@ -120,10 +165,14 @@ ImageHandle MixByMask(ImageHandle a, ImageHandle b, ImageHandle mask) {
   BlockLock result_lock(result.get());
   if (!result_lock.ok()) return 0;
   DibHeader* dest = result_lock.as<DibHeader>();
+  if (const MixRowsFunction mix_rows = MixRowsFor(ha, hb, hm)) {
+    mix_rows(dest, ha, hb, hm);
+    return result.release();
+  }
   const int width = dest->width;
 
-  // The three inputs may differ in depth and size, so each line of each is first read into
-  // values (positions B or the mask do not cover read as 0xFFFFFFFF), then mixed.
+  // Otherwise the three inputs may differ in depth and size, so each line of each is first read
+  // into values (positions B or the mask do not cover read as 0xFFFFFFFF), then mixed.
   const uint64_t line_bytes = 3u * static_cast<uint64_t>(width) * sizeof(uint32_t);
   if (line_bytes > SIZE_MAX) return 0;
   OwnedBlock lines(AllocBlock(kBlockMovable, static_cast<size_t>(line_bytes)));

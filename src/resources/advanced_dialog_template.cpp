@@ -81,10 +81,13 @@ static_assert(std::size(kRows) == 55);
 
 constexpr int ControlsOf(RowKind kind) {
   switch (kind) {
-    case RowKind::kNumber: return 3;
+    case RowKind::kNumber:
+      return 3;
     case RowKind::kColour:
-    case RowKind::kChoice: return 2;
-    case RowKind::kCheck: return 1;
+    case RowKind::kChoice:
+      return 2;
+    case RowKind::kCheck:
+      return 1;
   }
   return 0;
 }
@@ -111,12 +114,19 @@ constexpr std::array<ControlTemplate, CountControls()> LayOutControls() {
     switch (row.kind) {
       case RowKind::kNumber:
         // Label right-aligned in the 73 units left of the edit, up-down right of it.
-        controls[n++] = {-1, ControlKind::kStatic, row.label, Short(row.x - 76), Short(row.y + 2),
-                         73, 8, kStyleAlignRight};
-        controls[n++] = {row.id,  ControlKind::kEdit, "", row.x, row.y, 27, 12,
-                         kStyleDigitsOnly | kStyleBorder};
-        controls[n++] = {row.id + kUpDownIdOffset, ControlKind::kUpDown, row.range,
-                         Short(row.x + 27), row.y, 9, 12, kStyleNoThousands};
+        controls[n++] = {
+            -1, ControlKind::kStatic, row.label, Short(row.x - 76), Short(row.y + 2), 73,
+            8,  kStyleAlignRight};
+        controls[n++] = {
+            row.id, ControlKind::kEdit, "", row.x, row.y, 27, 12, kStyleDigitsOnly | kStyleBorder};
+        controls[n++] = {row.id + kUpDownIdOffset,
+                         ControlKind::kUpDown,
+                         row.range,
+                         Short(row.x + 27),
+                         row.y,
+                         9,
+                         12,
+                         kStyleNoThousands};
         break;
       case RowKind::kColour:
         controls[n++] = {-1, ControlKind::kStatic, row.label, 4, Short(row.y + 3), 60, 8, 0};

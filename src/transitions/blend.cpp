@@ -3,7 +3,8 @@
 // Both have a row-pointer loop for the usual case (24-bit images of one size, the mask at
 // least as large) and fall back to pixel reads otherwise, where a position outside the second
 // image or the mask reads as 0xFFFFFFFF. Each product is divided by 255 on its own, with
-// truncation, before the two are added.
+// truncation, before the two are added. A grey mask blends by the image primitives' MixByMask,
+// which is the same mix; only the 1-bit selection is kept here.
 #include <cstdint>
 
 #include "transitions/transition.h"
@@ -33,38 +34,8 @@ inline uint8_t FadeChannel(const FadeTables& t, uint32_t a, uint32_t b) {
   return static_cast<uint8_t>(sum < 0 ? 0 : sum > 255 ? 255 : sum);
 }
 
-inline uint8_t MixChannel(uint32_t first, uint32_t second, uint32_t m) {
-  return static_cast<uint8_t>(first * m / 255 + second * (255 - m) / 255);
-}
-
 bool Covers(const DibHeader* image, const DibHeader* other) {
   return image->width >= other->width && image->height >= other->height;
-}
-
-// The grey level of mask pixel x in its row: the index byte, or the red channel.
-template <int kBits>
-inline uint32_t MaskLevel(const uint8_t* row, int x) {
-  if constexpr (kBits == 8) return row[x];
-  if constexpr (kBits == 24) return row[3 * x + 2];
-  if constexpr (kBits == 32) return row[4 * x + 2];
-}
-
-template <int kBits>
-void MixRows(DibHeader* out, const DibHeader* first, const DibHeader* second,
-             const DibHeader* mask) {
-  const int width = out->width;
-  for (int y = 0; y < out->height; ++y) {
-    uint8_t* o = ImageRow(out, y);
-    const uint8_t* f = ImageRow(first, y);
-    const uint8_t* s = ImageRow(second, y);
-    const uint8_t* m = ImageRow(mask, y);
-    for (int x = 0; x < width; ++x, o += 3, f += 3, s += 3) {
-      const uint32_t level = MaskLevel<kBits>(m, x);
-      o[0] = MixChannel(f[0], s[0], level);
-      o[1] = MixChannel(f[1], s[1], level);
-      o[2] = MixChannel(f[2], s[2], level);
-    }
-  }
 }
 
 void SelectRows(DibHeader* out, const DibHeader* first, const DibHeader* second,
@@ -82,16 +53,6 @@ void SelectRows(DibHeader* out, const DibHeader* first, const DibHeader* second,
       o[3 * x + 2] = from[3 * x + 2];
     }
   }
-}
-
-uint32_t BlendPixel(uint32_t first, uint32_t second, uint32_t mask_value, int mask_bits) {
-  if (mask_bits == 1) return (mask_value & 1u) ? first : second;
-  const uint32_t m = mask_value & 0xFFu;
-  uint32_t out = 0;
-  for (int c = 0; c < 3; ++c) {
-    out |= static_cast<uint32_t>(MixChannel(Channel(first, c), Channel(second, c), m)) << (8 * c);
-  }
-  return out;
 }
 
 }  // namespace
@@ -134,6 +95,11 @@ ImageHandle CrossFade(ImageHandle a, ImageHandle b, int32_t weight) {
 }
 
 ImageHandle MaskBlend(ImageHandle first, ImageHandle second, ImageHandle mask) {
+  // A grey mask mixes exactly as the image primitives' mask mix does.
+  int mask_bits = 0;
+  if (!ImageInfo(mask, nullptr, nullptr, &mask_bits, nullptr)) return 0;
+  if (mask_bits != 1) return MixByMask(first, second, mask);
+
   BlockLock lock_first(first), lock_second(second), lock_mask(mask);
   if (!lock_first.ok() || !lock_second.ok() || !lock_mask.ok()) return 0;
   const auto* hf = lock_first.as<const DibHeader>();
@@ -145,21 +111,13 @@ ImageHandle MaskBlend(ImageHandle first, ImageHandle second, ImageHandle mask) {
   if (!lock_out.ok()) return 0;
   DibHeader* out = lock_out.as<DibHeader>();
 
-  const bool rows = hf->bits == 24 && hs->bits == 24 && Covers(hs, hf) && Covers(hm, hf);
-  if (rows && hm->bits == 1) {
+  if (hf->bits == 24 && hs->bits == 24 && Covers(hs, hf) && Covers(hm, hf)) {
     SelectRows(out, hf, hs, hm);
-  } else if (rows && hm->bits == 8) {
-    MixRows<8>(out, hf, hs, hm);
-  } else if (rows && hm->bits == 24) {
-    MixRows<24>(out, hf, hs, hm);
-  } else if (rows && hm->bits == 32) {
-    MixRows<32>(out, hf, hs, hm);
   } else {
     for (int y = 0; y < out->height; ++y) {
       for (int x = 0; x < out->width; ++x) {
-        WritePixel(out, x, y,
-                   BlendPixel(ReadPixel(hf, x, y), ReadPixel(hs, x, y), ReadPixel(hm, x, y),
-                              hm->bits));
+        const bool set = (ReadPixel(hm, x, y) & 1u) != 0;
+        WritePixel(out, x, y, set ? ReadPixel(hf, x, y) : ReadPixel(hs, x, y));
       }
     }
   }

@@ -11,11 +11,14 @@ namespace {
 
 // Converts a run of m three-byte pixels, the first at `bytes` and each next one `step` bytes on,
 // into 3m doubles.
+// Each pixel's address is formed from the first one, so no pointer ever steps past the run's
+// last pixel (a column's run ends at the block's first row).
 void LoadRun(double* x, const uint8_t* bytes, ptrdiff_t step, int m) {
-  for (int i = 0; i < m; ++i, bytes += step) {
-    x[3 * i + 0] = bytes[0];
-    x[3 * i + 1] = bytes[1];
-    x[3 * i + 2] = bytes[2];
+  for (int i = 0; i < m; ++i) {
+    const uint8_t* p = bytes + i * step;
+    x[3 * i + 0] = p[0];
+    x[3 * i + 1] = p[1];
+    x[3 * i + 2] = p[2];
   }
 }
 
@@ -59,34 +62,35 @@ void ConvolveRun(uint8_t* out, ptrdiff_t step, const double* x, int m, const dou
   for (int i = inner_end; i < m; ++i) ConvolveEdgePixel(out + i * step, x, m, i, weights, h);
   if (inner_begin >= inner_end) return;
 
-  // acc[t] for the channel bytes t of the inner pixels; tap k reads x[t + 3 (k - h)].
-  const int t0 = 3 * inner_begin, t1 = 3 * inner_end;
-  const double* base = x - 3 * h;
+  // The inner pixels begin at h, so a[u] = acc[3h + u] collects the channel bytes u from 0 on
+  // and tap k reads x[u + 3k]; every address stays inside the run.
+  const int count = 3 * (inner_end - inner_begin);
+  double* a = acc + 3 * inner_begin;
   {
     const double w = weights[0];
-    for (int t = t0; t < t1; ++t) acc[t] = w * base[t];
+    for (int u = 0; u < count; ++u) a[u] = w * x[u];
   }
   int k = 1;
   // Four taps per sweep keep acc in registers longer; the additions stay in tap order.
   for (; k + 3 < n; k += 4) {
     const double w0 = weights[k], w1 = weights[k + 1], w2 = weights[k + 2], w3 = weights[k + 3];
-    const double* x0 = base + 3 * k;
+    const double* x0 = x + 3 * k;
     const double* x1 = x0 + 3;
     const double* x2 = x0 + 6;
     const double* x3 = x0 + 9;
-    for (int t = t0; t < t1; ++t) {
-      double s = acc[t];
-      s += w0 * x0[t];
-      s += w1 * x1[t];
-      s += w2 * x2[t];
-      s += w3 * x3[t];
-      acc[t] = s;
+    for (int u = 0; u < count; ++u) {
+      double s = a[u];
+      s += w0 * x0[u];
+      s += w1 * x1[u];
+      s += w2 * x2[u];
+      s += w3 * x3[u];
+      a[u] = s;
     }
   }
   for (; k < n; ++k) {
     const double w = weights[k];
-    const double* xk = base + 3 * k;
-    for (int t = t0; t < t1; ++t) acc[t] += w * xk[t];
+    const double* xk = x + 3 * k;
+    for (int u = 0; u < count; ++u) a[u] += w * xk[u];
   }
   for (int i = inner_begin; i < inner_end; ++i) {
     uint8_t* p = out + i * step;

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "plugin/host_records.h"
 #include "platform/window.h"
+#include "plugin/host_records.h"
 
 namespace segora {
 

@@ -17,15 +17,14 @@ int DrawButtonLook(WindowId dialog, const OwnerDrawRequest& request) {
   ViewRect text_rect;
   {
     CanvasLock lock(request);
-    text_rect = DrawButtonLookPixels(lock.canvas(), request.rect, look, pressed,
-                                     SystemButtonColours());
+    text_rect =
+        DrawButtonLookPixels(lock.canvas(), request.rect, look, pressed, SystemButtonColours());
   }
   char text[261];
   GetControlText(dialog, request.control, text, sizeof text);
-  const OwnerDrawText label{
-      text, text_rect,
-      SystemColour(disabled ? kColourButtonShadow : kColourButtonText),
-      kTextCentre | kTextVCentre | kTextSingleLine, kFontDialog};
+  const OwnerDrawText label{text, text_rect,
+                            SystemColour(disabled ? kColourButtonShadow : kColourButtonText),
+                            kTextCentre | kTextVCentre | kTextSingleLine, kFontDialog};
   DrawOwnerText(dialog, request, label);
   return 1;
 }

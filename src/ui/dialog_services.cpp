@@ -153,7 +153,8 @@ int32_t FillChoiceCombo(WindowId dialog, int32_t combo, const char* choices) {
 void ApplyUpDownText(WindowId dialog, int32_t updown) {
   int32_t values[3] = {-32767, 32767, -32767};
   ReadUpDownText(dialog, updown, values);
-  if (values[0] != -32767 && values[1] != 32767) UpDownSetRange(dialog, updown, values[0], values[1]);
+  if (values[0] != -32767 && values[1] != 32767)
+    UpDownSetRange(dialog, updown, values[0], values[1]);
   if (values[2] != -32767) UpDownSetPosition(dialog, updown, values[2]);
 }
 
@@ -182,8 +183,8 @@ int32_t ClampedEditValue(WindowId dialog, int32_t edit) {
   char text[64];
   GetControlText(dialog, edit, text, sizeof text);
   // Compared in 64 bits, so an unsigned number above 2^31 counts as large, not negative.
-  int64_t value = minimum < 0 ? int64_t{ParseSignedEditNumber(text)}
-                              : int64_t{ParseEditNumber(text)};
+  int64_t value =
+      minimum < 0 ? int64_t{ParseSignedEditNumber(text)} : int64_t{ParseEditNumber(text)};
   if (value < minimum) value = minimum;
   if (value > maximum) value = maximum;
   return static_cast<int32_t>(value);

@@ -4,6 +4,8 @@
 // colour choice through the host, and the About box. All run on the user-interface thread.
 #pragma once
 
+#include "plugin/plugin_info.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -86,12 +88,12 @@ inline constexpr uint32_t kEmblemPeriodMs = 60;
 
 // The emblem's state, kept in a memory block whose handle is the control's data.
 struct EmblemState {
-  ImageHandle strip;   // 24-bit picture strip, blended over the face colour
-  int32_t bits;        // 24 once prepared
-  int32_t frame;       // current frame
+  ImageHandle strip;  // 24-bit picture strip, blended over the face colour
+  int32_t bits;       // 24 once prepared
+  int32_t frame;      // current frame
   int32_t frame_count;
-  int32_t timer;       // kEmblemTimer
-  int32_t running;     // 1 while animating
+  int32_t timer;    // kEmblemTimer
+  int32_t running;  // 1 while animating
 };
 
 // Prepares the picture strip (data resource 9001) blended over the face colour, resizes the
@@ -138,7 +140,7 @@ int SetClampedEditValue(WindowId dialog, int32_t edit, int32_t value);
 // ---- About box ------------------------------------------------------------------------------
 
 inline constexpr const char* kAboutTitle = "Segora #3 Plugin";
-inline constexpr const char* kWebPageAddress = "https://www.brightmoor-studio.example/segora3/";
+inline constexpr const char* kWebPageAddress = kPublisherWebPage;
 inline constexpr const char* kBrowserErrorText =
     "There has been an error accessing your web browser.";
 

@@ -66,8 +66,10 @@ int DrawEmblem(WindowId dialog, const OwnerDrawRequest& request) {
   if (state->bits > 8) {
     BlockLock strip(state->strip);
     CanvasLock canvas(request);
+    // The frame belongs to the textured background, which solid and 256-colour dialogs lack.
     DrawEmblemFrame(canvas.canvas(), request.rect, strip.ok() ? strip.as<DibHeader>() : nullptr,
-                    state->frame, g_settings.SolidBackground == 0, SystemButtonColours());
+                    state->frame, g_settings.SolidBackground == 0 && ScreenDepth() > 8,
+                    SystemButtonColours());
     state->frame = state->frame + 1 >= state->frame_count ? 0 : state->frame + 1;
   }
   return 1;

@@ -82,8 +82,7 @@ ViewRect DrawThumbnail(const Canvas& canvas, ViewRect entry, ImageHandle image) 
   const OwnedBlock converted(ConvertTo24(image));
   if (!converted) return none;
   const OwnedBlock scaled(ShrinkToFit(converted.get(), box));
-  const ViewRect picture =
-      DrawImageCentred(canvas, entry, scaled ? scaled.get() : converted.get());
+  const ViewRect picture = DrawImageCentred(canvas, entry, scaled ? scaled.get() : converted.get());
   FrameCanvasRect(canvas, picture, SystemColour(kColourButtonShadow));
   return picture;
 }

@@ -72,8 +72,7 @@ int DrawPreview(const ListItem& item, const OwnerDrawRequest& request) {
   if (!converted) return 1;
   const ViewRect box = ShrinkRect(r, 4, 4);
   const OwnedBlock scaled(ShrinkToFit(converted.get(), box));
-  const ViewRect picture =
-      DrawImageCentred(canvas, box, scaled ? scaled.get() : converted.get());
+  const ViewRect picture = DrawImageCentred(canvas, box, scaled ? scaled.get() : converted.get());
   FrameCanvasRect(canvas, picture, SystemColour(kColourButtonShadow));
   if (RectIsEmpty(picture)) {
     FillCanvasRect(canvas, r, face);
@@ -124,7 +123,8 @@ void FormatOverrideCaption(const char* name, char* caption, int32_t capacity) {
   // The template's caption holds "%s" once; it is spliced rather than used as a format.
   const char* pattern = kOverrideDialogTemplate.caption;
   const char* mark = std::strstr(pattern, "%s");
-  const int prefix = mark != nullptr ? static_cast<int>(mark - pattern) : static_cast<int>(std::strlen(pattern));
+  const int prefix =
+      mark != nullptr ? static_cast<int>(mark - pattern) : static_cast<int>(std::strlen(pattern));
   std::snprintf(caption, static_cast<size_t>(capacity), "%.*s%s%s", prefix, pattern,
                 mark != nullptr ? FileNamePart(name) : "", mark != nullptr ? mark + 2 : "");
 }

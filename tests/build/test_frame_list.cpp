@@ -39,6 +39,12 @@ TEST(FrameList, FailedAppendLeavesListAsItWasAndCallerOwnsImage) {
   EXPECT_FALSE(AppendFrame(&list, image, 5));
   EXPECT_EQ(list.count, 0);
   EXPECT_EQ(list.records, 0u);
+  const size_t live = LiveBlockCount();
+  FailNthLock(1);  // the first record's block is made but cannot be written: it goes again
+  EXPECT_FALSE(AppendFrame(&list, image, 5));
+  EXPECT_EQ(list.count, 0);
+  EXPECT_EQ(list.records, 0u);
+  EXPECT_EQ(LiveBlockCount(), live);
   ASSERT_TRUE(AppendFrame(&list, image, 5));
 
   ImageHandle second = CreateImage(2, 2, nullptr, 24);

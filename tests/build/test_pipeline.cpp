@@ -26,6 +26,7 @@ struct Request {
 };
 
 struct HandedFrame {
+  ImageHandle image;
   int bits;
   int width, height;
   int32_t delay;
@@ -43,6 +44,7 @@ struct RecordingHost {
   bool refuse_create = false;
   int refuse_add = -1;  // 0-based AddImage to refuse
   int adds = 0;
+  int live_at_finish = -1;  // how many handed-over image blocks were still alive at FinishTask
 };
 RecordingHost* g_host = nullptr;
 
@@ -67,7 +69,7 @@ int32_t RecordRequest(TaskRecord* task, int32_t code, int32_t value, intptr_t da
       if (h.adds++ == h.refuse_add) return 0;
       BlockLock lock(rec->image);
       const auto* dib = lock.as<const DibHeader>();
-      HandedFrame f{dib->bits, dib->width, dib->height, rec->delay, rec->index, rec->transparent,
+      HandedFrame f{rec->image, dib->bits, dib->width, dib->height, rec->delay, rec->index, rec->transparent,
                     {}};
       const auto* bytes = reinterpret_cast<const uint8_t*>(dib);
       f.dib.assign(bytes, bytes + BlockSize(rec->image));
@@ -75,7 +77,11 @@ int32_t RecordRequest(TaskRecord* task, int32_t code, int32_t value, intptr_t da
       return 1;
     }
     case kAddComment: r.detail = reinterpret_cast<const char*>(data); break;
-    case kFinishTask: EXPECT_EQ(task, h.task_pointer); break;
+    case kFinishTask:
+      EXPECT_EQ(task, h.task_pointer);
+      h.live_at_finish = 0;
+      for (const HandedFrame& f : h.frames) h.live_at_finish += BlockSize(f.image) != 0 ? 1 : 0;
+      break;
     default: break;
   }
   h.requests.push_back(r);
@@ -108,6 +114,15 @@ class PipelineTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    RemoveEntries();
+    HeadlessDestroyWindow(&view_, dialog_);
+    scoped_.reset();
+    g_settings = Settings{};
+    EXPECT_EQ(leaks_.LeakedBlocks(), 0);
+  }
+
+  // Empties the list as the main dialog does when it closes.
+  void RemoveEntries() {
     while (ListCount(dialog_, kMainImageList) > 0) {
       uint32_t block = 0;
       (void)ListGetItemData(dialog_, kMainImageList, 0, &block);
@@ -115,10 +130,6 @@ class PipelineTest : public ::testing::Test {
       FreeBlock(block);
       ListDelete(dialog_, kMainImageList, 0);
     }
-    HeadlessDestroyWindow(&view_, dialog_);
-    scoped_.reset();
-    g_settings = Settings{};
-    EXPECT_EQ(leaks_.LeakedBlocks(), 0);
   }
 
   // Appends a user entry holding image (taken over) with the None effect.
@@ -208,13 +219,50 @@ TEST_F(PipelineTest, SeveralImagesSendTheDocumentedRequestsInOrder) {
     EXPECT_EQ(host_.frames[i].delay, 100 * (i + 1));  // None: one still frame per entry
   }
   EXPECT_EQ(host_.task.size, 1069u);
+  EXPECT_EQ(host_.task.version, 4096u);
+  EXPECT_EQ(host_.task.window, dialog_);
+  EXPECT_EQ(host_.task.zero0 | host_.task.zero1, 0u);
+  for (uint8_t byte : host_.task.zero2) EXPECT_EQ(byte, 0);
   EXPECT_EQ(host_.task.frame_count, 3);
   EXPECT_EQ(host_.task.width, 8);
   EXPECT_EQ(host_.task.height, 6);
+  // The blocks stay the plug-in's until the task is finished, and are released then.
+  EXPECT_EQ(host_.live_at_finish, 3);
+  for (const HandedFrame& f : host_.frames) EXPECT_EQ(BlockSize(f.image), 0u);
   EXPECT_EQ(ListCount(dialog_, kMainImageList), 3);
   EXPECT_TRUE(Messages().empty());
   EXPECT_EQ(view_.wait_cursor, 0);
   EXPECT_GE(view_.wait_cursor_calls, 1);
+}
+
+TEST_F(PipelineTest, EachEffectLeadsToTheNextEntryAndTheLastBackToTheFirst) {
+  // Pure red, green and blue with a cross-fading effect: the in-between frames of an entry mix
+  // its colour with the next entry's only, so the third colour never shows in them. Each entry
+  // has its own delay to tell its frames apart.
+  g_settings.TransitionTruecolour = 1;
+  g_settings.Supercompress = 0;
+  const int32_t fade = FindTransition("Alpha horizontal bar (transparent)");
+  const uint32_t colours[3] = {0x0000FF, 0x00FF00, 0xFF0000};
+  for (int i = 0; i < 3; ++i) AddEntry(Solid(8, 6, colours[i]), 100 + i, 10 + i, fade);
+  ASSERT_EQ(BuildPipeline(dialog_, &context_, 0), 1);
+  for (int i = 0; i < 3; ++i) {
+    const uint32_t next = colours[(i + 1) % 3];
+    const uint32_t other = colours[(i + 2) % 3];
+    int frames = 0;
+    uint32_t seen = 0;
+    for (const HandedFrame& f : host_.frames) {
+      if (f.delay != 10 + i) continue;
+      ++frames;
+      for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 8; ++x) {
+          EXPECT_EQ(FramePixel(f, x, y) & other, 0u) << i << " " << x << "," << y;
+          seen |= FramePixel(f, x, y);
+        }
+      }
+    }
+    EXPECT_GT(frames, 0) << i;
+    EXPECT_NE(seen & next, 0u) << i;
+  }
 }
 
 TEST_F(PipelineTest, CanvasIsTheLargestSizeAndImagesAreCentredOnTheMattColour) {
@@ -309,6 +357,69 @@ TEST_F(PipelineTest, TrueColourSupercompressionUsesAnUnusedColour) {
   EXPECT_EQ(FramePixel(host_.frames[1], 3, 0), 0x00F000u);
 }
 
+TEST_F(PipelineTest, SupercompressionMasksWhatTheViewerAlreadySeesFrameByFrame) {
+  // Three entries: A, then B (A with some pixels changed), then A again. A pixel that B changed
+  // and A restores has changed from what the viewer sees, so frame 2 must show it; a pixel B
+  // left alone stays transparent. The odd width puts masked runs across partial mask bytes and
+  // both nibbles of 4-bit frames. Colours: 1 gives 1-bit frames, 3 gives 4-bit, 16 gives 8-bit.
+  struct Case {
+    int truecolour;
+    int colours;
+    int frame_bits;
+  };
+  const Case cases[] = {{1, 5, 24}, {0, 1, 1}, {0, 3, 4}, {0, 16, 8}};
+  constexpr int kWidth = 13, kHeight = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "truecolour " << c.truecolour << " colours " << c.colours);
+    g_settings.TransitionTruecolour = c.truecolour;
+    g_settings.TransitionDither = 0;
+    auto colour = [&](int i) { return 0x0A0B0Cu * static_cast<uint32_t>(i % c.colours + 1); };
+    auto a = [&](int x, int y) { return colour(x + 2 * y); };
+    auto b = [&](int x, int y) { return (x + y) % 3 == 0 ? a(x, y) : colour(x + 2 * y + 1); };
+    AddEntry(testing::MakeImage24(kWidth, kHeight, a));
+    AddEntry(testing::MakeImage24(kWidth, kHeight, b));
+    AddEntry(testing::MakeImage24(kWidth, kHeight, a));
+    ASSERT_EQ(BuildPipeline(dialog_, &context_, 0), 1);
+    ASSERT_EQ(host_.frames.size(), 3u);
+
+    // What the viewer sees after each frame, and the pixels each frame leaves unchanged.
+    uint32_t seen[kHeight][kWidth];
+    for (int k = 0; k < 3; ++k) {
+      const HandedFrame& f = host_.frames[k];
+      EXPECT_EQ(f.bits, c.frame_bits);
+      auto input = [&](int x, int y) { return k == 1 ? b(x, y) : a(x, y); };
+      uint32_t unused = 0;  // the first colour the frame's own pixels leave free
+      for (bool taken = true; taken; unused += taken ? 1 : 0) {
+        taken = false;
+        for (int y = 0; y < kHeight; ++y)
+          for (int x = 0; x < kWidth; ++x) taken = taken || input(x, y) == unused;
+      }
+      const int32_t transparent =
+          k == 0 ? -1 : c.truecolour ? static_cast<int32_t>(unused) : c.colours;
+      EXPECT_EQ(f.transparent, transparent) << k;
+      const uint8_t* table = f.dib.data() + 40;
+      for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+          const bool unchanged = k > 0 && seen[y][x] == input(x, y);
+          seen[y][x] = input(x, y);
+          const uint32_t v = FramePixel(f, x, y);
+          if (unchanged) {
+            EXPECT_EQ(v, static_cast<uint32_t>(transparent)) << k << " " << x << "," << y;
+            continue;
+          }
+          EXPECT_NE(static_cast<int32_t>(v), transparent) << k << " " << x << "," << y;
+          const uint32_t shown = c.truecolour ? v
+                                              : static_cast<uint32_t>(table[4 * v + 2]) |
+                                                    table[4 * v + 1] << 8 | table[4 * v] << 16;
+          EXPECT_EQ(shown, input(x, y)) << k << " " << x << "," << y;
+        }
+      }
+    }
+    host_ = RecordingHost{};
+    RemoveEntries();
+  }
+}
+
 TEST_F(PipelineTest, StandardPaletteWithSupercompressionHandsFramesWhole) {
   g_settings.TransitionCustompalette = 0;
   g_settings.TransitionPalette = 0;  // black and white, 1 bit
@@ -331,6 +442,7 @@ TEST_F(PipelineTest, RefusedAddImageStopsTheHandOverAndFinishesWithZero) {
   EXPECT_EQ(CountCode(kAddImage), 3);
   EXPECT_EQ(host_.requests.back().code, kFinishTask);
   EXPECT_EQ(host_.requests.back().value, 0);
+  EXPECT_EQ(host_.live_at_finish, 0);  // after a failure the frames are gone before FinishTask
   EXPECT_EQ(CountCode(kAddComment), 0);
   EXPECT_EQ(Messages(), std::vector<std::string>{
                             "There has been an error adding an image to the current file object."});
@@ -391,7 +503,19 @@ TEST_F(PipelineTest, EveryAllocationAndLockFailureIsAMemoryErrorAndLeavesNothing
       FailNthAllocation(0);
       EXPECT_EQ(LiveBlockCount(), live) << (lock ? "lock " : "allocation ") << n;
       EXPECT_EQ(ListCount(dialog_, kMainImageList), 2);
-      if (result == 1) break;
+      if (result == 1) {
+        EXPECT_TRUE(Messages().empty());
+        if (lock) {
+          // The first lock whose failure the build survives is the hand-over's read of frame 0's
+          // record: that frame is skipped without a message, the others still go over.
+          EXPECT_EQ(host_.task.frame_count, 2);
+          EXPECT_EQ(CountCode(kAddImage), 1);
+          EXPECT_EQ(host_.frames.at(0).index, 1);
+          EXPECT_EQ(host_.requests.back().code, kFinishTask);
+          EXPECT_EQ(host_.requests.back().value, 1);
+        }
+        break;
+      }
       ASSERT_EQ(Messages(), std::vector<std::string>{"Memory error"}) << n;
       ASSERT_LT(n, 2000);
     }

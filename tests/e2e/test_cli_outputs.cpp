@@ -167,7 +167,7 @@ TEST(CliOutputs, GifAndWebpShowExactlyTheFramesHandedOver) {
       EXPECT_EQ(gif.global_palette,
                 std::vector<uint8_t>(h.palette.begin(), h.palette.begin() + 3 * (1 << h.bits)));
       if (h.comment) {
-        EXPECT_EQ(gif.comments, std::vector<std::string>{kDescriptiveComment});
+        EXPECT_EQ(gif.comments, std::vector<std::string>{DescriptiveComment()});
       } else {
         EXPECT_TRUE(gif.comments.empty());
       }

@@ -170,7 +170,7 @@ std::vector<TraceLine> ExpectedTrace(const TraceCase& c, const std::vector<std::
       return t;
     }
   }
-  if (c.comment) t.push_back({3, "AddComment", 0, Escaped(kDescriptiveComment)});
+  if (c.comment) t.push_back({3, "AddComment", 0, Escaped(DescriptiveComment())});
   t.push_back({4, "FinishTask", 1, ""});
   return t;
 }

@@ -2,6 +2,9 @@
 // and sizes that cannot be represented.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "support/fixtures.h"
 
 namespace segora::testing {
@@ -66,6 +69,60 @@ TEST(ImageLayout, PixelEncodingsAndBounds) {
   WritePixel(h4, 0, 0, 0x123);
   EXPECT_EQ(ImageRow(h4, 0)[0], 0x35);
   EXPECT_EQ(ReadPixelOpaque(h4, 0, 0), 3u);  // only 24-bit pixels get an alpha
+}
+
+TEST(ImageLayout, StoredBytesOfEachDepthAsTheHostReadsThem) {
+  // One pixel written into a cleared 10 x 1 image: the bytes of the row afterwards, and what
+  // reads back. 1 bit is most significant bit first; 32 bits keep alpha in the fourth byte.
+  const struct {
+    int bits, x;
+    uint32_t value, read_back;
+    std::vector<int> row;  // the first row bytes
+  } cases[] = {
+      {1, 0, 0xFFFFFFFF, 1, {0x80, 0x00}},
+      {1, 9, 3, 1, {0x00, 0x40}},
+      {1, 7, 2, 0, {0x00, 0x00}},  // only bit 0 of the value is stored
+      {4, 3, 0xAB, 0xB, {0x00, 0x0B}},
+      {8, 2, 0x1FF, 0xFF, {0x00, 0x00, 0xFF}},
+      {24, 1, 0xAA102030, 0x102030, {0, 0, 0, 0x10, 0x20, 0x30}},
+      {32, 1, 0xAA102030, 0xAA102030, {0, 0, 0, 0, 0x10, 0x20, 0x30, 0xAA}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.bits << " bits at " << c.x);
+    OwnedBlock image(CreateImage(10, 1, nullptr, c.bits));
+    BlockLock lock(image.get());
+    auto* h = lock.as<DibHeader>();
+    WritePixel(h, c.x, 0, c.value);
+    const uint8_t* row = ImageRow(h, 0);
+    EXPECT_EQ(std::vector<int>(row, row + c.row.size()), c.row);
+    EXPECT_EQ(ReadPixel(h, c.x, 0), c.read_back);
+  }
+}
+
+TEST(ImageLayout, ColourTableQuadsComeFromTheRgbPalette) {
+  EXPECT_EQ((std::vector<int>{SupportedDepth(1), SupportedDepth(2), SupportedDepth(4),
+                              SupportedDepth(5), SupportedDepth(8), SupportedDepth(9),
+                              SupportedDepth(24), SupportedDepth(25), SupportedDepth(0),
+                              SupportedDepth(-3)}),
+            (std::vector<int>{1, 4, 4, 8, 8, 24, 24, 32, 32, 32}));
+  uint8_t palette[768];
+  for (int i = 0; i < 768; ++i) palette[i] = static_cast<uint8_t>(i * 5 + 1);
+  OwnedBlock image(CreateImage(2, 2, palette, 4));
+  BlockLock lock(image.get());
+  const auto* h = lock.as<const DibHeader>();
+  const uint8_t* table = ImageColourTable(h);
+  // Entry 1: red palette[3], green palette[4], blue palette[5] stored as blue, green, red, 0.
+  EXPECT_EQ((std::vector<int>{table[4], table[5], table[6], table[7]}),
+            (std::vector<int>{palette[5], palette[4], palette[3], 0}));
+  uint8_t back[768];
+  std::memset(back, 0xEE, sizeof back);
+  EXPECT_EQ(GetImagePalette(h, back), 16);
+  EXPECT_EQ(std::memcmp(back, palette, 48), 0);
+  for (int i = 48; i < 768; ++i) ASSERT_EQ(back[i], 0) << i;
+  OwnedBlock deep(CreateImage(2, 2, palette, 24));
+  BlockLock deep_lock(deep.get());
+  EXPECT_EQ(GetImagePalette(deep_lock.as<const DibHeader>(), back), 0);
+  EXPECT_EQ(back[0], 0);
 }
 
 TEST(ImageLayout, SizesThatCannotBeRepresentedAreRefused) {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <random>
 
 #include "support/fixtures.h"
+#include "transitions/random_image.h"
 #include "transitions/transition.h"
 
 namespace segora {
@@ -14,16 +14,9 @@ namespace {
 using testing::BlockLeakCheck;
 using testing::MakeImage24;
 using testing::PixelAt;
+using testing::RandomImage;
 using testing::SameImage;
 
-ImageHandle RandomImage(int width, int height, int bits, unsigned seed) {
-  std::mt19937 rng(seed);
-  ImageHandle image = CreateImage(width, height, nullptr, bits);
-  BlockLock lock(image);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) WritePixel(lock.as<DibHeader>(), x, y, rng());
-  return image;
-}
 
 uint32_t Ch(uint32_t v, int c) { return (v >> (8 * c)) & 0xFF; }
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 #include "support/fixtures.h"
+#include "transitions/random_image.h"
 #include "transitions/transition.h"
 
 namespace segora {
@@ -17,6 +17,7 @@ namespace {
 using testing::BlockLeakCheck;
 using testing::MakeImage24;
 using testing::PixelAt;
+using testing::RandomImage;
 using testing::SameImage;
 
 // ---- Reference ------------------------------------------------------------------------------
@@ -86,11 +87,6 @@ Blurred ReferenceBlur(ImageHandle image, int window, int spread) {
     }
   }
   return out;
-}
-
-ImageHandle RandomImage(int width, int height, unsigned seed) {
-  std::mt19937 rng(seed);
-  return MakeImage24(width, height, [&](int, int) { return rng() & 0xFFFFFFu; });
 }
 
 // ---- Kernel ---------------------------------------------------------------------------------
@@ -234,7 +230,7 @@ TEST(BlurImage, MatchesReferenceAndLeavesHorizontalPassInInput) {
   unsigned seed = 1;
   for (const Case& c : cases) {
     BlockLeakCheck leaks;
-    ImageHandle image = RandomImage(c.width, c.height, seed++);
+    ImageHandle image = RandomImage(c.width, c.height, 24, seed++);
     ImageHandle copy = DuplicateImage(image);
     Blurred expected = ReferenceBlur(copy, c.window, c.spread);
     ImageHandle blurred = BlurImage(image, c.window, c.spread);
@@ -280,7 +276,7 @@ TEST(BlurImage, EmptyAndUnsupportedImages) {
 TEST(BlurImage, FailuresLeaveNothingAllocatedAndTheInputUntouched) {
   for (int hook = 0; hook < 2; ++hook) {
     for (int n = 1;; ++n) {
-      ImageHandle image = RandomImage(30, 20, 99);
+      ImageHandle image = RandomImage(30, 20, 24, 99);
       ImageHandle original = DuplicateImage(image);
       BlockLeakCheck leaks;
       if (hook == 0) FailNthAllocation(n); else FailNthLock(n);

@@ -4,10 +4,10 @@
 
 #include <cmath>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 #include "support/fixtures.h"
+#include "transitions/random_image.h"
 #include "transitions/scale.h"
 
 namespace segora {
@@ -16,6 +16,7 @@ namespace {
 using testing::BlockLeakCheck;
 using testing::MakeImage24;
 using testing::PixelAt;
+using testing::RandomImage;
 using testing::SameImage;
 
 // ---- Reference ------------------------------------------------------------------------------
@@ -104,17 +105,6 @@ ImageHandle RefScale(ImageHandle image, int hp, int vp, Order order = Order::kBy
                                : RefPass(middle, true, w2, sx, mitchell);
   FreeBlock(middle);
   return out;
-}
-
-ImageHandle RandomImage(int width, int height, int bits, unsigned seed) {
-  std::mt19937 rng(seed);
-  uint8_t palette[768];
-  for (int i = 0; i < 768; ++i) palette[i] = static_cast<uint8_t>(rng());
-  ImageHandle image = CreateImage(width, height, palette, bits);
-  BlockLock lock(image);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) WritePixel(lock.as<DibHeader>(), x, y, rng());
-  return image;
 }
 
 struct Size {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "resources/dialog_templates.h"
 #include "ui/headless/headless_view.h"
@@ -27,6 +28,30 @@ TEST(StringTableText, PaletteNamesAreEntries1600To1608InOrder) {
                          "64-color orthogonal",  "128-color orthogonal",  "216-color safe",
                          "256-color orthogonal", "256-color with gray",   "256 gray levels"};
   for (int32_t i = 0; i < 9; ++i) EXPECT_STREQ(StringTableText(1600 + i), names[i]);
+}
+
+TEST(MessageBoxTemplate, IsTheNamedBoxWithItsTextAndOkButton) {
+  // The views build the box from this template; its texts and layout are what the user sees.
+  const DialogTemplate& box = kMessageBoxTemplate;
+  EXPECT_STREQ(box.name, "MessageBox");
+  EXPECT_STREQ(box.caption, "Message");
+  EXPECT_EQ((std::vector<int>{box.x, box.y, box.width, box.height}),
+            (std::vector<int>{68, 57, 268, 106}));
+  EXPECT_STREQ(box.font_face, "MS Sans Serif");
+  EXPECT_EQ(box.font_size, 8);
+  ASSERT_EQ(box.control_count, 2);
+  const ControlTemplate& text = box.controls[0];
+  EXPECT_EQ(text.id, kMessageBoxText);
+  EXPECT_EQ(text.kind, ControlKind::kStatic);
+  EXPECT_EQ((std::vector<int>{text.x, text.y, text.width, text.height}),
+            (std::vector<int>{8, 36, 196, 64}));
+  EXPECT_NE(text.style & kStyleNoPrefix, 0u);  // "&" shows as itself
+  const ControlTemplate& ok = box.controls[1];
+  EXPECT_EQ(ok.id, 1);
+  EXPECT_EQ(ok.kind, ControlKind::kDefaultButton);
+  EXPECT_STREQ(ok.text, "Ok");
+  EXPECT_EQ((std::vector<int>{ok.x, ok.y, ok.width, ok.height}),
+            (std::vector<int>{212, 4, 50, 14}));
 }
 
 class MessagesTest : public ::testing::Test {

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/memory_budget.h"
+
 namespace segora {
 namespace {
 
@@ -34,23 +36,10 @@ struct Table {
   int fail_lock_in = 0;
 };
 
-size_t ParseBudget(const char* text) {
-  if (text == nullptr || *text == 0) return 0;
-  char* end = nullptr;
-  unsigned long long value = std::strtoull(text, &end, 10);
-  switch (end != nullptr ? *end : 0) {
-    case 'k': case 'K': value <<= 10; break;
-    case 'm': case 'M': value <<= 20; break;
-    case 'g': case 'G': value <<= 30; break;
-    default: break;
-  }
-  return static_cast<size_t>(value);
-}
-
 Table& TheTable() {
   static Table* table = [] {
     auto* t = new Table;  // never destroyed: blocks may be freed during static destruction
-    t->budget = ParseBudget(std::getenv("SEGORA_MEMORY_BUDGET"));
+    t->budget = ParseBlockBudget(std::getenv("SEGORA_MEMORY_BUDGET"));
     return t;
   }();
   return *table;

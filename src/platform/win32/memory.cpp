@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/memory.h"
+#include "platform/memory_budget.h"
 
 namespace segora {
 namespace {
@@ -22,15 +23,7 @@ struct Hooks {
 Hooks& TheHooks() {
   static Hooks* hooks = [] {
     auto* h = new Hooks;  // never destroyed: blocks may be freed during static destruction
-    const char* text = std::getenv("SEGORA_MEMORY_BUDGET");
-    if (text != nullptr) {
-      char* end = nullptr;
-      unsigned long long value = std::strtoull(text, &end, 10);
-      if (end != nullptr && (*end == 'k' || *end == 'K')) value <<= 10;
-      if (end != nullptr && (*end == 'm' || *end == 'M')) value <<= 20;
-      if (end != nullptr && (*end == 'g' || *end == 'G')) value <<= 30;
-      h->budget = static_cast<size_t>(value);
-    }
+    h->budget = ParseBlockBudget(std::getenv("SEGORA_MEMORY_BUDGET"));
     return h;
   }();
   return *hooks;

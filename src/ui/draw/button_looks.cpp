@@ -10,7 +10,9 @@ class CornerClip {
  public:
   CornerClip(const Canvas& canvas, const ViewRect& r)
       : canvas_(canvas),
-        corners_{{r.left, r.top}, {r.right - 1, r.top}, {r.left, r.bottom - 1},
+        corners_{{r.left, r.top},
+                 {r.right - 1, r.top},
+                 {r.left, r.bottom - 1},
                  {r.right - 1, r.bottom - 1}} {
     for (int i = 0; i < 4; ++i) saved_[i] = CanvasPixel(canvas_, corners_[i].x, corners_[i].y);
   }
@@ -80,8 +82,7 @@ void DrawLook1(const Canvas& canvas, const ViewRect& r, bool pressed, const Butt
 
 void DrawLook2(const Canvas& canvas, const ViewRect& r, bool pressed, const ButtonColours& c) {
   const ViewRect inner = ShrinkRect(r, 2, 2);
-  RowBand(canvas, inner, inner, pressed ? c.shadow : c.highlight,
-          pressed ? c.highlight : c.shadow);
+  RowBand(canvas, inner, inner, pressed ? c.shadow : c.highlight, pressed ? c.highlight : c.shadow);
   const uint32_t light = pressed ? c.shadow : c.highlight;
   const uint32_t dark = pressed ? c.highlight : c.shadow;
   const int32_t L = r.left, T = r.top, R = r.right, B = r.bottom;
@@ -106,9 +107,9 @@ void DrawLook3(const Canvas& canvas, const ViewRect& r, bool pressed, const Butt
   const int32_t o = pressed ? 2 : 0;
   const int32_t split = (r.bottom - r.top) * 55 / 100;
   auto lighten = [](int v) { return v * 128 / 255 + 127; };
-  const uint32_t lightened = MakeColour(lighten(RedOf(c.dark_shadow)),
-                                        lighten(GreenOf(c.dark_shadow)),
-                                        lighten(BlueOf(c.dark_shadow)));
+  const uint32_t lightened =
+      MakeColour(lighten(RedOf(c.dark_shadow)), lighten(GreenOf(c.dark_shadow)),
+                 lighten(BlueOf(c.dark_shadow)));
   const ViewRect s = OffsetRect(r, o, o);
   RowBand(canvas, r, {s.left, s.top, s.right, s.top + split}, c.highlight, c.shadow);
   RowBand(canvas, r, {s.left, s.top + split, s.right, s.bottom}, lightened, c.face);

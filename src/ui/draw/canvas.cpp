@@ -64,7 +64,8 @@ void SetCanvasPixel(const Canvas& canvas, int32_t x, int32_t y, uint32_t colour)
 void FillCanvasRect(const Canvas& canvas, ViewRect rect, uint32_t colour) {
   if (canvas.image == nullptr) return;
   const ViewRect r = ClipToCanvas(canvas, rect);
-  for (int32_t y = r.top; y < r.bottom; ++y) FillRow(ImageRow(canvas.image, y), r.left, r.right, colour);
+  for (int32_t y = r.top; y < r.bottom; ++y)
+    FillRow(ImageRow(canvas.image, y), r.left, r.right, colour);
 }
 
 void FillCanvasRectExcept(const Canvas& canvas, ViewRect outer, ViewRect inner, uint32_t colour) {
@@ -94,8 +95,7 @@ void FillVerticalGradient(const Canvas& canvas, ViewRect rect, uint32_t first, u
                    GradientColour(first, second, i, n));
 }
 
-void FillHorizontalGradient(const Canvas& canvas, ViewRect rect, uint32_t first,
-                            uint32_t second) {
+void FillHorizontalGradient(const Canvas& canvas, ViewRect rect, uint32_t first, uint32_t second) {
   const int32_t n = rect.right - rect.left;
   for (int32_t i = 0; i < n; ++i)
     FillCanvasRect(canvas, {rect.left + i, rect.top, rect.left + i + 1, rect.bottom},

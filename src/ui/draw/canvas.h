@@ -74,9 +74,15 @@ void DrawCanvasFocusFrame(const Canvas& canvas, ViewRect rect);
 void CopyImageToCanvas(const Canvas& canvas, int32_t x, int32_t y, const DibHeader* image);
 
 // Colour channels of a 0x00BBGGRR word.
-[[nodiscard]] inline int RedOf(uint32_t c) { return static_cast<int>(c & 0xFF); }
-[[nodiscard]] inline int GreenOf(uint32_t c) { return static_cast<int>((c >> 8) & 0xFF); }
-[[nodiscard]] inline int BlueOf(uint32_t c) { return static_cast<int>((c >> 16) & 0xFF); }
+[[nodiscard]] inline int RedOf(uint32_t c) {
+  return static_cast<int>(c & 0xFF);
+}
+[[nodiscard]] inline int GreenOf(uint32_t c) {
+  return static_cast<int>((c >> 8) & 0xFF);
+}
+[[nodiscard]] inline int BlueOf(uint32_t c) {
+  return static_cast<int>((c >> 16) & 0xFF);
+}
 [[nodiscard]] inline uint32_t MakeColour(int red, int green, int blue) {
   return static_cast<uint32_t>(red) | static_cast<uint32_t>(green) << 8 |
          static_cast<uint32_t>(blue) << 16;
