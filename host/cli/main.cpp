@@ -186,8 +186,9 @@ int main(int argc, char** argv) {
       ->type_name("N");
   build
       ->add_option("--override", build_texts.overrides,
-                   "Give image POS (0-based) its own transition, pause and delay; later "
-                   "default changes leave it alone (repeatable)")
+                   "Give entry POS (0-based; the entries of --list first, then the images) "
+                   "its own transition, pause and delay through the override dialog "
+                   "(repeatable)")
       ->type_name("POS:TRANSITION:PAUSE:DELAY")
       ->allow_extra_args(false);
   AddSettingOptions(build, &build_texts.settings, &build_texts.ini);
