@@ -21,50 +21,6 @@ std::string FullPath(const std::string& path) {
   return error ? path : full.lexically_normal().string();
 }
 
-int32_t DefaultTransition(WindowId dialog) {
-  const int32_t selection = ComboSelection(dialog, kMainDefaultTransition);
-  return selection < 0 ? 0 : selection;
-}
-
-int RefuseTransition(int32_t transition, const char* source, std::string* error) {
-  *error = std::string("the transition \"") + kTransitionTable[transition].name + "\" (" +
-           std::to_string(transition) + ", from " + source +
-           ") is not available yet; choose one that is, for example --transition None "
-           "('segora transitions' lists them)";
-  return 0;
-}
-
-// Every effect the build will call that the options decide: each command-line image's own
-// (override or default) and the default for the blank entry that pairs with a single image.
-// With an image list file the positions of the overrides are not known yet and its entries may
-// take the default, so the default and every override are checked; the effects the file itself
-// names are the plug-in's to refuse.
-int CheckTransitions(WindowId dialog, const BuildOptions& options, std::string* error) {
-  const char* default_source =
-      options.has_transition ? "--transition" : "the TransitionType setting";
-  if (!options.list.empty()) {
-    if (!TransitionAvailable(DefaultTransition(dialog)))
-      return RefuseTransition(DefaultTransition(dialog), default_source, error);
-    for (const OverrideSpec& o : options.overrides)
-      if (!TransitionAvailable(o.transition))
-        return RefuseTransition(o.transition, "--override", error);
-    return 1;
-  }
-  const int32_t count = static_cast<int32_t>(options.images.size());
-  for (int32_t i = count == 1 ? -1 : 0; i < count; ++i) {
-    int32_t transition = DefaultTransition(dialog);
-    const char* source = default_source;
-    for (const OverrideSpec& o : options.overrides) {
-      if (o.position == i) {
-        transition = o.transition;
-        source = "--override";
-      }
-    }
-    if (!TransitionAvailable(transition)) return RefuseTransition(transition, source, error);
-  }
-  return 1;
-}
-
 // An override of an entry the list will not have. Without a list file the entries are the
 // images given; with one, their count is known once the file has been read.
 int CheckOverridePositions(const BuildOptions& options, int32_t entries, std::string* error) {
@@ -89,7 +45,6 @@ int CheckOptions(WindowId dialog, const BuildOptions& options, std::string* erro
   if (options.list.empty() &&
       !CheckOverridePositions(options, static_cast<int32_t>(options.images.size()), error))
     return 0;
-  if (!CheckTransitions(dialog, options, error)) return 0;
   if (host::OutputKindForPath(options.output) == host::OutputKind::kGif &&
       GetCheck(dialog, kMainTrueColour)) {
     *error =

@@ -199,8 +199,4 @@ std::string FormatSettingLine(const SettingDescriptor& row) {
   return line;
 }
 
-bool TransitionAvailable(int32_t index) {
-  return index >= 0 && index < kTransitionCount && kTransitionTable[index].function != nullptr;
-}
-
 }  // namespace segora::cli

@@ -71,6 +71,6 @@ struct BuildOptions {
 [[nodiscard]] std::string FormatSettingLine(const SettingDescriptor& row);
 
 // Whether the effect of table row index is built in this version.
-[[nodiscard]] bool TransitionAvailable(int32_t index);
+
 
 }  // namespace segora::cli

@@ -113,8 +113,7 @@ int RunBuildCommand(const BuildTexts& texts) {
 
 int RunTransitionsCommand() {
   for (int i = 0; i < kTransitionCount; ++i) {
-    std::printf("%2d  %s%s\n", i, kTransitionTable[i].name,
-                TransitionAvailable(i) ? "" : "  (not available yet)");
+    std::printf("%2d  %s\n", i, kTransitionTable[i].name);
   }
   return 0;
 }

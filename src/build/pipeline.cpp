@@ -201,8 +201,7 @@ int Adjust(Build& b) {
   return 1;
 }
 
-// Result of running the effects: 1 built, 0 memory error, -1 an effect this build lacks.
-int BuildFrames(Build& b, int32_t* missing) {
+int BuildFrames(Build& b) {
   SendStage(b, "Building");
   for (int32_t i = 0; i < b.count; ++i) {
     SendProgress(b, i + 1, b.count);
@@ -220,10 +219,6 @@ int BuildFrames(Build& b, int32_t* missing) {
     context.window = b.dialog;
     std::memcpy(context.palette, b.palette, sizeof b.palette);
     const TransitionEntry& effect = TransitionForIndex(context.transition);
-    if (effect.function == nullptr) {
-      *missing = context.transition;
-      return -1;
-    }
     if (!effect.function(&context)) return 0;
     b.carry = context.carry;
   }
@@ -488,16 +483,7 @@ int BuildPipeline(WindowId dialog, const HostContext* host, int test) {
     ShowMemoryError(b);
     return Abandon(b);
   }
-  int32_t missing = 0;
-  const int built = BuildFrames(b, &missing);
-  if (built < 0) {
-    char text[160];
-    std::snprintf(text, sizeof text, "The transition \"%s\" is not available in this build.",
-                  kTransitionTable[missing].name);
-    ShowMessage(dialog, text);
-    return Abandon(b);
-  }
-  if (built == 0) {
+  if (!BuildFrames(b)) {
     ShowMemoryError(b);
     return Abandon(b);
   }

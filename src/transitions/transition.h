@@ -17,7 +17,7 @@ namespace segora {
 using TransitionFunction = int (*)(TransitionContext* context);
 
 struct TransitionEntry {
-  TransitionFunction function;  // null while the effect is not available in this build
+  TransitionFunction function;
   const char* name;
   uint32_t reserved;  // always 0
 };

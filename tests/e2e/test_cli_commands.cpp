@@ -134,17 +134,14 @@ TEST(CliSettings, SettingsCommandPrintsTheTableAndReadsItsOutputBack) {
   EXPECT_EQ(again.out, changed.out);
 }
 
-TEST(CliCommands, TransitionsListsTheTableAndMarksWhatIsMissing) {
+TEST(CliCommands, TransitionsListsTheTable) {
   const RunResult run = RunSegora({"transitions"});
   ASSERT_EQ(run.status, 0);
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), static_cast<size_t>(kTransitionCount));
   EXPECT_EQ(lines[14], "14  None");
   for (int i = 0; i < kTransitionCount; ++i) {
-    EXPECT_NE(lines[i].find(kTransitionTable[i].name), std::string::npos);
-    EXPECT_EQ(lines[i].find("(not available yet)") != std::string::npos,
-              kTransitionTable[i].function == nullptr)
-        << lines[i];
+    EXPECT_EQ(lines[i], (i < 10 ? " " : "") + std::to_string(i) + "  " + kTransitionTable[i].name);
   }
 }
 

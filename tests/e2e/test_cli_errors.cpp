@@ -126,55 +126,6 @@ TEST(CliErrors, BadInputGivesTheStatusAndTheMessage) {
   }
 }
 
-int FirstMissingTransition() {
-  for (int i = 0; i < kTransitionCount; ++i)
-    if (kTransitionTable[i].function == nullptr) return i;
-  return -1;
-}
-
-// Every way of asking for an effect that is not built yet is refused before anything is read
-// or written, naming the effect and where the request came from.
-TEST(CliErrors, EffectsNotBuiltYetAreRefusedUpFront) {
-  const int missing = FirstMissingTransition();
-  if (missing < 0) GTEST_SKIP() << "every effect is built";
-  const std::string name = kTransitionTable[missing].name;
-  const std::string index = std::to_string(missing);
-  const std::string dir = ScratchFolder("cli-missing-effect");
-  const std::vector<std::string> images = WriteSamplePictures(dir, {1, 2}, 16);
-  struct Case {
-    std::vector<std::string> args;
-    std::string message;
-  };
-  const Case cases[] = {
-      {{images[0], "--transition", name}, "(" + index + ", from --transition)"},
-      {{images[0], "--transition", index}, "(" + index + ", from --transition)"},
-      {{images[0], "--set", "TransitionType=" + index},
-       "(" + index + ", from the TransitionType setting)"},
-      // A single image pairs with a blank entry that takes the default.
-      {{images[0], "--set", "TransitionType=" + index, "--override", "0:None:5:5"},
-       "(" + index + ", from the TransitionType setting)"},
-      {{images[0], images[1], "--transition", "None", "--override", "1:" + name + ":10:10"},
-       "(" + index + ", from --override)"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.args.back());
-    std::vector<std::string> args{"build"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    args.insert(args.end(), {"-o", dir + "/out"});
-    const RunResult run = RunSegora(args);
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("\"" + name + "\" " + c.message + " is not available yet"),
-              std::string::npos)
-        << run.err;
-    EXPECT_FALSE(FileExists(dir + "/out"));
-  }
-  // Every entry overridden: the default is not used by a build of two or more.
-  const RunResult run =
-      RunSegora({"build", images[0], images[1], "--set", "TransitionType=" + index, "--override",
-                 "0:None:5:5", "--override", "1:None:5:5", "-q", "-o", dir + "/out.gif"});
-  EXPECT_EQ(run.status, 0) << run.err;
-}
-
 TEST(CliErrors, TooSmallAMemoryBudgetEndsInMemoryError) {
   const std::string dir = ScratchFolder("cli-budget");
   // 640 x 480: the picture itself fits in the budget, its blank partner does not.

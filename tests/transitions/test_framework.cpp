@@ -42,6 +42,11 @@ TEST(TransitionTable, RowsInTheirStoredOrder) {
   }
   EXPECT_EQ(kTransitionNone, 14);
   EXPECT_EQ(kTransitionTable[kTransitionNone].function, &TransitionNone);
+  // Every row has an effect of its own: a missing or copied row shows here.
+  for (int i = 0; i < kTransitionCount; ++i) {
+    ASSERT_NE(kTransitionTable[i].function, nullptr) << i;
+    for (int j = 0; j < i; ++j) EXPECT_NE(kTransitionTable[i].function, kTransitionTable[j].function);
+  }
 }
 
 TEST(TransitionTable, LookupsOutsideTheTable) {
