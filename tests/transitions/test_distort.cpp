@@ -335,6 +335,24 @@ TEST_F(Distortion, FramesWithStillAndVerticalCentres) {
   ExpectDistortionFrames(TransitionBurp, true, 25);
 }
 
+// Step 6, gravity 146: seven increments of delta = 6 x 146 / 255.5 make exactly 24 (weight
+// 48) and Burp's fourteen of 2.25 delta exactly 108 (weight 90). The single-precision sums
+// land on or above those, double sums just below, and trunc tells them apart; with gravity
+// 219 a double sum of single-precision increments falls short the same way.
+TEST_F(Distortion, AccumulatorIsSinglePrecision) {
+  BlockLeakCheck leaks;
+  EXPECT_EQ(ExpectedAmounts(false, 6, 146)[7], 24);
+  EXPECT_EQ(ExpectedAmounts(true, 6, 146)[14], -108);
+  EXPECT_EQ(ExpectedAmounts(false, 6, 219)[7], 36);
+  g_settings.TransitionImplodeStep = 6;
+  for (int32_t gravity : {146, 219}) {
+    g_settings.TransitionImplodeMax = gravity;
+    ExpectDistortionFrames(TransitionQuantumSingularity, false, 6);
+    ExpectDistortionFrames(TransitionBurp, true, 6);
+  }
+  EXPECT_EQ(leaks.LeakedBlocks(), 0);
+}
+
 TEST_F(Distortion, SettingsOutsideTheDialogRangeAreHeldToIt) {
   ImageHandle current = testing::LoadPhotoSampled(2, 40);
   ImageHandle next = testing::LoadPhotoSampled(3, 40);
