@@ -101,7 +101,8 @@ TEST_F(LiquidSubmerge, RippleMatchesReference) {
 TEST_F(LiquidSubmerge, RippleHoldsTheRowMixesInSinglePrecision) {
   BlockLeakCheck leaks;
   ImageHandle flat = MakeImage24(40, 30, [](int, int) { return 0xFF7F33u; });
-  ImageHandle bands = MakeImage24(40, 30, [](int x, int) { return x < 20 ? 0x646464u : 0xC8C8C8u; });
+  ImageHandle bands =
+      MakeImage24(40, 30, [](int x, int) { return x < 20 ? 0x646464u : 0xC8C8C8u; });
   ImageHandle photo = testing::LoadPhotoSampled(0, 16);
   ASSERT_NE(photo, 0u);
   for (ImageHandle image : {flat, bands, photo}) {
@@ -311,6 +312,33 @@ TEST_F(LiquidSubmerge, LiquidMetalStepTwoPeaksAtWeight128) {
   EXPECT_EQ(run.frame(127).delay, 5);
   FreeBlock(blend);
   FreeBlock(peak);
+  FreeBlock(current);
+  FreeBlock(next);
+}
+
+// The override dialog stores an item's Delay unclamped, so the held delay d + 2 d k / half
+// must not overflow on the way: with d = 100000000 the product 2 d k alone passes 2^31.
+TEST_F(LiquidSubmerge, HeldDelaysOfLargeDelaysDoNotOverflow) {
+  ImageHandle current = MakeImage24(6, 4, [](int x, int y) { return 0x030201u * (x + y); });
+  ImageHandle next = MakeImage24(6, 4, [](int x, int) { return 0x102030u * x; });
+  struct Case {
+    int32_t delay;
+    int32_t at_peak;  // frame 12 (t = 120, k = 12, half = 12): d + 2 d
+    int32_t after;    // frame 13 (k = 11): d + 22 d / 12
+  };
+  const Case cases[] = {
+      {100000000, 300000000, 283333333},
+      {2000000000, INT32_MAX, INT32_MAX},  // the sum itself no longer fits: held at the top
+      {-2000000000, INT32_MIN, INT32_MIN},  // an unsigned entry above 2^31 reads negative
+  };
+  for (const Case& c : cases) {
+    EffectRun run(current, next, 60, c.delay);
+    ASSERT_EQ(run.Run(TransitionLiquidMetal), 1);
+    ASSERT_EQ(run.count(), 26);
+    EXPECT_EQ(run.frame(1).delay, c.delay);
+    EXPECT_EQ(run.frame(12).delay, c.at_peak) << c.delay;
+    EXPECT_EQ(run.frame(13).delay, c.after) << c.delay;
+  }
   FreeBlock(current);
   FreeBlock(next);
 }
