@@ -165,20 +165,22 @@ ImageHandle DistortImage(ImageHandle image, int32_t amount, int32_t cx, int32_t 
   return result.release();
 }
 
+// The products are formed in 64 bits: a weight of 254 times a canvas side of a few million
+// pixels no longer fits 32 bits, while every quotient fits again.
 void DistortionCentre(int32_t weight, int32_t width, int32_t height, int32_t track,
                       int32_t x_percent, int32_t y_percent, int32_t* cx, int32_t* cy) {
   switch (track) {
     case 1:
-      *cx = weight * width / 255 * 60 / 100 + 20;
+      *cx = static_cast<int32_t>(int64_t{weight} * width / 255 * 60 / 100 + 20);
       *cy = height / 2;
       break;
     case 2:
       *cx = width / 2;
-      *cy = weight * height / 255 * 60 / 100 + 20;
+      *cy = static_cast<int32_t>(int64_t{weight} * height / 255 * 60 / 100 + 20);
       break;
     default:
-      *cx = width * x_percent / 100;
-      *cy = height * y_percent / 100;
+      *cx = static_cast<int32_t>(int64_t{width} * x_percent / 100);
+      *cy = static_cast<int32_t>(int64_t{height} * y_percent / 100);
       break;
   }
 }

@@ -3,6 +3,7 @@
 // next picture surfaces brightest pixels first).
 #include "transitions/liquid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -21,6 +22,15 @@ constexpr double kRippleAttenuation = 0.15;
 inline double ClampPosition(double v, double limit) {
   if (!(v > 0)) return 0;
   return v < limit ? v : limit;
+}
+
+// The frames around the strongest ripple stay up longer: d + 2 d k / half once more than
+// half / 2 amounts are stored. An item's delay reaches the effect unclamped from the override
+// dialog, so the sum is formed in 64 bits and held to the 32-bit range.
+int32_t HeldDelay(int32_t delay, int32_t stored, int32_t half) {
+  if (stored <= half / 2) return delay;
+  const int64_t held = delay + (int64_t{delay} * stored * 2) / half;
+  return static_cast<int32_t>(std::clamp<int64_t>(held, INT32_MIN, INT32_MAX));
 }
 
 }  // namespace
@@ -149,9 +159,7 @@ int TransitionLiquidMetal(TransitionContext* context) {
     OwnedBlock frame(RippleImage(blended.get(), amount, center_x, center_y));
     blended.reset();
     if (!frame) return 0;
-    // The frames around the strongest ripple stay up longer.
-    int32_t delay = context->delay;
-    if (history.top > half / 2) delay = delay + (delay * history.top * 2) / half;
+    const int32_t delay = HeldDelay(context->delay, history.top, half);
     if (!AppendOwnedFrame(context->frame_list, &frame, delay)) return 0;
   }
   return 1;

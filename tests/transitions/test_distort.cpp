@@ -241,6 +241,9 @@ TEST_F(Distortion, CentreFollowsTheTrackSetting) {
       {2, 5, 320, 240, 50, 50, 160, 22},    {2, 250, 320, 240, 50, 50, 160, 161},
       {0, 5, 320, 240, 50, 50, 160, 120},   {0, 99, 320, 240, 30, 70, 96, 168},
       {7, 99, 320, 240, 70, 30, 224, 72},   {-1, 5, 641, 481, 50, 50, 320, 240},
+      // Sides of a few million pixels: 254 x 9000000 is past 2^31, its quotients are not.
+      {1, 254, 9000000, 1, 50, 50, 5378843, 0}, {2, 254, 1, 9000000, 50, 50, 0, 5378843},
+      {0, 254, 40000000, 40000000, 70, 30, 28000000, 12000000},
   };
   for (const Case& c : cases) {
     int32_t cx = 0, cy = 0;
@@ -333,6 +336,24 @@ TEST_F(Distortion, FramesWithStillAndVerticalCentres) {
   g_settings.TransitionImplodeTrack = 2;
   g_settings.TransitionImplodeMax = 250;
   ExpectDistortionFrames(TransitionBurp, true, 25);
+}
+
+// Step 6, gravity 146: seven increments of delta = 6 x 146 / 255.5 make exactly 24 (weight
+// 48) and Burp's fourteen of 2.25 delta exactly 108 (weight 90). The single-precision sums
+// land on or above those, double sums just below, and trunc tells them apart; with gravity
+// 219 a double sum of single-precision increments falls short the same way.
+TEST_F(Distortion, AccumulatorIsSinglePrecision) {
+  BlockLeakCheck leaks;
+  EXPECT_EQ(ExpectedAmounts(false, 6, 146)[7], 24);
+  EXPECT_EQ(ExpectedAmounts(true, 6, 146)[14], -108);
+  EXPECT_EQ(ExpectedAmounts(false, 6, 219)[7], 36);
+  g_settings.TransitionImplodeStep = 6;
+  for (int32_t gravity : {146, 219}) {
+    g_settings.TransitionImplodeMax = gravity;
+    ExpectDistortionFrames(TransitionQuantumSingularity, false, 6);
+    ExpectDistortionFrames(TransitionBurp, true, 6);
+  }
+  EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }
 
 TEST_F(Distortion, SettingsOutsideTheDialogRangeAreHeldToIt) {

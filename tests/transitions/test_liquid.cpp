@@ -95,6 +95,29 @@ TEST_F(LiquidSubmerge, RippleMatchesReference) {
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }
 
+// Where neighbours are equal, (1 - fx) v + fx v in double often lands a hair below v; held in
+// single precision it is v again, and the truncated result keeps v instead of dropping to
+// v - 1. Noise rarely has equal neighbours, flat fields and photographs have them everywhere.
+TEST_F(LiquidSubmerge, RippleHoldsTheRowMixesInSinglePrecision) {
+  BlockLeakCheck leaks;
+  ImageHandle flat = MakeImage24(40, 30, [](int, int) { return 0xFF7F33u; });
+  ImageHandle bands =
+      MakeImage24(40, 30, [](int x, int) { return x < 20 ? 0x646464u : 0xC8C8C8u; });
+  ImageHandle photo = testing::LoadPhotoSampled(0, 16);
+  ASSERT_NE(photo, 0u);
+  for (ImageHandle image : {flat, bands, photo}) {
+    for (double amount : {0.3, 2.8125, 6.0}) {
+      ImageHandle got = RippleImage(image, amount, 100, 100);
+      ImageHandle want = ReferenceRipple(image, amount, 100, 100);
+      EXPECT_TRUE(SameImage(got, want)) << "amount " << amount;
+      FreeBlock(got);
+      FreeBlock(want);
+    }
+    FreeBlock(image);
+  }
+  EXPECT_EQ(leaks.LeakedBlocks(), 0);
+}
+
 TEST_F(LiquidSubmerge, RippleRefusesOtherDepthsAndFailsCleanly) {
   BlockLeakCheck leaks;
   ImageHandle palette_image = CreateImage(8, 8, nullptr, 8);
@@ -240,6 +263,37 @@ TEST_F(LiquidSubmerge, LiquidMetalRipplesSwellAndCalmWithHeldDelays) {
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }
 
+TEST_F(LiquidSubmerge, LiquidMetalAmountsAreSinglePrecision) {
+  BlockLeakCheck leaks;
+  // Viscosity 204 is 2.0399999619 in single precision, so the first amount t / 128 x v at
+  // t = 16 is 0.2549999952 and trunc(600 a) is 152, where the double 0.255 gives 153.
+  g_settings.TransitionLiquidMetalStep = 16;
+  g_settings.TransitionLiquidMetalViscosity = 204;
+  ImageHandle current = testing::LoadPhotoSampled(2, 20);
+  ImageHandle next = testing::LoadPhotoSampled(5, 20);
+  const float v = static_cast<float>(204 * 0.01);
+  auto amount = [v](int t) { return static_cast<double>(static_cast<float>(t * 0.0078125f) * v); };
+  // half = 15 / 2 = 7: frames that leave 4 .. 8 amounts stored are held, 5 + 10 k / 7.
+  std::vector<RippleFrame> frames;
+  const int32_t rising_delays[8] = {5, 5, 5, 10, 12, 13, 15, 16};
+  for (int k = 1; k <= 8; ++k) frames.push_back({amount(16 * k), rising_delays[k - 1]});
+  const int32_t falling_delays[7] = {15, 13, 12, 10, 5, 5, 5};
+  for (int k = 7; k >= 1; --k) frames.push_back({amount(16 * (k + 1)), falling_delays[7 - k]});
+  ExpectLiquidFrames(current, next, 16, frames);
+  {
+    EffectRun run(current, next);
+    ASSERT_EQ(run.Run(TransitionLiquidMetal), 1);
+    ImageHandle blend = CrossFade(current, next, 16);
+    ImageHandle in_double = RippleImage(blend, 16 / 128.0 * 2.04, 100, 100);
+    EXPECT_FALSE(SameImage(run.frame(1).image, in_double));
+    FreeBlock(blend);
+    FreeBlock(in_double);
+  }
+  FreeBlock(current);
+  FreeBlock(next);
+  EXPECT_EQ(leaks.LeakedBlocks(), 0);
+}
+
 TEST_F(LiquidSubmerge, LiquidMetalStepTwoPeaksAtWeight128) {
   g_settings.TransitionLiquidMetalStep = 2;
   g_settings.TransitionLiquidMetalViscosity = 200;
@@ -258,6 +312,33 @@ TEST_F(LiquidSubmerge, LiquidMetalStepTwoPeaksAtWeight128) {
   EXPECT_EQ(run.frame(127).delay, 5);
   FreeBlock(blend);
   FreeBlock(peak);
+  FreeBlock(current);
+  FreeBlock(next);
+}
+
+// The override dialog stores an item's Delay unclamped, so the held delay d + 2 d k / half
+// must not overflow on the way: with d = 100000000 the product 2 d k alone passes 2^31.
+TEST_F(LiquidSubmerge, HeldDelaysOfLargeDelaysDoNotOverflow) {
+  ImageHandle current = MakeImage24(6, 4, [](int x, int y) { return 0x030201u * (x + y); });
+  ImageHandle next = MakeImage24(6, 4, [](int x, int) { return 0x102030u * x; });
+  struct Case {
+    int32_t delay;
+    int32_t at_peak;  // frame 12 (t = 120, k = 12, half = 12): d + 2 d
+    int32_t after;    // frame 13 (k = 11): d + 22 d / 12
+  };
+  const Case cases[] = {
+      {100000000, 300000000, 283333333},
+      {2000000000, INT32_MAX, INT32_MAX},  // the sum itself no longer fits: held at the top
+      {-2000000000, INT32_MIN, INT32_MIN},  // an unsigned entry above 2^31 reads negative
+  };
+  for (const Case& c : cases) {
+    EffectRun run(current, next, 60, c.delay);
+    ASSERT_EQ(run.Run(TransitionLiquidMetal), 1);
+    ASSERT_EQ(run.count(), 26);
+    EXPECT_EQ(run.frame(1).delay, c.delay);
+    EXPECT_EQ(run.frame(12).delay, c.at_peak) << c.delay;
+    EXPECT_EQ(run.frame(13).delay, c.after) << c.delay;
+  }
   FreeBlock(current);
   FreeBlock(next);
 }
