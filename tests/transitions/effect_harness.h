@@ -51,14 +51,26 @@ struct EffectRun {
   }
 };
 
+// Effects only read the two pictures: after any run, successful or not, both hold their bytes
+// and are unlocked.
+inline void ExpectPicturesUntouched(ImageHandle current, ImageHandle current_copy,
+                                    ImageHandle next, ImageHandle next_copy, int n) {
+  EXPECT_TRUE(SameImage(current, current_copy)) << "n = " << n;
+  EXPECT_TRUE(SameImage(next, next_copy)) << "n = " << n;
+  EXPECT_EQ(BlockLockCount(current), 0) << "n = " << n;
+  EXPECT_EQ(BlockLockCount(next), 0) << "n = " << n;
+}
+
 // Runs the effect with the n-th allocation (or lock) failing, for n = 1, 2, ... until a run
 // succeeds. Every failing run must return 0, leave nothing allocated but the frames it
-// appended, and those frames must be the first frames of the successful run. Returns the number
-// of failing runs.
+// appended, and those frames must be the first frames of the successful run; no run may change
+// or leave locked the two pictures. Returns the number of failing runs.
 inline int ExpectCleanFailures(TransitionFunction effect, ImageHandle current, ImageHandle next,
                                bool locks) {
+  OwnedBlock current_copy(DuplicateImage(current)), next_copy(DuplicateImage(next));
   EffectRun good(effect, current, next);
   EXPECT_EQ(good.result, 1);
+  ExpectPicturesUntouched(current, current_copy.get(), next, next_copy.get(), 0);
   const std::vector<Frame> good_frames = good.Frames();
   int failures = 0;
   for (int n = 1;; ++n) {
@@ -74,6 +86,7 @@ inline int ExpectCleanFailures(TransitionFunction effect, ImageHandle current, I
       FailNthLock(0);
       FailNthAllocation(0);
       result = run.result;
+      ExpectPicturesUntouched(current, current_copy.get(), next, next_copy.get(), n);
       if (result == 0) {
         const std::vector<Frame> frames = run.Frames();
         EXPECT_LT(frames.size(), good_frames.size()) << "n = " << n;
