@@ -163,7 +163,9 @@ ImageHandle TvOffFrame(ImageHandle next, ImageHandle current, int32_t vertical, 
 
 int TransitionUnpluggedTv(TransitionContext* context) {
   if (!AppendPauseFrame(context)) return 0;
-  const int32_t step = AtLeast(g_settings.TransitionUnpluggedTVStep, 2);
+  // Held to the dialog's range: below 2 the collapse never ends, and a step near the int32
+  // limit would overflow the glow-up loop's g += step.
+  const int32_t step = std::clamp(g_settings.TransitionUnpluggedTVStep, 2, 50);
   const int32_t delay = context->delay, half = HalfDelay(context->delay);
   for (int32_t c = 100 - step; c >= 0; c -= step) {
     if (!AppendTvFrame(context, c, 100, -1, delay)) return 0;

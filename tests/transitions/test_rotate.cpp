@@ -399,15 +399,24 @@ TEST(CompositeWithMask, MixesByTheMaskAndCentresTheTurnedImage) {
 }
 
 TEST(CompositeWithMask, ATurnedImageLargerThanTheBaseIsCutAtTheEdges) {
-  // 6 x 6 over 4 x 4: dx = dy = -1, so turned pixel (j, i) lands on (j - 1, i - 1).
+  // Turned pixel (j, i) lands on (dx + j, dy + i) with the halves truncated toward zero: 6 x 6
+  // over 4 x 4 gives (-1, -1); 7 x 5 gives (-3 / 2, -1 / 2) = (-1, 0), where flooring would
+  // give (-2, -1).
+  struct Case {
+    int w, h, dx, dy;
+  };
   OwnedBlock base(MakeImage24(4, 4, [](int, int) { return 0u; }));
-  OwnedBlock turned(Busy24(6, 6));
-  OwnedBlock mask(MakeImage24(6, 6, [](int, int) { return 0xFFFFFFu; }));
-  OwnedBlock out(CompositeWithMask(base.get(), turned.get(), mask.get()));
-  ASSERT_TRUE(out);
-  for (int y = 0; y < 4; ++y) {
-    for (int x = 0; x < 4; ++x)
-      EXPECT_EQ(PixelAt(out.get(), x, y), PixelAt(turned.get(), x + 1, y + 1));
+  for (const Case& c : {Case{6, 6, -1, -1}, Case{7, 5, -1, 0}}) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h);
+    OwnedBlock turned(Busy24(c.w, c.h));
+    OwnedBlock mask(MakeImage24(c.w, c.h, [](int, int) { return 0xFFFFFFu; }));
+    OwnedBlock out(CompositeWithMask(base.get(), turned.get(), mask.get()));
+    ASSERT_TRUE(out);
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(PixelAt(out.get(), x, y), PixelAt(turned.get(), x - c.dx, y - c.dy))
+            << x << "," << y;
+    }
   }
 }
 

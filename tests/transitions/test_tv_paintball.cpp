@@ -171,15 +171,27 @@ TEST_F(TvPaintball, AfterglowDotIsWhiteAtTheCentreAndFadesOut) {
   EXPECT_TRUE(SameImage(full.get(), want.get()));
 }
 
-TEST_F(TvPaintball, TvStepsBelowTheMinimumAreReadAsTwo) {
+TEST_F(TvPaintball, TvStepsOutsideTheDialogRangeAreHeldToIt) {
+  // Below 2 a step would never finish the collapse; far above 50 the glow-up loop's g += step
+  // would overflow. Both ends read as the dialog's limits.
   OwnedBlock current(LoadPhotoSampled(0, 40)), next(LoadPhotoSampled(1, 40));
-  g_settings.TransitionUnpluggedTVStep = 2;
-  const EffectRun two(TransitionUnpluggedTv, current.get(), next.get());
-  for (int step : {0, -7}) {
-    g_settings.TransitionUnpluggedTVStep = step;
+  struct Case {
+    int32_t step, reads_as;
+  };
+  const Case cases[] = {{0, 2}, {-7, 2}, {51, 50}, {INT32_MAX, 50}, {INT32_MAX - 30, 50}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    g_settings.TransitionUnpluggedTVStep = c.reads_as;
+    const EffectRun limit(TransitionUnpluggedTv, current.get(), next.get());
+    g_settings.TransitionUnpluggedTVStep = c.step;
     const EffectRun run(TransitionUnpluggedTv, current.get(), next.get());
     ASSERT_EQ(run.result, 1);
-    EXPECT_EQ(run.list.count, two.list.count);
+    const std::vector<Frame> got = run.Frames(), want = limit.Frames();
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t k = 0; k < got.size(); ++k) {
+      EXPECT_TRUE(SameImage(got[k].image, want[k].image)) << k;
+      EXPECT_EQ(got[k].delay, want[k].delay) << k;
+    }
   }
 }
 
