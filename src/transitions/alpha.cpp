@@ -94,7 +94,9 @@ AlphaRect RegionOf(AlphaShape shape, PoolEntry entry, int32_t tile, int32_t widt
 }
 
 int RunAlphaEffect(TransitionContext* context, AlphaShape shape, int use_colour) {
-  const int32_t step = AtLeast(g_settings.TransitionAlphaTileStep, 2);
+  // Held to the dialog's 2..50 at both ends: a huge step makes 255 - delta round back to 255 in
+  // single precision, and the regions would then never finish fading.
+  const int32_t step = std::clamp(g_settings.TransitionAlphaTileStep, 2, 50);
   const float delta = 255.0f / static_cast<float>(step);
   const auto colour = static_cast<uint32_t>(g_settings.TransitionAlphaTileColor);
   SeedRandom(static_cast<uint32_t>(g_settings.RandomSeed));

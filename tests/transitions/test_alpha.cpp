@@ -54,7 +54,7 @@ std::vector<Pixels> ReferenceFrames(const Variant& v, ImageHandle current_image,
   EXPECT_TRUE(ImageInfo(current_image, &w, &h, nullptr, nullptr));
   const Pixels current = ReadAll(current_image), next = ReadAll(next_image);
   const Settings& s = g_settings;
-  const int step = std::max(s.TransitionAlphaTileStep, 2);
+  const int step = std::clamp(s.TransitionAlphaTileStep, 2, 50);
   const float delta = 255.0f / static_cast<float>(step);
   SeedRandom(static_cast<uint32_t>(s.RandomSeed));
   struct Rect {
@@ -253,7 +253,7 @@ TEST_F(AlphaTest, OnePixelStripAdmitsOneBarAtATime) {
   EXPECT_TRUE(SameImage(run.Frames().back().image, next.get()));
 }
 
-TEST_F(AlphaTest, SettingsBelowTheDialogRangeActAsItsMinimum) {
+TEST_F(AlphaTest, SettingsOutsideTheDialogRangeActAsItsEnds) {
   OwnedBlock current(LoadPhotoSampled(2, 16)), next(LoadPhotoSampled(3, 16));
   struct Case {
     int32_t Settings::*field;
@@ -261,6 +261,7 @@ TEST_F(AlphaTest, SettingsBelowTheDialogRangeActAsItsMinimum) {
   };
   const Case cases[] = {
       {&Settings::TransitionAlphaTileStep, 0, 2}, {&Settings::TransitionAlphaTileStep, -5, 2},
+      {&Settings::TransitionAlphaTileStep, 40000000, 50},
       {&Settings::TransitionAlphaTileSize, 0, 2}, {&Settings::TransitionAlphaTileCount, 1, 4},
       {&Settings::TransitionAlphaBarCount, 0, 4}, {&Settings::TransitionAlphaBarCount, -3, 4},
   };
