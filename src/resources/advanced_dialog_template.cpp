@@ -107,7 +107,7 @@ constexpr int16_t Short(int v) {
 constexpr std::array<ControlTemplate, CountControls()> LayOutControls() {
   std::array<ControlTemplate, CountControls()> controls{};
   int n = 0;
-  controls[n++] = {1, ControlKind::kDefaultButton, "OK", 368, 4, 50, 14, 0};
+  controls[n++] = {1, ControlKind::kPushButton, "OK", 368, 4, 50, 14, 0};
   controls[n++] = {2, ControlKind::kPushButton, "Cancel", 368, 24, 50, 14, 0};
   controls[n++] = {9, ControlKind::kPushButton, "Help", 368, 44, 50, 14, 0};
   for (const AdvancedRow& row : kRows) {

@@ -11,7 +11,7 @@ constexpr uint32_t kEditStyle = kStyleDigitsOnly | kStyleBorder;
 // The up-downs' texts are "minimum,maximum,start"; unlike the main dialog's they are never
 // rewritten, so these ranges hold whatever the host's flags.
 const ControlTemplate kOverrideControls[] = {
-    {1, ControlKind::kDefaultButton, "OK", 160, 4, 50, 14, 0},
+    {1, ControlKind::kPushButton, "OK", 160, 4, 50, 14, 0},
     {2, ControlKind::kPushButton, "Cancel", 160, 24, 50, 14, 0},
     {9, ControlKind::kPushButton, "Help", 160, 44, 50, 14, 0},
     {101, ControlKind::kOwnerDrawButton, "", 4, 4, 74, 72, kStyleDisabled},

@@ -1,6 +1,8 @@
 // The image list's owner drawing (thumbnails, grounds, labels) and its drag reordering.
 #include "ui/list_view.h"
 
+#include <algorithm>
+
 #include "build/records.h"
 #include "resources/bitmaps.h"
 #include "settings/settings.h"
@@ -62,10 +64,9 @@ ViewRect DrawImageCentred(const Canvas& canvas, ViewRect rect, ImageHandle image
   BlockLock lock(image);
   if (!lock.ok()) return {0, 0, 0, 0};
   const auto* h = lock.as<DibHeader>();
-  int32_t x = rect.left + (rect.right - rect.left - h->width) / 2;
-  int32_t y = rect.top + (rect.bottom - rect.top - h->height) / 2;
-  if (x < 0) x = 0;
-  if (y < 0) y = 0;
+  // An image larger than the rectangle starts at the rectangle's own corner, not before it.
+  const int32_t x = rect.left + std::max((rect.right - rect.left - h->width) / 2, 0);
+  const int32_t y = rect.top + std::max((rect.bottom - rect.top - h->height) / 2, 0);
   if (h->bits == 24) {
     CopyImageToCanvas(canvas, x, y, h);
   } else {

@@ -22,8 +22,8 @@ int DrawListItem(WindowId dialog, const OwnerDrawRequest& request);
 // rectangle the picture occupies, empty at the entry's top-left corner when nothing was drawn.
 ViewRect DrawThumbnail(const Canvas& canvas, ViewRect entry, ImageHandle image);
 
-// Copies the image at its own size centred in rect (offsets truncated, negative ones taken as
-// 0) and returns the rectangle it occupies; nothing is drawn and the rectangle is empty at 0, 0
+// Copies the image at its own size centred in rect (offsets from rect's corner truncated,
+// negative ones taken as 0) and returns the rectangle it occupies; nothing is drawn and the rectangle is empty at 0, 0
 // when the image cannot be read.
 ViewRect DrawImageCentred(const Canvas& canvas, ViewRect rect, ImageHandle image);
 

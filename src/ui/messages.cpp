@@ -6,12 +6,22 @@
 
 #include "resources/dialog_templates.h"
 #include "resources/string_table.h"
+#include "ui/dialog_services.h"
 
 namespace segora {
 namespace {
 
 // The one buffer every StringTableText call fills; callers copy the text before the next call.
 char g_string_buffer[kStringBufferChars];
+
+// The buttons that end the box (with their id as its result) where the template has them.
+constexpr int32_t kMessageBoxButtons[] = {1, 2, 6, 7};
+
+bool IsMessageBoxButton(int32_t control) {
+  for (int32_t button : kMessageBoxButtons)
+    if (button == control) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -53,6 +63,9 @@ int CentreWindow(WindowId window) {
 int MessageBoxHandler(const DialogEvent& event, void* state) {
   switch (event.kind) {
     case DialogEventKind::kInit: {
+      // The box keeps the plain dialog ground, but its buttons take the host's look like
+      // every other dialog's (ButtonLook passes over ids the template lacks).
+      for (int32_t button : kMessageBoxButtons) ButtonLook(event.dialog, button);
       const char* text = static_cast<const char*>(state);
       SetControlText(event.dialog, kMessageBoxText, text != nullptr ? text : "");
       // Button 6 wins where both exist, as it is given the focus last.
@@ -62,11 +75,13 @@ int MessageBoxHandler(const DialogEvent& event, void* state) {
       return 1;
     }
     case DialogEventKind::kCommand:
-      if (event.control == 1 || event.control == 2 || event.control == 6 || event.control == 7) {
+      if (IsMessageBoxButton(event.control)) {
         EndModalDialog(event.dialog, event.control);
         return 1;
       }
       return 0;
+    case DialogEventKind::kOwnerDraw:
+      return IsMessageBoxButton(event.draw.control) ? DrawButtonLook(event.dialog, event.draw) : 0;
     default:
       return 0;
   }

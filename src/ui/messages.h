@@ -28,8 +28,9 @@ int32_t ShowMessage(WindowId owner, const char* text);
 int CentreWindow(WindowId window);
 
 // The message box as dialog logic, for views that build it from its template rather than show
-// a native box: text (the state) into static 101, the focus to button 1 and then to button 6
-// where they exist, centred; buttons 1, 2, 6 and 7 end it with their id.
+// a native box: buttons 1, 2, 6 and 7 in the host's button look, text (the state) into static
+// 101, the focus to button 1 and then to button 6 where they exist, centred; those buttons end
+// it with their id.
 inline constexpr int32_t kMessageBoxText = 101;
 int MessageBoxHandler(const DialogEvent& event, void* state);
 [[nodiscard]] const DialogClass& MessageBoxDialog();

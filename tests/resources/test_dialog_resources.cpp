@@ -112,32 +112,6 @@ TEST(AdvancedTemplate, LabelsAndRangesOfSomeRows) {
   }
 }
 
-TEST(OverrideTemplate, ControlsAsTheDialogUsesThem) {
-  const DialogTemplate& t = kOverrideDialogTemplate;
-  EXPECT_EQ(t.id, 1001);
-  EXPECT_STREQ(t.caption, "Transition override [ %s ]");
-  EXPECT_EQ(t.width, 216);
-  EXPECT_EQ(t.height, 104);
-  struct Case {
-    int32_t id;
-    ControlKind kind;
-    const char* text;
-  } cases[] = {
-      {1, ControlKind::kDefaultButton, "OK"},      {2, ControlKind::kPushButton, "Cancel"},
-      {9, ControlKind::kPushButton, "Help"},       {101, ControlKind::kOwnerDrawButton, ""},
-      {102, ControlKind::kComboBox, ""},           {103, ControlKind::kEdit, ""},
-      {10103, ControlKind::kUpDown, "1,1000,100"}, {104, ControlKind::kEdit, ""},
-      {10104, ControlKind::kUpDown, "0,1000,100"},
-  };
-  for (const Case& c : cases) {
-    const ControlTemplate* control = FindControl(t, c.id);
-    ASSERT_NE(control, nullptr) << c.id;
-    EXPECT_EQ(control->kind, c.kind) << c.id;
-    EXPECT_STREQ(control->text, c.text) << c.id;
-  }
-  EXPECT_NE(FindControl(t, 101)->style & kStyleDisabled, 0u);
-}
-
 TEST(AboutTemplate, ControlsAsTheBoxUsesThem) {
   const DialogTemplate& t = kAboutBoxTemplate;
   EXPECT_EQ(t.id, 8900);

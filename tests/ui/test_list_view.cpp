@@ -40,9 +40,11 @@ TEST(DrawImageCentred, CentresWithTruncatedOffsetsNeverNegative) {
   } cases[] = {
       {{0, 0, 10, 6}, 4, 2, {3, 2, 7, 4}},
       {{0, 0, 10, 6}, 5, 3, {2, 1, 7, 4}},     // (10 - 5) / 2 = 2, (6 - 3) / 2 = 1
-      {{0, 0, 10, 6}, 12, 8, {0, 0, 12, 8}},   // larger: the offsets become 0
-      {{5, 5, 9, 9}, 7, 7, {4, 4, 11, 11}},    // 5 + (4 - 7) / 2 = 5 - 1
-      {{20, 0, 24, 4}, 30, 2, {7, 1, 37, 3}},  // 20 + (4 - 30) / 2 = 7
+      {{0, 0, 10, 6}, 12, 8, {0, 0, 12, 8}},  // larger: the offsets become 0
+      // The offsets, not the coordinates, are raised to 0: (4 - 7) / 2 = -1 gives 5 + 0.
+      {{5, 5, 9, 9}, 7, 7, {5, 5, 12, 12}},
+      {{20, 0, 24, 4}, 30, 2, {20, 1, 50, 3}},  // (4 - 30) / 2 = -13 gives 20 + 0; 0 + 1
+      {{4, 3, 14, 9}, 5, 9, {6, 3, 11, 12}},    // 4 + (10 - 5) / 2 = 6; (6 - 9) / 2 = -1 gives 3
   };
   for (const Case& c : cases) {
     OwnedBlock image(MakeImage24(c.w, c.h, Pattern));

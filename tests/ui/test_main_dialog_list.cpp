@@ -338,6 +338,25 @@ TEST_F(MainDialogListTest, TheListComesBackInOrderWithItsValuesButNotItsOverride
   EXPECT_EQ(host_.loaded, (Names{c, b, a}));
 }
 
+TEST_F(MainDialogListTest, ListLinesWithoutFieldsTakeTheControlsFilledFromTheConfiguration) {
+  // The list file is read after the controls show the configuration file's values, so the
+  // defaults of a bare path are the saved ones, taken from the edits as they stand (unclamped).
+  const std::string a = home_.MakeFile("a.gif");
+  testing::WriteWholeFile(home_.IniPath(),
+                          "[PlugIn]\r\nTransitionPause = 5000\r\nTransitionDelay = 8\r\n"
+                          "TransitionType = 5\r\n");
+  testing::WriteWholeFile(home_.ListPath(), a + "\r\n" + a + "\t40\r\n");
+  Run([&](WindowId dialog) {
+    const std::vector<ListItem> entries = testing::Entries(dialog);
+    ASSERT_EQ(entries.size(), 2u);
+    for (const ListItem& item : entries) {
+      EXPECT_EQ(item.transition, 5);
+      EXPECT_EQ(item.pause, 5000);
+      EXPECT_EQ(item.delay, 8);
+    }
+  });
+}
+
 TEST_F(MainDialogListTest, WithoutPreserveListContentsTheFileIsEmptiedAtEveryClose) {
   const std::string a = home_.MakeFile("a.gif");
   testing::WriteWholeFile(home_.ListPath(), a + "\t14\t100\t5\r\n");

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "resources/dialog_templates.h"
+#include "support/fixtures.h"
+#include "ui/dialog_services.h"
 #include "ui/headless/headless_view.h"
 #include "ui/messages.h"
 
@@ -159,6 +161,58 @@ TEST_F(MessagesTest, ButtonSixTakesTheFocusAndButtonsOneTwoSixSevenEndTheBox) {
     EXPECT_EQ(RunModalDialog(0, dialog, const_cast<char*>("Sure?")), press);
     EXPECT_EQ(seen.focus, 6);
   }
+}
+
+// What the box's buttons look like while it is open: which are drawn by the plug-in, and the
+// corner pixel a drawing of each leaves on a marked canvas.
+struct LookObservation {
+  std::vector<int32_t> owner_drawn;
+  std::vector<uint32_t> corners;
+};
+
+void ObserveLooks(HeadlessView* view, WindowId dialog, void* user) {
+  auto* seen = static_cast<LookObservation*>(user);
+  for (int32_t id : {1, 2, 3, 6, 7}) {
+    if (HeadlessFindControl(view, dialog, id)->owner_draw) seen->owner_drawn.push_back(id);
+    OwnedBlock canvas(HeadlessDrawItem(view, dialog, id, 0, 0, 0x123456));
+    seen->corners.push_back(testing::PixelAt(canvas.get(), 0, 0));
+  }
+  HeadlessClick(view, dialog, 1);
+}
+
+TEST_F(MessagesTest, TheBoxsEndingButtonsTakeTheHostsLook) {
+  const ControlTemplate controls[] = {
+      {101, ControlKind::kStatic, "", 8, 36, 196, 64, kStyleNoPrefix},
+      {1, ControlKind::kPushButton, "Ok", 212, 4, 50, 14, 0},
+      {6, ControlKind::kPushButton, "Yes", 212, 20, 50, 14, 0},
+      {7, ControlKind::kPushButton, "No", 212, 36, 50, 14, 0},
+      {2, ControlKind::kPushButton, "Cancel", 212, 52, 50, 14, 0},
+      {3, ControlKind::kPushButton, "Other", 212, 68, 50, 14, 0},
+  };
+  const DialogTemplate box = {"MessageBox",    0, "Message", 68, 57, 268, 106,
+                              "MS Sans Serif", 8, controls,  6};
+  const DialogClass dialog{&box, MessageBoxHandler};
+  const uint32_t face = SystemColour(kColourButtonFace);
+  struct Case {
+    int32_t look;
+    std::vector<int32_t> owner_drawn;
+    std::vector<uint32_t> corners;  // of buttons 1, 2, 3, 6, 7
+  };
+  const Case cases[] = {
+      {0, {}, {0x123456, 0x123456, 0x123456, 0x123456, 0x123456}},
+      // Look 2 sets the corner pixels to the face colour; button 3 is not one of the box's.
+      {2, {1, 2, 6, 7}, {face, face, 0x123456, face, face}},
+  };
+  for (const Case& c : cases) {
+    SetButtonLookValue(c.look);
+    LookObservation seen;
+    headless.driver = ObserveLooks;
+    headless.driver_user = &seen;
+    EXPECT_EQ(RunModalDialog(0, dialog, const_cast<char*>("Sure?")), 1);
+    EXPECT_EQ(seen.owner_drawn, c.owner_drawn) << c.look;
+    EXPECT_EQ(seen.corners, c.corners) << c.look;
+  }
+  SetButtonLookValue(0);
 }
 
 }  // namespace
