@@ -28,23 +28,23 @@ TreeNode* FirstNode(void* block_bytes) {
   return reinterpret_cast<TreeNode*>(aligned);
 }
 
-// Four times the squared distance of channel value v from the centre of its cell at level j.
-// The centre is low + (size - 1) / 2 for a cell of size 2^(8 - j) starting at low, the value
-// that halving the bisection from 127.5 reaches; the doubled distance is an odd integer, so the
-// table is exact and so is the error increment computed from it.
-constexpr std::array<std::array<int32_t, 256>, kMaxTreeDepth + 1> MakeCentreDistances() {
-  std::array<std::array<int32_t, 256>, kMaxTreeDepth + 1> table{};
+// Squared distance of channel value v from the centre of its cell at level j. The centre is
+// low + (size - 1) / 2 for a cell of size 2^(8 - j) starting at low, the value that halving the
+// bisection from 127.5 reaches. The distance is a multiple of 0.5, so the squares are multiples
+// of 0.25 and every increment computed from them is exact.
+constexpr std::array<std::array<double, 256>, kMaxTreeDepth + 1> MakeCentreDistances() {
+  std::array<std::array<double, 256>, kMaxTreeDepth + 1> table{};
   for (int j = 1; j <= kMaxTreeDepth; ++j) {
     const int size = 1 << (8 - j);
     for (int v = 0; v < 256; ++v) {
       const int low = v & ~(size - 1);
       const int twice = 2 * (v - low) - (size - 1);
-      table[j][v] = twice * twice;
+      table[j][v] = 0.25 * (twice * twice);
     }
   }
   return table;
 }
-constexpr auto kCentreDistance4 = MakeCentreDistances();
+constexpr auto kCentreDistance = MakeCentreDistances();
 
 TreeNode* NewNode(ColourTree* tree) {
   if (tree->nodes_left == 0) {
@@ -62,6 +62,20 @@ TreeNode* NewNode(ColourTree* tree) {
   TreeNode* node = FirstNode(tree->newest_bytes) + (kTreeNodesPerBlock - tree->nodes_left);
   tree->nodes_left--;
   return node;
+}
+
+// Makes child id of node at the given level; null when no node can be had.
+[[gnu::noinline]] TreeNode* AddChild(ColourTree* tree, TreeNode* node, int id, int level, int depth) {
+  TreeNode* child = NewNode(tree);
+  if (child == nullptr) return nullptr;
+  child->id = static_cast<uint8_t>(id);
+  child->level = static_cast<uint8_t>(level);
+  child->parent = node;
+  node->children[id] = child;
+  node->children_mask = static_cast<uint8_t>(node->children_mask | (1u << id));
+  tree->node_count++;
+  if (level == depth) tree->colours++;
+  return child;
 }
 
 bool DeepestLevelFull(const ColourTree* tree) {
@@ -83,17 +97,13 @@ constexpr auto kSpread = MakeSpread();
 // the row before which the deepest level must be merged (height when every row is done), or -1
 // when a node cannot be made.
 //
-// Neighbouring pixels mostly share their upper cells, so the nodes of the previous run's path
-// are kept and only the levels below the first differing id are looked up. The root's error is
-// summed in a local (no node is the root's alias), in the same order as run by run in place.
+// The root's error is summed in a local (no node on a path is the root), in the same order as
+// in place; the descent has a fixed length, which keeps its branches predictable.
 template <int Depth>
 int ClassifyRows(ColourTree* tree, const DibHeader* frame, int first_row) {
   TreeNode* const root = tree->root;
   const int width = frame->width;
   double root_error = root->error;
-  TreeNode* path[Depth + 1] = {root};
-  uint32_t path_code = 0;
-  int path_levels = 0;  // levels of path that are valid
   int result = frame->height;
   for (int y = first_row; y < frame->height; ++y) {
     if (y > first_row && DeepestLevelFull(tree)) {
@@ -110,43 +120,25 @@ int ClassifyRows(ColourTree* tree, const DibHeader* frame, int first_row) {
       const double weight = e;
 
       const uint32_t code = (kSpread[r] << 2 | kSpread[g] << 1 | kSpread[b]) >> (3 * (8 - Depth));
-      const uint32_t diff = code ^ path_code;
-      int common = diff == 0 ? Depth : Depth - 1 - (31 - __builtin_clz(diff)) / 3;
-      if (common > path_levels) common = path_levels;
-      for (int j = common + 1; j <= Depth; ++j) {
+      TreeNode* node = root;
+      for (int j = 1; j <= Depth; ++j) {
         const int id = static_cast<int>(code >> (3 * (Depth - j))) & 7;
-        TreeNode* node = path[j - 1];
         TreeNode* child = node->children[id];
-        if (child == nullptr) {
-          child = NewNode(tree);
+        if (child == nullptr) [[unlikely]] {
+          child = AddChild(tree, node, id, j, Depth);
           if (child == nullptr) {
             root->error = root_error;
             return -1;
           }
-          child->id = static_cast<uint8_t>(id);
-          child->level = static_cast<uint8_t>(j);
-          child->parent = node;
-          node->children[id] = child;
-          node->children_mask = static_cast<uint8_t>(node->children_mask | (1u << id));
-          tree->node_count++;
-          if (j == Depth) tree->colours++;
         }
-        path[j] = child;
-      }
-      path_code = code;
-      path_levels = Depth;
-
-      for (int j = 1; j <= Depth; ++j) {
-        const int32_t d4 = kCentreDistance4[j][b] + kCentreDistance4[j][r] + kCentreDistance4[j][g];
-        TreeNode* child = path[j];
-        child->error += weight * (0.25 * d4);
+        child->error += weight * (kCentreDistance[j][b] + kCentreDistance[j][r] + kCentreDistance[j][g]);
         root_error += child->error;
+        node = child;
       }
-      TreeNode* leaf = path[Depth];
-      leaf->pixel_count += weight;
-      leaf->red_sum += weight * r;
-      leaf->green_sum += weight * g;
-      leaf->blue_sum += weight * b;
+      node->pixel_count += weight;
+      node->red_sum += weight * r;
+      node->green_sum += weight * g;
+      node->blue_sum += weight * b;
       x += e;
     }
   }
