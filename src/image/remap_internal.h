@@ -9,14 +9,6 @@
 
 namespace segora::remap_internal {
 
-// Nearest-colour candidates are kept per cell of a 4-bit-per-channel grid: every entry that can
-// be the nearest (or tie with it) for some colour of the cell, in index order.
-inline constexpr int kCandidateCells = 4096;
-
-inline constexpr int CandidateCell(int red, int green, int blue) {
-  return (red >> 4) | (green >> 4) << 4 | (blue >> 4) << 8;
-}
-
 // Packed palette entry: its colour word (red | green << 8 | blue << 16) | index << 24.
 inline constexpr uint32_t PackEntry(int red, int green, int blue, int index) {
   return static_cast<uint32_t>(red) | static_cast<uint32_t>(green) << 8 |
@@ -29,14 +21,20 @@ inline constexpr uint32_t ColourWord(int red, int green, int blue) {
          static_cast<uint32_t>(blue) << 16;
 }
 
-// The fixed part of the tables block; the candidate entries (packed) follow it.
+// The fixed part of the tables block; the candidate entries (packed) follow it. Nearest-colour
+// candidates are kept per cube cell: every entry that can be the nearest (or tie with it) for
+// some colour of the cell, in index order.
 struct TableData {
   uint8_t cube[kCubeTableSize];          // the CubeTable; must stay first
-  uint32_t cube_entry[kCubeTableSize];   // the cube's entry, packed
+  // Bit (c & 7) of byte c >> 3: some palette colour in cell c has a first index other than
+  // cube[c], so an exact match there can change the choice. Small enough to stay in cache.
+  uint8_t exact_flag[kCubeTableSize / 8];
+  uint32_t entry[256];                   // every index packed with its colour
+  uint32_t cube_entry[kCubeTableSize];   // entry[cube[c]]: one load on the dither's chain
   uint16_t exact_group[kCubeTableSize];  // 0: no palette colour in the cell; else group + 1
   uint16_t group_begin[257];             // group g: exact entries group_begin[g] .. [g + 1]
   uint32_t exact_entry[256];             // the first count entries, packed, grouped by cell
-  uint32_t candidate_begin[kCandidateCells + 1];
+  uint32_t candidate_begin[kCubeTableSize + 1];
 };
 static_assert(offsetof(TableData, cube) == 0);
 
@@ -45,35 +43,38 @@ inline const uint32_t* Candidates(const TableData* t) {
 }
 
 // NearestColour over the first count entries, through the candidate list of the colour's cell.
+// Distance and index form one key, so the smallest key is the smallest distance with the
+// lowest index, as the plain scan's strict comparison gives.
 inline int NearestFromTables(const TableData* t, int red, int green, int blue) {
-  const int cell = CandidateCell(red, green, blue);
+  const int cell = CubeCell(red, green, blue);
   const uint32_t* c = Candidates(t);
-  int best = 1000000;
-  int best_index = 0;
+  uint32_t best = 0xFFFFFFFFu;
   for (uint32_t k = t->candidate_begin[cell], end = t->candidate_begin[cell + 1]; k < end; ++k) {
     const uint32_t e = c[k];
     const int dr = red - static_cast<int>(e & 0xFF);
     const int dg = green - static_cast<int>((e >> 8) & 0xFF);
     const int db = blue - static_cast<int>((e >> 16) & 0xFF);
-    const int d = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
-    if (d < best) {
-      best = d;
-      best_index = static_cast<int>(e >> 24);
-    }
+    const uint32_t key = static_cast<uint32_t>(3 * dr * dr + 4 * dg * dg + 2 * db * db) << 8 | (e >> 24);
+    best = key < best ? key : best;
   }
-  return best_index;
+  return best == 0xFFFFFFFFu ? 0 : static_cast<int>(best & 0xFF);
+}
+
+// The first entry equal to the colour among those grouped in its cell, else the cube's.
+inline uint32_t ExactInCell(const TableData* t, int cell, uint32_t colour) {
+  const int group = t->exact_group[cell];
+  for (int k = t->group_begin[group - 1], end = t->group_begin[group]; k < end; ++k) {
+    if ((t->exact_entry[k] & 0xFFFFFFu) == colour) return t->exact_entry[k];
+  }
+  return t->cube_entry[cell];
 }
 
 // The FastRemap choice as a packed entry: the first entry equal to the colour, else the cube
 // entry of its cell.
 inline uint32_t FastEntryFromTables(const TableData* t, int red, int green, int blue) {
   const int cell = CubeCell(red, green, blue);
-  const int group = t->exact_group[cell];
-  if (group != 0) {
-    const uint32_t colour = ColourWord(red, green, blue);
-    for (int k = t->group_begin[group - 1], end = t->group_begin[group]; k < end; ++k) {
-      if ((t->exact_entry[k] & 0xFFFFFFu) == colour) return t->exact_entry[k];
-    }
+  if (t->exact_flag[cell >> 3] & (1u << (cell & 7))) [[unlikely]] {
+    return ExactInCell(t, cell, ColourWord(red, green, blue));
   }
   return t->cube_entry[cell];
 }
@@ -81,12 +82,8 @@ inline uint32_t FastEntryFromTables(const TableData* t, int red, int green, int 
 // The FastRemap choice, index only.
 inline int FastIndexFromTables(const TableData* t, int red, int green, int blue) {
   const int cell = CubeCell(red, green, blue);
-  const int group = t->exact_group[cell];
-  if (group != 0) {
-    const uint32_t colour = ColourWord(red, green, blue);
-    for (int k = t->group_begin[group - 1], end = t->group_begin[group]; k < end; ++k) {
-      if ((t->exact_entry[k] & 0xFFFFFFu) == colour) return static_cast<int>(t->exact_entry[k] >> 24);
-    }
+  if (t->exact_flag[cell >> 3] & (1u << (cell & 7))) [[unlikely]] {
+    return static_cast<int>(ExactInCell(t, cell, ColourWord(red, green, blue)) >> 24);
   }
   return t->cube[cell];
 }

@@ -394,9 +394,17 @@ TEST(Remappers, MatchReferenceOnRandomFramesOfEveryDepth) {
   ImageHandle i8 = images.Add(RandomIndexed(19, 11, 8, random));
   ImageHandle i4 = images.Add(RandomIndexed(21, 9, 4, random));
   ImageHandle i1 = images.Add(RandomIndexed(27, 5, 1, random));
+  // Single pixels, single columns and single rows: the diffusion's edges all at once.
+  auto random_rgb = [&](int, int) { return static_cast<uint32_t>(random() & 0xFFFFFF); };
+  ImageHandle dot = images.Add(MakeImage24(1, 1, random_rgb));
+  ImageHandle column = images.Add(MakeImage24(1, 6, random_rgb));
+  ImageHandle line = images.Add(MakeImage24(7, 1, random_rgb));
+  ImageHandle pair = images.Add(RandomIndexed(2, 3, 4, random));
   for (const TestPalette& p : AssortedPalettes()) {
     const auto cube = RefCube(p);
-    for (ImageHandle source : {rgb, i8, i4, i1}) ExpectSameAsReference(source, p, cube, "random");
+    for (ImageHandle source : {rgb, i8, i4, i1, dot, column, line, pair}) {
+      ExpectSameAsReference(source, p, cube, "random");
+    }
   }
 }
 
