@@ -4,6 +4,7 @@
 // frames against its plain reference.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -129,21 +130,26 @@ void BM_QuantizeFramesReference(benchmark::State& state) {
       kQuantizeFrames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK_CAPTURE(BM_RemapDither, FastOn_Prepared, 1, Path::kPrepared)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RemapDither, FastOn_PerCall, 1, Path::kPerCall)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RemapDither, FastOn_Reference, 1, Path::kReference)
-    ->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_RemapPlain, FastOn_Prepared, 1, Path::kPrepared)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RemapPlain, FastOn_PerCall, 1, Path::kPerCall)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RemapPlain, FastOn_Reference, 1, Path::kReference)
-    ->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_RemapDither, FastOff_Prepared, 0, Path::kPrepared)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RemapDither, FastOff_PerCall, 0, Path::kPerCall)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RemapDither, FastOff_Reference, 0, Path::kReference)
-    ->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_RemapPlain, FastOff_Prepared, 0, Path::kPrepared)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PrepareRemapTables)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QuantizeFrames)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// The machine these run on may be shared: each benchmark repeats, and the smallest repetition
+// shows what the code costs when nothing else competes for the processor and its caches.
+double Smallest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+void Repeated(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->ComputeStatistics("min", Smallest);
+}
+
+BENCHMARK_CAPTURE(BM_RemapDither, FastOn_Prepared, 1, Path::kPrepared)->Apply(Repeated);
+BENCHMARK_CAPTURE(BM_RemapDither, FastOn_PerCall, 1, Path::kPerCall)->Apply(Repeated);
+BENCHMARK_CAPTURE(BM_RemapDither, FastOn_Reference, 1, Path::kReference)->Iterations(3)->Apply(Repeated);
+BENCHMARK_CAPTURE(BM_RemapPlain, FastOn_Prepared, 1, Path::kPrepared)->Apply(Repeated);
+BENCHMARK_CAPTURE(BM_RemapPlain, FastOn_PerCall, 1, Path::kPerCall)->Apply(Repeated);
+BENCHMARK_CAPTURE(BM_RemapPlain, FastOn_Reference, 1, Path::kReference)->Iterations(3)->Apply(Repeated);
+BENCHMARK_CAPTURE(BM_RemapDither, FastOff_Prepared, 0, Path::kPrepared)->Apply(Repeated);
+BENCHMARK_CAPTURE(BM_RemapDither, FastOff_PerCall, 0, Path::kPerCall)->Apply(Repeated);
+BENCHMARK_CAPTURE(BM_RemapDither, FastOff_Reference, 0, Path::kReference)->Iterations(2)->Apply(Repeated);
+BENCHMARK_CAPTURE(BM_RemapPlain, FastOff_Prepared, 0, Path::kPrepared)->Apply(Repeated);
+BENCHMARK(BM_PrepareRemapTables)->Apply(Repeated);
+BENCHMARK(BM_QuantizeFrames)->Iterations(3)->Apply(Repeated);
 BENCHMARK(BM_QuantizeFramesReference)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -93,15 +93,50 @@ constexpr std::array<uint32_t, 256> MakeSpread() {
 }
 constexpr auto kSpread = MakeSpread();
 
+// Shortcut table layout: level j's 8^j cells start at (8^j - 8) / 7.
+constexpr int kShortcutLevels = 4;
+constexpr int kShortcutEntries = 8 + 64 + 512 + 4096;
+constexpr int ShortcutOffset(int level) { return ((1 << (3 * level)) - 8) / 7; }
+
+// The path of a pixel's cell code (one 3-bit id per level, level 1 highest) down to depth,
+// creating what is missing, with the shortcuts of the levels above depth noted. Null when a
+// node cannot be made.
+template <int Depth>
+[[gnu::noinline]] TreeNode* WalkDown(ColourTree* tree, uint32_t code, TreeNode** path) {
+  TreeNode* node = tree->root;
+  for (int j = 1; j <= Depth; ++j) {
+    const int id = static_cast<int>(code >> (3 * (Depth - j))) & 7;
+    TreeNode* child = node->children[id];
+    if (child == nullptr) {
+      child = AddChild(tree, node, id, j, Depth);
+      if (child == nullptr) return nullptr;
+    }
+    if (j <= kShortcutLevels && j < Depth) {
+      tree->shortcuts[ShortcutOffset(j) + static_cast<int>(code >> (3 * (Depth - j)))] = child;
+    }
+    path[j] = child;
+    node = child;
+  }
+  return node;
+}
+
 // Classifies rows from first_row on at one fixed depth, so that the level loop unrolls. Returns
 // the row before which the deepest level must be merged (height when every row is done), or -1
 // when a node cannot be made.
 //
-// The root's error is summed in a local (no node on a path is the root), in the same order as
-// in place; the descent has a fixed length, which keeps its branches predictable.
+// The nodes of the upper levels come straight from the shortcut table by the pixel's cell
+// code, so their loads do not wait on each other; only the levels below are followed link by
+// link. The root's error is summed in a local (no node on a path is the root), in the same
+// order as in place.
 template <int Depth>
 int ClassifyRows(ColourTree* tree, const DibHeader* frame, int first_row) {
+  constexpr int kDirect = Depth - 1 < kShortcutLevels ? Depth - 1 : kShortcutLevels;
+  if (tree->shortcuts_stale) {
+    std::memset(tree->shortcuts, 0, sizeof(TreeNode*) * kShortcutEntries);
+    tree->shortcuts_stale = 0;
+  }
   TreeNode* const root = tree->root;
+  TreeNode* const* const shortcuts = tree->shortcuts;
   const int width = frame->width;
   double root_error = root->error;
   int result = frame->height;
@@ -118,27 +153,34 @@ int ClassifyRows(ColourTree* tree, const DibHeader* frame, int first_row) {
       int e = 1;
       while (x + e < width && p[3 * e] == b && p[3 * e + 1] == g && p[3 * e + 2] == r) ++e;
       const double weight = e;
-
       const uint32_t code = (kSpread[r] << 2 | kSpread[g] << 1 | kSpread[b]) >> (3 * (8 - Depth));
-      TreeNode* node = root;
-      for (int j = 1; j <= Depth; ++j) {
-        const int id = static_cast<int>(code >> (3 * (Depth - j))) & 7;
-        TreeNode* child = node->children[id];
-        if (child == nullptr) [[unlikely]] {
-          child = AddChild(tree, node, id, j, Depth);
-          if (child == nullptr) {
-            root->error = root_error;
-            return -1;
-          }
-        }
-        child->error += weight * (kCentreDistance[j][b] + kCentreDistance[j][r] + kCentreDistance[j][g]);
-        root_error += child->error;
-        node = child;
+
+      TreeNode* path[Depth + 1];
+      bool complete = true;
+      for (int j = 1; j <= kDirect; ++j) {
+        path[j] = shortcuts[ShortcutOffset(j) + static_cast<int>(code >> (3 * (Depth - j)))];
+        complete = complete && path[j] != nullptr;
       }
-      node->pixel_count += weight;
-      node->red_sum += weight * r;
-      node->green_sum += weight * g;
-      node->blue_sum += weight * b;
+      for (int j = kDirect + 1; j <= Depth && complete; ++j) {
+        path[j] = path[j - 1]->children[(code >> (3 * (Depth - j))) & 7];
+        complete = path[j] != nullptr;
+      }
+      if (!complete) [[unlikely]] {
+        if (WalkDown<Depth>(tree, code, path) == nullptr) {
+          root->error = root_error;
+          return -1;
+        }
+      }
+      for (int j = 1; j <= Depth; ++j) {
+        TreeNode* node = path[j];
+        node->error += weight * (kCentreDistance[j][b] + kCentreDistance[j][r] + kCentreDistance[j][g]);
+        root_error += node->error;
+      }
+      TreeNode* leaf = path[Depth];
+      leaf->pixel_count += weight;
+      leaf->red_sum += weight * r;
+      leaf->green_sum += weight * g;
+      leaf->blue_sum += weight * b;
       x += e;
     }
   }
@@ -281,8 +323,17 @@ int CreateColourTree(ColourTree* tree, int depth) {
   std::memset(tree, 0, sizeof *tree);
   tree->depth = depth < kMinTreeDepth ? kMinTreeDepth : depth > kMaxTreeDepth ? kMaxTreeDepth : depth;
   tree->node_limit = kMaxTreeNodes;
+  OwnedBlock shortcut_block(AllocBlock(kBlockMovable | kBlockZeroInit, sizeof(TreeNode*) * kShortcutEntries));
+  if (!shortcut_block) return 0;
+  void* shortcuts = LockBlock(shortcut_block.get());
+  if (shortcuts == nullptr) return 0;
+  tree->shortcut_block = shortcut_block.release();
+  tree->shortcuts = static_cast<TreeNode**>(shortcuts);
   TreeNode* root = NewNode(tree);
-  if (root == nullptr) return 0;
+  if (root == nullptr) {
+    ReleaseColourTree(tree);
+    return 0;
+  }
   root->parent = root;
   tree->root = root;
   tree->node_count = 1;
@@ -290,6 +341,8 @@ int CreateColourTree(ColourTree* tree, int depth) {
 }
 
 void ReleaseColourTree(ColourTree* tree) {
+  if (tree->shortcuts != nullptr) UnlockBlock(tree->shortcut_block);
+  FreeBlock(tree->shortcut_block);
   BlockHandle block = tree->newest_block;
   void* bytes = tree->newest_bytes;
   while (block != 0) {
@@ -317,6 +370,7 @@ int AddFrameColours(ColourTree* tree, const DibHeader* frame) {
 
 void MergeNode(ColourTree* tree, TreeNode* node) {
   if (node == tree->root) return;
+  tree->shortcuts_stale = 1;
   for (int k = 0; k < 8; ++k) {
     if (node->children_mask & (1u << k)) MergeNode(tree, node->children[k]);
   }

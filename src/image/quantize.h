@@ -49,6 +49,11 @@ struct ColourTree {
   BlockHandle newest_block; // node storage; each block records the one before it
   void* newest_bytes;       // the newest block, locked while the tree lives
   int32_t nodes_left;       // unused nodes in the newest block
+  // The nodes of levels 1..4 by their cell, so that classifying a pixel need not walk down to
+  // them one link at a time; locked while the tree lives, emptied after any merge.
+  BlockHandle shortcut_block;
+  TreeNode** shortcuts;
+  int32_t shortcuts_stale;
 };
 
 // Tree depth for a colour limit n (1..256): one level more for every factor of four, 2..8.
