@@ -69,11 +69,7 @@ void DitherTwoLevel(uint8_t* lum, int width, int height, int lo, int hi, const u
 
 // ---- Colour dither --------------------------------------------------------------------------
 
-// The index choice as a packed entry (colour word | index << 24).
-struct FastChoice {
-  const TableData* t;
-  uint32_t operator()(int r, int g, int b) const { return FastEntryFromTables(t, r, g, b); }
-};
+// The index choice as a packed entry (colour word | index << 24): FastEntryChoice, or this.
 struct NearestChoice {
   const TableData* t;
   uint32_t operator()(int r, int g, int b) const { return t->entry[NearestFromTables(t, r, g, b)]; }
@@ -105,7 +101,7 @@ void SumSharesBelow(const int16_t* __restrict errors, int16_t* __restrict sums, 
 // One pixel from its sum before the carry (source colour plus the shares from above).
 template <int Bits, typename Choose>
 [[gnu::always_inline]] inline void DitherPixel(Carry& c, int sum_b, int sum_g, int sum_r, uint8_t* out,
-                                               int16_t* errors, int x, const Choose& choose) {
+                                               int16_t* errors, int x, Choose choose) {
   const int red = ClampByte(sum_r + c.r);
   const int green = ClampByte(sum_g + c.g);
   const int blue = ClampByte(sum_b + c.b);
@@ -126,7 +122,7 @@ template <int Bits, typename Choose>
 template <int Bits, typename Choose>
 [[gnu::always_inline]] inline void DitherFirstRowPixel(Carry& c, const int16_t* sums, const uint8_t* bgr,
                                                        uint8_t* out, int16_t* errors, int x,
-                                                       const Choose& choose) {
+                                                       Choose choose) {
   const int i = 3 * x;
   DitherPixel<Bits>(c, sums[i] + bgr[i], sums[i + 1] + bgr[i + 1], sums[i + 2] + bgr[i + 2], out,
                     errors, x, choose);
@@ -136,7 +132,7 @@ template <int Bits, typename Choose>
 template <int Bits, typename Choose>
 [[gnu::always_inline]] inline void DitherSecondRowPixel(Carry& c, const int16_t* above, const uint8_t* bgr,
                                                         uint8_t* out, int16_t* errors, int x,
-                                                        const Choose& choose) {
+                                                        Choose choose) {
   const int i = 3 * x;
   DitherPixel<Bits>(c, SharesBelow(above, i) + bgr[i], SharesBelow(above, i + 1) + bgr[i + 1],
                     SharesBelow(above, i + 2) + bgr[i + 2], out, errors, x, choose);
@@ -160,7 +156,7 @@ void ExpandRow(const DibHeader* source, const uint8_t* row, uint8_t* bgr) {
 // 3 (width + 2) values; expanded: two rows of 3 width bytes for palette-image sources.
 template <int Bits, typename Choose>
 void DitherColourRows(const DibHeader* source, DibHeader* out, int16_t* work, uint8_t* expanded,
-                      const Choose& choose) {
+                      Choose choose) {
   const int w = source->width;
   const size_t values = 3 * static_cast<size_t>(w);
   int16_t* sums = work;
@@ -254,7 +250,7 @@ ImageHandle RemapDitherCore(ImageHandle image, const uint8_t* palette, int n, in
   auto* out = out_lock.as<DibHeader>();
   if (g_settings.FastRemap) {
     ForOutputDepth(out_bits, [&]<int Bits>() {
-      DitherColourRows<Bits>(source, out, rows, expanded, FastChoice{t});
+      DitherColourRows<Bits>(source, out, rows, expanded, FastEntryChoice(t));
     });
   } else {
     ForOutputDepth(out_bits, [&]<int Bits>() {

@@ -30,7 +30,9 @@ struct TableData {
   // cube[c], so an exact match there can change the choice. Small enough to stay in cache.
   uint8_t exact_flag[kCubeTableSize / 8];
   uint32_t entry[256];                   // every index packed with its colour
-  uint32_t cube_entry[kCubeTableSize];   // entry[cube[c]]: one load on the dither's chain
+  // entry[cube[c]], one load on the dither's chain; exact_sentinel in the flagged cells.
+  uint32_t cube_entry[kCubeTableSize];
+  uint32_t exact_sentinel;               // a value no entry packs to
   uint16_t exact_group[kCubeTableSize];  // 0: no palette colour in the cell; else group + 1
   uint16_t group_begin[257];             // group g: exact entries group_begin[g] .. [g + 1]
   uint32_t exact_entry[256];             // the first count entries, packed, grouped by cell
@@ -42,22 +44,38 @@ inline const uint32_t* Candidates(const TableData* t) {
   return reinterpret_cast<const uint32_t*>(t + 1);
 }
 
+// Candidate lists are padded to whole groups of four with copies of their first entry, so the
+// search runs in fixed steps; a copy has the same key as its original and changes nothing.
+inline constexpr int kCandidateGroup = 4;
+
+// Distance and index as one key: the smallest key is the smallest distance with the lowest
+// index, which is what the plain scan's strict comparison picks.
+inline uint32_t CandidateKey(uint32_t e, int red, int green, int blue) {
+  const int dr = red - static_cast<int>(e & 0xFF);
+  const int dg = green - static_cast<int>((e >> 8) & 0xFF);
+  const int db = blue - static_cast<int>((e >> 16) & 0xFF);
+  return static_cast<uint32_t>(3 * dr * dr + 4 * dg * dg + 2 * db * db) << 8 | (e >> 24);
+}
+
 // NearestColour over the first count entries, through the candidate list of the colour's cell.
-// Distance and index form one key, so the smallest key is the smallest distance with the
-// lowest index, as the plain scan's strict comparison gives.
 inline int NearestFromTables(const TableData* t, int red, int green, int blue) {
   const int cell = CubeCell(red, green, blue);
-  const uint32_t* c = Candidates(t);
+  const uint32_t* c = Candidates(t) + t->candidate_begin[cell];
+  const uint32_t* const end = Candidates(t) + t->candidate_begin[cell + 1];
+  if (c == end) return 0;  // no entry may be chosen
   uint32_t best = 0xFFFFFFFFu;
-  for (uint32_t k = t->candidate_begin[cell], end = t->candidate_begin[cell + 1]; k < end; ++k) {
-    const uint32_t e = c[k];
-    const int dr = red - static_cast<int>(e & 0xFF);
-    const int dg = green - static_cast<int>((e >> 8) & 0xFF);
-    const int db = blue - static_cast<int>((e >> 16) & 0xFF);
-    const uint32_t key = static_cast<uint32_t>(3 * dr * dr + 4 * dg * dg + 2 * db * db) << 8 | (e >> 24);
-    best = key < best ? key : best;
-  }
-  return best == 0xFFFFFFFFu ? 0 : static_cast<int>(best & 0xFF);
+  do {
+    const uint32_t k0 = CandidateKey(c[0], red, green, blue);
+    const uint32_t k1 = CandidateKey(c[1], red, green, blue);
+    const uint32_t k2 = CandidateKey(c[2], red, green, blue);
+    const uint32_t k3 = CandidateKey(c[3], red, green, blue);
+    const uint32_t k01 = k0 < k1 ? k0 : k1;
+    const uint32_t k23 = k2 < k3 ? k2 : k3;
+    const uint32_t k = k01 < k23 ? k01 : k23;
+    best = k < best ? k : best;
+    c += kCandidateGroup;
+  } while (c < end);
+  return static_cast<int>(best & 0xFF);
 }
 
 // The first entry equal to the colour among those grouped in its cell, else the cube's.
@@ -66,18 +84,25 @@ inline uint32_t ExactInCell(const TableData* t, int cell, uint32_t colour) {
   for (int k = t->group_begin[group - 1], end = t->group_begin[group]; k < end; ++k) {
     if ((t->exact_entry[k] & 0xFFFFFFu) == colour) return t->exact_entry[k];
   }
-  return t->cube_entry[cell];
+  return t->entry[t->cube[cell]];
 }
 
 // The FastRemap choice as a packed entry: the first entry equal to the colour, else the cube
-// entry of its cell.
-inline uint32_t FastEntryFromTables(const TableData* t, int red, int green, int blue) {
-  const int cell = CubeCell(red, green, blue);
-  if (t->exact_flag[cell >> 3] & (1u << (cell & 7))) [[unlikely]] {
-    return ExactInCell(t, cell, ColourWord(red, green, blue));
+// entry of its cell. The table pointers are copied into the record so that they stay in
+// registers across the byte stores of a remap loop.
+struct FastEntryChoice {
+  const TableData* t;
+  const uint32_t* cube_entry;
+  uint32_t sentinel;
+  explicit FastEntryChoice(const TableData* tables)
+      : t(tables), cube_entry(tables->cube_entry), sentinel(tables->exact_sentinel) {}
+  uint32_t operator()(int red, int green, int blue) const {
+    const int cell = CubeCell(red, green, blue);
+    const uint32_t e = cube_entry[cell];
+    if (e == sentinel) [[unlikely]] return ExactInCell(t, cell, ColourWord(red, green, blue));
+    return e;
   }
-  return t->cube_entry[cell];
-}
+};
 
 // The FastRemap choice, index only.
 inline int FastIndexFromTables(const TableData* t, int red, int green, int blue) {

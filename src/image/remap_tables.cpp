@@ -134,7 +134,19 @@ uint32_t FineCandidates(CandidateScratch* s, uint8_t* fine) {
   return total;
 }
 
-// The fine lists in cell order, as packed entries.
+uint32_t PaddedLength(uint32_t count) {
+  return (count + remap_internal::kCandidateGroup - 1) / remap_internal::kCandidateGroup *
+         remap_internal::kCandidateGroup;
+}
+
+// Room the fine lists take once padded to whole groups.
+uint32_t PaddedTotal(const CandidateScratch* s) {
+  uint32_t total = 0;
+  for (int cell = 0; cell < kCubeTableSize; ++cell) total += PaddedLength(s->fine_count[cell]);
+  return total;
+}
+
+// The fine lists in cell order, as packed entries, each padded with copies of its first entry.
 void FillCandidates(TableData* t, const CandidateScratch* s, const uint8_t* fine,
                     const uint8_t* palette) {
   auto* out = reinterpret_cast<uint32_t*>(t + 1);
@@ -142,8 +154,9 @@ void FillCandidates(TableData* t, const CandidateScratch* s, const uint8_t* fine
   for (int cell = 0; cell < kCubeTableSize; ++cell) {
     t->candidate_begin[cell] = total;
     const uint8_t* list = fine + s->fine_start[cell];
-    for (int i = 0; i < s->fine_count[cell]; ++i) {
-      const int e = list[i];
+    const uint32_t count = s->fine_count[cell];
+    for (uint32_t i = 0; i < PaddedLength(count); ++i) {
+      const int e = list[i < count ? i : 0];
       out[total++] = PackEntry(palette[3 * e], palette[3 * e + 1], palette[3 * e + 2], e);
     }
   }
@@ -188,11 +201,15 @@ void FillExactGroups(TableData* t, const uint8_t* palette, int n) {
     t->exact_entry[cursor[g]++] = PackEntry(c[0], c[1], c[2], i);
   }
   // A cell needs its exact check only where a colour's first index differs from the cube's.
+  // The one-load table marks such cells with a value that no entry packs to: index 0 with a
+  // colour other than entry 0's.
+  t->exact_sentinel = t->entry[0] ^ 1u;
   for (int i = 0; i < n; ++i) {
     const uint8_t* c = palette + 3 * i;
     const int cell = CubeCell(c[0], c[1], c[2]);
     if (ExactColour(c[0], c[1], c[2], palette, n) == i && t->cube[cell] != i) {
       t->exact_flag[cell >> 3] = static_cast<uint8_t>(t->exact_flag[cell >> 3] | (1u << (cell & 7)));
+      t->cube_entry[cell] = t->exact_sentinel;
     }
   }
 }
@@ -238,7 +255,8 @@ int PrepareRemapTables(RemapTables* tables, const uint8_t* palette, int n) {
   if (!fine_block) return 0;
   BlockLock fine_lock(fine_block.get());
   if (!fine_lock.ok()) return 0;
-  const uint32_t total = FineCandidates(scratch, fine_lock.as<uint8_t>());
+  FineCandidates(scratch, fine_lock.as<uint8_t>());
+  const uint32_t total = PaddedTotal(scratch);
 
   OwnedBlock block(AllocBlock(kBlockMovable | kBlockZeroInit,
                               sizeof(TableData) + sizeof(uint32_t) * static_cast<size_t>(total)));

@@ -3,6 +3,7 @@
 // every source and output depth with FastRemap on and off, and every failure path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -405,6 +406,15 @@ TEST(Remappers, MatchReferenceOnRandomFramesOfEveryDepth) {
     for (ImageHandle source : {rgb, i8, i4, i1, dot, column, line, pair}) {
       ExpectSameAsReference(source, p, cube, "random");
     }
+    // The palette's own colours and their near neighbours: exact matches, including those in
+    // cells whose cube entry is another index, and cells next to them.
+    ImageHandle own = images.Add(MakeImage24(23, 17, [&](int, int) {
+      const int i = p.n > 0 ? static_cast<int>(random() % p.n) : 0;
+      const int nudge = random() % 3 == 0 ? static_cast<int>(random() % 5) - 2 : 0;
+      auto channel = [&](int c) { return std::clamp(p.bytes[3 * i + c] + nudge, 0, 255); };
+      return Rgb(channel(0), channel(1), channel(2));
+    }));
+    ExpectSameAsReference(own, p, cube, "own colours");
   }
 }
 
