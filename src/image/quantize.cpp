@@ -65,7 +65,8 @@ TreeNode* NewNode(ColourTree* tree) {
 }
 
 // Makes child id of node at the given level; null when no node can be had.
-[[gnu::noinline]] TreeNode* AddChild(ColourTree* tree, TreeNode* node, int id, int level, int depth) {
+[[gnu::noinline]] TreeNode* AddChild(ColourTree* tree, TreeNode* node, int id, int level,
+                                     int depth) {
   TreeNode* child = NewNode(tree);
   if (child == nullptr) return nullptr;
   child->id = static_cast<uint8_t>(id);
@@ -96,7 +97,9 @@ constexpr auto kSpread = MakeSpread();
 // Shortcut table layout: level j's 8^j cells start at (8^j - 8) / 7.
 constexpr int kShortcutLevels = 4;
 constexpr int kShortcutEntries = 8 + 64 + 512 + 4096;
-constexpr int ShortcutOffset(int level) { return ((1 << (3 * level)) - 8) / 7; }
+constexpr int ShortcutOffset(int level) {
+  return ((1 << (3 * level)) - 8) / 7;
+}
 
 // The path of a pixel's cell code (one 3-bit id per level, level 1 highest) down to depth,
 // creating what is missing, with the shortcuts of the levels above depth noted. Null when a
@@ -173,7 +176,8 @@ int ClassifyRows(ColourTree* tree, const DibHeader* frame, int first_row) {
       }
       for (int j = 1; j <= Depth; ++j) {
         TreeNode* node = path[j];
-        node->error += weight * (kCentreDistance[j][b] + kCentreDistance[j][r] + kCentreDistance[j][g]);
+        node->error +=
+            weight * (kCentreDistance[j][b] + kCentreDistance[j][r] + kCentreDistance[j][g]);
         root_error += node->error;
       }
       TreeNode* leaf = path[Depth];
@@ -216,7 +220,9 @@ struct ErrorOrder {
   TreeNode* node;
 };
 
-bool Linked(const TreeNode* node) { return node->parent->children_mask & (1u << node->id); }
+bool Linked(const TreeNode* node) {
+  return node->parent->children_mask & (1u << node->id);
+}
 
 struct PassTally {
   double threshold;
@@ -269,7 +275,7 @@ void ListBelow(ColourTree* tree, TreeNode* node, uint8_t* palette) {
 // there are more.
 struct ExactColourList {
   uint32_t colours[kPaletteEntries];
-  int32_t distinct;  // stored colours, or kPaletteEntries + 1 once a further colour appeared
+  int32_t distinct;      // stored colours, or kPaletteEntries + 1 once a further colour appeared
   uint32_t slots[1024];  // colour + 1, 0 for an empty slot
 };
 
@@ -321,9 +327,12 @@ int TreeDepthForColours(int n) {
 
 int CreateColourTree(ColourTree* tree, int depth) {
   std::memset(tree, 0, sizeof *tree);
-  tree->depth = depth < kMinTreeDepth ? kMinTreeDepth : depth > kMaxTreeDepth ? kMaxTreeDepth : depth;
+  tree->depth = depth < kMinTreeDepth   ? kMinTreeDepth
+                : depth > kMaxTreeDepth ? kMaxTreeDepth
+                                        : depth;
   tree->node_limit = kMaxTreeNodes;
-  OwnedBlock shortcut_block(AllocBlock(kBlockMovable | kBlockZeroInit, sizeof(TreeNode*) * kShortcutEntries));
+  OwnedBlock shortcut_block(
+      AllocBlock(kBlockMovable | kBlockZeroInit, sizeof(TreeNode*) * kShortcutEntries));
   if (!shortcut_block) return 0;
   void* shortcuts = LockBlock(shortcut_block.get());
   if (shortcuts == nullptr) return 0;
@@ -384,21 +393,25 @@ void MergeNode(ColourTree* tree, TreeNode* node) {
   tree->node_count--;
 }
 
-void MergeDeepestLevel(ColourTree* tree) { MergeLevel(tree, tree->root, tree->depth); }
+void MergeDeepestLevel(ColourTree* tree) {
+  MergeLevel(tree, tree->root, tree->depth);
+}
 
 int ReduceTree(ColourTree* tree, int n) {
   tree->next_threshold = 0;
   if (n >= tree->colours) return 1;
   TreeNode* const root = tree->root;
   const int32_t count = tree->node_count - 1;
-  OwnedBlock block(AllocBlock(kBlockMovable, sizeof(ErrorOrder) * static_cast<size_t>(count > 0 ? count : 1)));
+  OwnedBlock block(
+      AllocBlock(kBlockMovable, sizeof(ErrorOrder) * static_cast<size_t>(count > 0 ? count : 1)));
   if (!block) return 0;
   BlockLock lock(block.get());
   if (!lock.ok()) return 0;
   auto* order = lock.as<ErrorOrder>();
   int32_t populated = 0;  // linked nodes holding pixels, the root included
   FillOrder(root, order, 0, &populated);
-  std::sort(order, order + count, [](const ErrorOrder& a, const ErrorOrder& b) { return a.error < b.error; });
+  std::sort(order, order + count,
+            [](const ErrorOrder& a, const ErrorOrder& b) { return a.error < b.error; });
 
   int32_t first = 0;  // entries before first are merged or at most the last threshold
   while (n < tree->colours) {

@@ -38,17 +38,17 @@ inline constexpr int kMaxTreeDepth = 8;
 
 struct ColourTree {
   TreeNode* root;
-  int32_t depth;            // levels that pixels descend, 2..8
-  int32_t node_count;       // root included
-  int32_t colours;          // leaves created at the deepest level, then populated nodes
-  int32_t node_limit;       // kMaxTreeNodes; tests lower it to reach the deepest-level merge
-  double threshold;         // ReduceTree: errors up to this are merged in the current pass
-  double next_threshold;    // ReduceTree: smallest error that survived the current pass
-  int32_t write_position;   // ListTreeColours: next palette position
-  int32_t write_count;      // ListTreeColours: positions available
-  BlockHandle newest_block; // node storage; each block records the one before it
-  void* newest_bytes;       // the newest block, locked while the tree lives
-  int32_t nodes_left;       // unused nodes in the newest block
+  int32_t depth;             // levels that pixels descend, 2..8
+  int32_t node_count;        // root included
+  int32_t colours;           // leaves created at the deepest level, then populated nodes
+  int32_t node_limit;        // kMaxTreeNodes; tests lower it to reach the deepest-level merge
+  double threshold;          // ReduceTree: errors up to this are merged in the current pass
+  double next_threshold;     // ReduceTree: smallest error that survived the current pass
+  int32_t write_position;    // ListTreeColours: next palette position
+  int32_t write_count;       // ListTreeColours: positions available
+  BlockHandle newest_block;  // node storage; each block records the one before it
+  void* newest_bytes;        // the newest block, locked while the tree lives
+  int32_t nodes_left;        // unused nodes in the newest block
   // The nodes of levels 1..4 by their cell, so that classifying a pixel need not walk down to
   // them one link at a time; locked while the tree lives, emptied after any merge.
   BlockHandle shortcut_block;

@@ -38,8 +38,8 @@ void BuildToneTable(uint8_t* tone, int brightness, int contrast);
 // lists; both return what ExactColour and NearestColour return.
 struct RemapTables {
   uint8_t palette[768];
-  int32_t count;       // entries that may be chosen, 0..256
-  BlockHandle block;   // the tables; 0 when not prepared
+  int32_t count;      // entries that may be chosen, 0..256
+  BlockHandle block;  // the tables; 0 when not prepared
 };
 
 // Prepares the tables for the first n entries of palette (n clamped to 0..256); the palette is

@@ -13,7 +13,9 @@ namespace {
 
 using namespace remap_internal;
 
-inline int ClampByte(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+inline int ClampByte(int v) {
+  return v < 0 ? 0 : v > 255 ? 255 : v;
+}
 
 // ---- Two-level dither -----------------------------------------------------------------------
 
@@ -22,7 +24,9 @@ void FillLuminance(const DibHeader* source, uint8_t* lum, int* lo, int* hi) {
   uint8_t table[kPaletteBytes];
   uint8_t entry_lum[256] = {};
   const int entries = GetImagePalette(source, table);
-  for (int i = 0; i < entries; ++i) entry_lum[i] = static_cast<uint8_t>(Luminance(table[3 * i], table[3 * i + 1], table[3 * i + 2]));
+  for (int i = 0; i < entries; ++i)
+    entry_lum[i] =
+        static_cast<uint8_t>(Luminance(table[3 * i], table[3 * i + 1], table[3 * i + 2]));
   int low = 255, high = 0;
   const int w = source->width;
   for (int r = 0; r < source->height; ++r) {
@@ -94,14 +98,16 @@ inline int SharesBelow(const int16_t* errors, int i) {
 // values that the compiler vectorises.
 void SumSharesBelow(const int16_t* __restrict errors, int16_t* __restrict sums, int count) {
   for (int i = 0; i < count; ++i) {
-    sums[i] = static_cast<int16_t>((errors[i - 3] >> 4) + ((5 * errors[i]) >> 4) + ((3 * errors[i + 3]) >> 4));
+    sums[i] = static_cast<int16_t>((errors[i - 3] >> 4) + ((5 * errors[i]) >> 4) +
+                                   ((3 * errors[i + 3]) >> 4));
   }
 }
 
 // One pixel from its sum before the carry (source colour plus the shares from above).
 template <int Bits, typename Choose>
-[[gnu::always_inline]] inline void DitherPixel(Carry& c, int sum_b, int sum_g, int sum_r, uint8_t* out,
-                                               int16_t* errors, int x, Choose choose) {
+[[gnu::always_inline]] inline void DitherPixel(Carry& c, int sum_b, int sum_g, int sum_r,
+                                               uint8_t* out, int16_t* errors, int x,
+                                               Choose choose) {
   const int red = ClampByte(sum_r + c.r);
   const int green = ClampByte(sum_g + c.g);
   const int blue = ClampByte(sum_b + c.b);
@@ -120,9 +126,9 @@ template <int Bits, typename Choose>
 
 // A row whose shares from above are in sums (blue, green, red per pixel).
 template <int Bits, typename Choose>
-[[gnu::always_inline]] inline void DitherFirstRowPixel(Carry& c, const int16_t* sums, const uint8_t* bgr,
-                                                       uint8_t* out, int16_t* errors, int x,
-                                                       Choose choose) {
+[[gnu::always_inline]] inline void DitherFirstRowPixel(Carry& c, const int16_t* sums,
+                                                       const uint8_t* bgr, uint8_t* out,
+                                                       int16_t* errors, int x, Choose choose) {
   const int i = 3 * x;
   DitherPixel<Bits>(c, sums[i] + bgr[i], sums[i + 1] + bgr[i + 1], sums[i + 2] + bgr[i + 2], out,
                     errors, x, choose);
@@ -130,9 +136,9 @@ template <int Bits, typename Choose>
 
 // A row whose shares come straight from the row above's errors.
 template <int Bits, typename Choose>
-[[gnu::always_inline]] inline void DitherSecondRowPixel(Carry& c, const int16_t* above, const uint8_t* bgr,
-                                                        uint8_t* out, int16_t* errors, int x,
-                                                        Choose choose) {
+[[gnu::always_inline]] inline void DitherSecondRowPixel(Carry& c, const int16_t* above,
+                                                        const uint8_t* bgr, uint8_t* out,
+                                                        int16_t* errors, int x, Choose choose) {
   const int i = 3 * x;
   DitherPixel<Bits>(c, SharesBelow(above, i) + bgr[i], SharesBelow(above, i + 1) + bgr[i + 1],
                     SharesBelow(above, i + 2) + bgr[i + 2], out, errors, x, choose);
@@ -189,7 +195,8 @@ void DitherColourRows(const DibHeader* source, DibHeader* out, int16_t* work, ui
     const uint8_t* s0 = source_row(r, 0);
     uint8_t* o0 = StorageRow(out, r);
     Carry c0;
-    for (int x = 0; x < w; ++x) DitherFirstRowPixel<Bits>(c0, sums, s0, o0, first_errors, x, choose);
+    for (int x = 0; x < w; ++x)
+      DitherFirstRowPixel<Bits>(c0, sums, s0, o0, first_errors, x, choose);
   }
 }
 
@@ -248,19 +255,25 @@ ImageHandle RemapDitherCore(ImageHandle image, const uint8_t* palette, int n, in
   auto* expanded = reinterpret_cast<uint8_t*>(rows + work_values);
   const auto* t = table_lock.as<const TableData>();
   auto* out = out_lock.as<DibHeader>();
-  if (g_settings.FastRemap) {
-    ForOutputDepth(out_bits, [&]<int Bits>() {
+  // The output here has 4 or 8 bits; 1-bit output took the two-level path above.
+  auto run = [&]<int Bits>() {
+    if (g_settings.FastRemap) {
       DitherColourRows<Bits>(source, out, rows, expanded, FastEntryChoice(t));
-    });
-  } else {
-    ForOutputDepth(out_bits, [&]<int Bits>() {
+    } else {
       DitherColourRows<Bits>(source, out, rows, expanded, NearestChoice{t});
-    });
+    }
+  };
+  if (out_bits == 4) {
+    run.template operator()<4>();
+  } else {
+    run.template operator()<8>();
   }
   return result.release();
 }
 
-int ClampCount(int n) { return n < 0 ? 0 : n > kPaletteEntries ? kPaletteEntries : n; }
+int ClampCount(int n) {
+  return n < 0 ? 0 : n > kPaletteEntries ? kPaletteEntries : n;
+}
 
 }  // namespace
 

@@ -25,11 +25,11 @@ inline constexpr uint32_t ColourWord(int red, int green, int blue) {
 // candidates are kept per cube cell: every entry that can be the nearest (or tie with it) for
 // some colour of the cell, in index order.
 struct TableData {
-  uint8_t cube[kCubeTableSize];          // the CubeTable; must stay first
+  uint8_t cube[kCubeTableSize];  // the CubeTable; must stay first
   // Bit (c & 7) of byte c >> 3: some palette colour in cell c has a first index other than
   // cube[c], so an exact match there can change the choice. Small enough to stay in cache.
   uint8_t exact_flag[kCubeTableSize / 8];
-  uint32_t entry[256];                   // every index packed with its colour
+  uint32_t entry[256];  // every index packed with its colour
   // entry[cube[c]], one load on the dither's chain; exact_sentinel in the flagged cells.
   uint32_t cube_entry[kCubeTableSize];
   uint32_t exact_sentinel;               // a value no entry packs to
@@ -99,7 +99,8 @@ struct FastEntryChoice {
   uint32_t operator()(int red, int green, int blue) const {
     const int cell = CubeCell(red, green, blue);
     const uint32_t e = cube_entry[cell];
-    if (e == sentinel) [[unlikely]] return ExactInCell(t, cell, ColourWord(red, green, blue));
+    if (e == sentinel) [[unlikely]]
+      return ExactInCell(t, cell, ColourWord(red, green, blue));
     return e;
   }
 };
@@ -133,9 +134,12 @@ inline void StoreIndex(uint8_t* row, int x, int index) {
 // Source index of a 1-, 4- or 8-bit row.
 inline int SourceIndex(const uint8_t* row, int x, int bits) {
   switch (bits) {
-    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case 4: return (x & 1) ? (row[x >> 1] & 15) : (row[x >> 1] >> 4);
-    default: return row[x];
+    case 1:
+      return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 4:
+      return (x & 1) ? (row[x >> 1] & 15) : (row[x >> 1] >> 4);
+    default:
+      return row[x];
   }
 }
 
@@ -143,9 +147,15 @@ inline int SourceIndex(const uint8_t* row, int x, int bits) {
 template <typename F>
 inline void ForOutputDepth(int bits, F&& f) {
   switch (bits) {
-    case 1: f.template operator()<1>(); break;
-    case 4: f.template operator()<4>(); break;
-    default: f.template operator()<8>(); break;
+    case 1:
+      f.template operator()<1>();
+      break;
+    case 4:
+      f.template operator()<4>();
+      break;
+    default:
+      f.template operator()<8>();
+      break;
   }
 }
 
@@ -155,7 +165,9 @@ inline bool RemappableSource(const DibHeader* h) {
   return (h->bits == 1 || h->bits == 4 || h->bits == 8 || h->bits == 24) && h->width > 0 &&
          h->height > 0;
 }
-inline bool RemappableDepth(int depth) { return depth >= 1 && depth <= 8; }
+inline bool RemappableDepth(int depth) {
+  return depth >= 1 && depth <= 8;
+}
 
 // Storage row r (r = 0 is the bottom image line) of an image.
 inline const uint8_t* StorageRow(const DibHeader* h, int r) {

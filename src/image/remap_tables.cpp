@@ -84,7 +84,8 @@ void CoarseCandidates(CandidateScratch* s, int n) {
   uint32_t total = 0;
   for (int cell = 0; cell < kCoarseCells; ++cell) {
     const int r = cell & 15, g = (cell >> 4) & 15, b = cell >> 8;
-    const int32_t bound = SmallestSum(s->coarse.max_d[0][r], s->coarse.max_d[1][g], s->coarse.max_d[2][b], n);
+    const int32_t bound =
+        SmallestSum(s->coarse.max_d[0][r], s->coarse.max_d[1][g], s->coarse.max_d[2][b], n);
     const int32_t* min_r = s->coarse.min_d[0][r];
     const int32_t* min_g = s->coarse.min_d[1][g];
     const int32_t* min_b = s->coarse.min_d[2][b];
@@ -208,7 +209,8 @@ void FillExactGroups(TableData* t, const uint8_t* palette, int n) {
     const uint8_t* c = palette + 3 * i;
     const int cell = CubeCell(c[0], c[1], c[2]);
     if (ExactColour(c[0], c[1], c[2], palette, n) == i && t->cube[cell] != i) {
-      t->exact_flag[cell >> 3] = static_cast<uint8_t>(t->exact_flag[cell >> 3] | (1u << (cell & 7)));
+      t->exact_flag[cell >> 3] =
+          static_cast<uint8_t>(t->exact_flag[cell >> 3] | (1u << (cell & 7)));
       t->cube_entry[cell] = t->exact_sentinel;
     }
   }
@@ -219,7 +221,8 @@ void FillExactGroups(TableData* t, const uint8_t* palette, int n) {
 int ExactColour(int red, int green, int blue, const uint8_t* palette, int n) {
   if (n > kPaletteEntries) n = kPaletteEntries;
   for (int i = 0; i < n; ++i) {
-    if (palette[3 * i] == red && palette[3 * i + 1] == green && palette[3 * i + 2] == blue) return i;
+    if (palette[3 * i] == red && palette[3 * i + 1] == green && palette[3 * i + 2] == blue)
+      return i;
   }
   return -1;
 }
@@ -251,7 +254,8 @@ int PrepareRemapTables(RemapTables* tables, const uint8_t* palette, int n) {
   scratch->coarse.Fill(tables->palette, n);
   scratch->fine.Fill(tables->palette, n);
   CoarseCandidates(scratch, n);
-  OwnedBlock fine_block(AllocBlock(kBlockMovable, 8 * static_cast<size_t>(scratch->coarse_begin[kCoarseCells]) + 1));
+  OwnedBlock fine_block(
+      AllocBlock(kBlockMovable, 8 * static_cast<size_t>(scratch->coarse_begin[kCoarseCells]) + 1));
   if (!fine_block) return 0;
   BlockLock fine_lock(fine_block.get());
   if (!fine_lock.ok()) return 0;
