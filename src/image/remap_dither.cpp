@@ -94,12 +94,14 @@ inline int SharesBelow(const int16_t* errors, int i) {
   return (errors[i - 3] >> 4) + ((5 * errors[i]) >> 4) + ((3 * errors[i + 3]) >> 4);
 }
 
-// The shares every pixel of the row below gets from a row's errors; a plain loop over 16-bit
-// values that the compiler vectorises.
-void SumSharesBelow(const int16_t* __restrict errors, int16_t* __restrict sums, int count) {
+// The sums of the row below a row of errors before any carry: the shares from above plus the
+// row's own colours (blue, green, red); a plain loop over 16-bit values that the compiler
+// vectorises.
+void SumRowBelow(const int16_t* __restrict errors, const uint8_t* __restrict bgr,
+                 int16_t* __restrict sums, int count) {
   for (int i = 0; i < count; ++i) {
     sums[i] = static_cast<int16_t>((errors[i - 3] >> 4) + ((5 * errors[i]) >> 4) +
-                                   ((3 * errors[i + 3]) >> 4));
+                                   ((3 * errors[i + 3]) >> 4) + bgr[i]);
   }
 }
 
@@ -124,14 +126,12 @@ template <int Bits, typename Choose>
   errors[3 * x + 2] = static_cast<int16_t>(dr);
 }
 
-// A row whose shares from above are in sums (blue, green, red per pixel).
+// A row whose sums before the carry are ready (blue, green, red per pixel).
 template <int Bits, typename Choose>
-[[gnu::always_inline]] inline void DitherFirstRowPixel(Carry& c, const int16_t* sums,
-                                                       const uint8_t* bgr, uint8_t* out,
+[[gnu::always_inline]] inline void DitherFirstRowPixel(Carry& c, const int16_t* sums, uint8_t* out,
                                                        int16_t* errors, int x, Choose choose) {
   const int i = 3 * x;
-  DitherPixel<Bits>(c, sums[i] + bgr[i], sums[i + 1] + bgr[i + 1], sums[i + 2] + bgr[i + 2], out,
-                    errors, x, choose);
+  DitherPixel<Bits>(c, sums[i], sums[i + 1], sums[i + 2], out, errors, x, choose);
 }
 
 // A row whose shares come straight from the row above's errors.
@@ -158,45 +158,43 @@ void ExpandRow(const DibHeader* source, const uint8_t* row, uint8_t* bgr) {
 // Rows go in pairs, the second one pixel behind the first: its pixel x - 1 needs the first
 // row's errors up to x, known once the first row's pixel x has passed. Each row is one chain
 // of dependent steps; two chains side by side let the processor overlap them.
-// work: the sums for the next pair's first row (3 width values), then two error rows of
-// 3 (width + 2) values; expanded: two rows of 3 width bytes for palette-image sources.
+// work: the first row's sums (3 width values), then two error rows of 3 (width + 2) values;
+// expanded: two rows of 3 width bytes for palette-image sources.
 template <int Bits, typename Choose>
 void DitherColourRows(const DibHeader* source, DibHeader* out, int16_t* work, uint8_t* expanded,
                       Choose choose) {
   const int w = source->width;
-  const size_t values = 3 * static_cast<size_t>(w);
+  const int values = 3 * w;
   int16_t* sums = work;
   int16_t* first_errors = work + values + 3;
   int16_t* second_errors = first_errors + values + 6;
-  std::memset(work, 0, sizeof(int16_t) * (3 * values + 12));
+  std::memset(work, 0, sizeof(int16_t) * (3 * static_cast<size_t>(values) + 12));
   auto source_row = [&](int r, int slot) {
     const uint8_t* s = StorageRow(source, r);
     if (source->bits == 24) return s;
-    uint8_t* bgr = expanded + slot * values;
+    uint8_t* bgr = expanded + static_cast<size_t>(slot) * values;
     ExpandRow(source, s, bgr);
     return static_cast<const uint8_t*>(bgr);
   };
-  int r = 0;
-  for (; r + 1 < source->height; r += 2) {
-    const uint8_t* s0 = source_row(r, 0);
-    const uint8_t* s1 = source_row(r + 1, 1);
+  // The zero error row above the first one: the sums are the colours.
+  SumRowBelow(second_errors, source_row(0, 0), sums, values);
+  for (int r = 0; r < source->height; r += 2) {
     uint8_t* o0 = StorageRow(out, r);
+    Carry c0;
+    if (r + 1 == source->height) {
+      for (int x = 0; x < w; ++x) DitherFirstRowPixel<Bits>(c0, sums, o0, first_errors, x, choose);
+      break;
+    }
+    const uint8_t* s1 = source_row(r + 1, 1);
     uint8_t* o1 = StorageRow(out, r + 1);
-    Carry c0, c1;
-    DitherFirstRowPixel<Bits>(c0, sums, s0, o0, first_errors, 0, choose);
+    Carry c1;
+    DitherFirstRowPixel<Bits>(c0, sums, o0, first_errors, 0, choose);
     for (int x = 1; x < w; ++x) {
-      DitherFirstRowPixel<Bits>(c0, sums, s0, o0, first_errors, x, choose);
+      DitherFirstRowPixel<Bits>(c0, sums, o0, first_errors, x, choose);
       DitherSecondRowPixel<Bits>(c1, first_errors, s1, o1, second_errors, x - 1, choose);
     }
     DitherSecondRowPixel<Bits>(c1, first_errors, s1, o1, second_errors, w - 1, choose);
-    SumSharesBelow(second_errors, sums, static_cast<int>(values));
-  }
-  if (r < source->height) {
-    const uint8_t* s0 = source_row(r, 0);
-    uint8_t* o0 = StorageRow(out, r);
-    Carry c0;
-    for (int x = 0; x < w; ++x)
-      DitherFirstRowPixel<Bits>(c0, sums, s0, o0, first_errors, x, choose);
+    if (r + 2 < source->height) SumRowBelow(second_errors, source_row(r + 2, 0), sums, values);
   }
 }
 
