@@ -61,8 +61,8 @@ struct ColourTree {
 int TreeDepthForColours(int n);
 
 // Makes an empty tree (a root of level 0 that is its own parent, node count 1) that pixels
-// classify to the given depth (clamped to 2..8). 1 on success; 0 when the first node block cannot
-// be allocated or locked, with nothing left allocated. Release with ReleaseColourTree.
+// classify to the given depth (clamped to 2..8). 1 on success; 0 when its first blocks cannot be
+// allocated or locked, with nothing left allocated. Release with ReleaseColourTree.
 [[nodiscard]] int CreateColourTree(ColourTree* tree, int depth);
 
 // Releases every node block of the tree and zeroes the record. Safe on a zeroed record.
