@@ -4,6 +4,7 @@
 // frames against its plain reference.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -39,17 +40,20 @@ struct BenchInput {
     for (int f = 0; f < kQuantizeFrames; ++f) {
       const int pair = f / 20, k = f % 20;
       frames.push_back(reference::CrossFade(photos[pair % 6], photos[(pair + 1) % 6], k, 20));
-      if (!AppendFrame(&list, DuplicateImage(frames.back()), 5)) std::fprintf(stderr, "frame list\n");
+      if (!AppendFrame(&list, DuplicateImage(frames.back()), 5))
+        std::fprintf(stderr, "frame list\n");
     }
     FrameList first;
-    for (int f = 0; f < kRemapFrames; ++f) (void)AppendFrame(&first, DuplicateImage(frames[f * 3]), 5);
+    for (int f = 0; f < kRemapFrames; ++f)
+      (void)AppendFrame(&first, DuplicateImage(frames[f * 3]), 5);
     int colours = 256;
     if (!QuantizeFrames(&colours, custom.bytes, &first)) std::fprintf(stderr, "quantizer failed\n");
     FreeFrameList(&first);
     SortByLuminance(custom.bytes, colours, 1);
     custom.n = colours;
     custom.depth = DepthForColours(colours);
-    if (!PrepareRemapTables(&custom_tables, custom.bytes, custom.n)) std::fprintf(stderr, "tables\n");
+    if (!PrepareRemapTables(&custom_tables, custom.bytes, custom.n))
+      std::fprintf(stderr, "tables\n");
   }
   ImageHandle RemapFrame(int64_t i) const { return frames[(i % kRemapFrames) * 3]; }
 };
@@ -77,13 +81,15 @@ void RunRemap(benchmark::State& state, bool dither, int fast, Path path) {
                      : RemapPlainWithTables(frame, p.depth, &in.custom_tables);
         break;
       case Path::kPerCall:
-        out = dither ? RemapDither(frame, p.bytes, p.depth, p.n) : RemapPlain(frame, p.bytes, p.depth, p.n);
+        out = dither ? RemapDither(frame, p.bytes, p.depth, p.n)
+                     : RemapPlain(frame, p.bytes, p.depth, p.n);
         break;
       case Path::kReference: {
         // The definition's cost: the cube rebuilt for the frame, full scans per pixel.
         cube = reference::RefCube(p);
         const reference::RefContext c{p, cube, fast != 0};
-        out = dither ? reference::RefRemapDither(frame, p, c) : reference::RefRemapPlain(frame, p, c);
+        out =
+            dither ? reference::RefRemapDither(frame, p, c) : reference::RefRemapPlain(frame, p, c);
         break;
       }
     }
@@ -93,8 +99,12 @@ void RunRemap(benchmark::State& state, bool dither, int fast, Path path) {
   }
 }
 
-void BM_RemapDither(benchmark::State& state, int fast, Path path) { RunRemap(state, true, fast, path); }
-void BM_RemapPlain(benchmark::State& state, int fast, Path path) { RunRemap(state, false, fast, path); }
+void BM_RemapDither(benchmark::State& state, int fast, Path path) {
+  RunRemap(state, true, fast, path);
+}
+void BM_RemapPlain(benchmark::State& state, int fast, Path path) {
+  RunRemap(state, false, fast, path);
+}
 
 void BM_PrepareRemapTables(benchmark::State& state) {
   const BenchInput& in = Input();
@@ -129,21 +139,37 @@ void BM_QuantizeFramesReference(benchmark::State& state) {
       kQuantizeFrames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK_CAPTURE(BM_RemapDither, FastOn_Prepared, 1, Path::kPrepared)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RemapDither, FastOn_PerCall, 1, Path::kPerCall)->Unit(benchmark::kMillisecond);
+// The machine these run on may be shared: each benchmark repeats, and the smallest repetition
+// shows what the code costs when nothing else competes for the processor and its caches.
+double Smallest(const std::vector<double>& v) {
+  return *std::min_element(v.begin(), v.end());
+}
+
+void Repeated(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)
+      ->Repetitions(5)
+      ->ReportAggregatesOnly(true)
+      ->ComputeStatistics("min", Smallest);
+}
+
+BENCHMARK_CAPTURE(BM_RemapDither, FastOn_Prepared, 1, Path::kPrepared)->Apply(Repeated);
+BENCHMARK_CAPTURE(BM_RemapDither, FastOn_PerCall, 1, Path::kPerCall)->Apply(Repeated);
 BENCHMARK_CAPTURE(BM_RemapDither, FastOn_Reference, 1, Path::kReference)
-    ->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_RemapPlain, FastOn_Prepared, 1, Path::kPrepared)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RemapPlain, FastOn_PerCall, 1, Path::kPerCall)->Unit(benchmark::kMillisecond);
+    ->Iterations(3)
+    ->Apply(Repeated);
+BENCHMARK_CAPTURE(BM_RemapPlain, FastOn_Prepared, 1, Path::kPrepared)->Apply(Repeated);
+BENCHMARK_CAPTURE(BM_RemapPlain, FastOn_PerCall, 1, Path::kPerCall)->Apply(Repeated);
 BENCHMARK_CAPTURE(BM_RemapPlain, FastOn_Reference, 1, Path::kReference)
-    ->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_RemapDither, FastOff_Prepared, 0, Path::kPrepared)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RemapDither, FastOff_PerCall, 0, Path::kPerCall)->Unit(benchmark::kMillisecond);
+    ->Iterations(3)
+    ->Apply(Repeated);
+BENCHMARK_CAPTURE(BM_RemapDither, FastOff_Prepared, 0, Path::kPrepared)->Apply(Repeated);
+BENCHMARK_CAPTURE(BM_RemapDither, FastOff_PerCall, 0, Path::kPerCall)->Apply(Repeated);
 BENCHMARK_CAPTURE(BM_RemapDither, FastOff_Reference, 0, Path::kReference)
-    ->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_RemapPlain, FastOff_Prepared, 0, Path::kPrepared)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PrepareRemapTables)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QuantizeFrames)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    ->Iterations(2)
+    ->Apply(Repeated);
+BENCHMARK_CAPTURE(BM_RemapPlain, FastOff_Prepared, 0, Path::kPrepared)->Apply(Repeated);
+BENCHMARK(BM_PrepareRemapTables)->Apply(Repeated);
+BENCHMARK(BM_QuantizeFrames)->Iterations(3)->Apply(Repeated);
 BENCHMARK(BM_QuantizeFramesReference)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

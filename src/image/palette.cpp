@@ -12,10 +12,9 @@ constexpr uint8_t kLevels4[4] = {0, 85, 170, 255};
 constexpr uint8_t kLevels8[8] = {0, 36, 72, 108, 144, 180, 216, 255};
 
 constexpr uint8_t kSixteenColours[16][3] = {
-    {0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
-    {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {128, 128, 128},
-    {192, 192, 192}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
-    {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+    {0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128}, {128, 0, 128},
+    {0, 128, 128}, {128, 128, 128}, {192, 192, 192}, {255, 0, 0},     {0, 255, 0}, {255, 255, 0},
+    {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
 };
 
 constexpr uint8_t kCubeRed[7] = {0, 43, 85, 128, 170, 213, 255};
@@ -34,7 +33,9 @@ void SetEntry(uint8_t* palette, int index, int red, int green, int blue) {
   palette[3 * index + 2] = static_cast<uint8_t>(blue);
 }
 
-void FillBlackWhite(uint8_t* p) { SetEntry(p, 1, 255, 255, 255); }
+void FillBlackWhite(uint8_t* p) {
+  SetEntry(p, 1, 255, 255, 255);
+}
 
 void FillSixteen(uint8_t* p) {
   for (int i = 0; i < 16; ++i) {
@@ -45,19 +46,22 @@ void FillSixteen(uint8_t* p) {
 void FillOrthogonal32(uint8_t* p) {
   for (int r = 0; r < 4; ++r)
     for (int g = 0; g < 4; ++g)
-      for (int b = 0; b < 2; ++b) SetEntry(p, 8 * r + 2 * g + b, kLevels4[r], kLevels4[g], kLevels2[b]);
+      for (int b = 0; b < 2; ++b)
+        SetEntry(p, 8 * r + 2 * g + b, kLevels4[r], kLevels4[g], kLevels2[b]);
 }
 
 void FillOrthogonal64(uint8_t* p) {
   for (int r = 0; r < 4; ++r)
     for (int g = 0; g < 4; ++g)
-      for (int b = 0; b < 4; ++b) SetEntry(p, 16 * r + 4 * g + b, kLevels4[r], kLevels4[g], kLevels4[b]);
+      for (int b = 0; b < 4; ++b)
+        SetEntry(p, 16 * r + 4 * g + b, kLevels4[r], kLevels4[g], kLevels4[b]);
 }
 
 void FillOrthogonal128(uint8_t* p) {
   for (int r = 0; r < 4; ++r)
     for (int g = 0; g < 8; ++g)
-      for (int b = 0; b < 4; ++b) SetEntry(p, 32 * r + 4 * g + b, kLevels4[r], kLevels8[g], kLevels4[b]);
+      for (int b = 0; b < 4; ++b)
+        SetEntry(p, 32 * r + 4 * g + b, kLevels4[r], kLevels8[g], kLevels4[b]);
 }
 
 // Green changes slowest here, unlike the orthogonal palettes.
@@ -70,7 +74,8 @@ void FillSafe216(uint8_t* p) {
 void FillOrthogonal256(uint8_t* p) {
   for (int r = 0; r < 8; ++r)
     for (int g = 0; g < 8; ++g)
-      for (int b = 0; b < 4; ++b) SetEntry(p, 32 * r + 4 * g + b, kLevels8[r], kLevels8[g], kLevels4[b]);
+      for (int b = 0; b < 4; ++b)
+        SetEntry(p, 32 * r + 4 * g + b, kLevels8[r], kLevels8[g], kLevels4[b]);
 }
 
 // A 224-colour cube (red slowest, blue fastest) split after its 112th colour by 32 greys.
@@ -92,7 +97,8 @@ void FillGrey256(uint8_t* p) {
 }
 
 void FillPrimaries8(uint8_t* p) {
-  for (int i = 0; i < 8; ++i) SetEntry(p, i, (i & 1) ? 255 : 0, (i & 2) ? 255 : 0, (i & 4) ? 255 : 0);
+  for (int i = 0; i < 8; ++i)
+    SetEntry(p, i, (i & 1) ? 255 : 0, (i & 2) ? 255 : 0, (i & 4) ? 255 : 0);
 }
 
 struct StandardPaletteRule {
@@ -102,14 +108,16 @@ struct StandardPaletteRule {
 };
 
 constexpr StandardPaletteRule kStandardPalettes[] = {
-    {2, 1, FillBlackWhite},      {16, 4, FillSixteen},       {32, 5, FillOrthogonal32},
+    {2, 1, FillBlackWhite},      {16, 4, FillSixteen},        {32, 5, FillOrthogonal32},
     {64, 6, FillOrthogonal64},   {128, 7, FillOrthogonal128}, {216, 8, FillSafe216},
     {256, 8, FillOrthogonal256}, {256, 8, FillWithGray},      {256, 8, FillGrey256},
     {8, 3, FillPrimaries8},
 };
 static_assert(std::size(kStandardPalettes) == kStandardPaletteCount);
 
-int EntryLuminance(const uint8_t* entry) { return Luminance(entry[0], entry[1], entry[2]); }
+int EntryLuminance(const uint8_t* entry) {
+  return Luminance(entry[0], entry[1], entry[2]);
+}
 
 }  // namespace
 

@@ -28,23 +28,23 @@ TreeNode* FirstNode(void* block_bytes) {
   return reinterpret_cast<TreeNode*>(aligned);
 }
 
-// Four times the squared distance of channel value v from the centre of its cell at level j.
-// The centre is low + (size - 1) / 2 for a cell of size 2^(8 - j) starting at low, the value
-// that halving the bisection from 127.5 reaches; the doubled distance is an odd integer, so the
-// table is exact and so is the error increment computed from it.
-constexpr std::array<std::array<int32_t, 256>, kMaxTreeDepth + 1> MakeCentreDistances() {
-  std::array<std::array<int32_t, 256>, kMaxTreeDepth + 1> table{};
+// Squared distance of channel value v from the centre of its cell at level j. The centre is
+// low + (size - 1) / 2 for a cell of size 2^(8 - j) starting at low, the value that halving the
+// bisection from 127.5 reaches. The distance is a multiple of 0.5, so the squares are multiples
+// of 0.25 and every increment computed from them is exact.
+constexpr std::array<std::array<double, 256>, kMaxTreeDepth + 1> MakeCentreDistances() {
+  std::array<std::array<double, 256>, kMaxTreeDepth + 1> table{};
   for (int j = 1; j <= kMaxTreeDepth; ++j) {
     const int size = 1 << (8 - j);
     for (int v = 0; v < 256; ++v) {
       const int low = v & ~(size - 1);
       const int twice = 2 * (v - low) - (size - 1);
-      table[j][v] = twice * twice;
+      table[j][v] = 0.25 * (twice * twice);
     }
   }
   return table;
 }
-constexpr auto kCentreDistance4 = MakeCentreDistances();
+constexpr auto kCentreDistance = MakeCentreDistances();
 
 TreeNode* NewNode(ColourTree* tree) {
   if (tree->nodes_left == 0) {
@@ -64,6 +64,21 @@ TreeNode* NewNode(ColourTree* tree) {
   return node;
 }
 
+// Makes child id of node at the given level; null when no node can be had.
+[[gnu::noinline]] TreeNode* AddChild(ColourTree* tree, TreeNode* node, int id, int level,
+                                     int depth) {
+  TreeNode* child = NewNode(tree);
+  if (child == nullptr) return nullptr;
+  child->id = static_cast<uint8_t>(id);
+  child->level = static_cast<uint8_t>(level);
+  child->parent = node;
+  node->children[id] = child;
+  node->children_mask = static_cast<uint8_t>(node->children_mask | (1u << id));
+  tree->node_count++;
+  if (level == depth) tree->colours++;
+  return child;
+}
+
 bool DeepestLevelFull(const ColourTree* tree) {
   return tree->node_count > tree->node_limit && tree->depth > kMinTreeDepth;
 }
@@ -79,21 +94,54 @@ constexpr std::array<uint32_t, 256> MakeSpread() {
 }
 constexpr auto kSpread = MakeSpread();
 
+// Shortcut table layout: level j's 8^j cells start at (8^j - 8) / 7.
+constexpr int kShortcutLevels = 4;
+constexpr int kShortcutEntries = 8 + 64 + 512 + 4096;
+constexpr int ShortcutOffset(int level) {
+  return ((1 << (3 * level)) - 8) / 7;
+}
+
+// The path of a pixel's cell code (one 3-bit id per level, level 1 highest) down to depth,
+// creating what is missing, with the shortcuts of the levels above depth noted. Null when a
+// node cannot be made.
+template <int Depth>
+[[gnu::noinline]] TreeNode* WalkDown(ColourTree* tree, uint32_t code, TreeNode** path) {
+  TreeNode* node = tree->root;
+  for (int j = 1; j <= Depth; ++j) {
+    const int id = static_cast<int>(code >> (3 * (Depth - j))) & 7;
+    TreeNode* child = node->children[id];
+    if (child == nullptr) {
+      child = AddChild(tree, node, id, j, Depth);
+      if (child == nullptr) return nullptr;
+    }
+    if (j <= kShortcutLevels && j < Depth) {
+      tree->shortcuts[ShortcutOffset(j) + static_cast<int>(code >> (3 * (Depth - j)))] = child;
+    }
+    path[j] = child;
+    node = child;
+  }
+  return node;
+}
+
 // Classifies rows from first_row on at one fixed depth, so that the level loop unrolls. Returns
 // the row before which the deepest level must be merged (height when every row is done), or -1
 // when a node cannot be made.
 //
-// Neighbouring pixels mostly share their upper cells, so the nodes of the previous run's path
-// are kept and only the levels below the first differing id are looked up. The root's error is
-// summed in a local (no node is the root's alias), in the same order as run by run in place.
+// The nodes of the upper levels come straight from the shortcut table by the pixel's cell
+// code, so their loads do not wait on each other; only the levels below are followed link by
+// link. The root's error is summed in a local (no node on a path is the root), in the same
+// order as in place.
 template <int Depth>
 int ClassifyRows(ColourTree* tree, const DibHeader* frame, int first_row) {
+  constexpr int kDirect = Depth - 1 < kShortcutLevels ? Depth - 1 : kShortcutLevels;
+  if (tree->shortcuts_stale) {
+    std::memset(tree->shortcuts, 0, sizeof(TreeNode*) * kShortcutEntries);
+    tree->shortcuts_stale = 0;
+  }
   TreeNode* const root = tree->root;
+  TreeNode* const* const shortcuts = tree->shortcuts;
   const int width = frame->width;
   double root_error = root->error;
-  TreeNode* path[Depth + 1] = {root};
-  uint32_t path_code = 0;
-  int path_levels = 0;  // levels of path that are valid
   int result = frame->height;
   for (int y = first_row; y < frame->height; ++y) {
     if (y > first_row && DeepestLevelFull(tree)) {
@@ -108,39 +156,29 @@ int ClassifyRows(ColourTree* tree, const DibHeader* frame, int first_row) {
       int e = 1;
       while (x + e < width && p[3 * e] == b && p[3 * e + 1] == g && p[3 * e + 2] == r) ++e;
       const double weight = e;
-
       const uint32_t code = (kSpread[r] << 2 | kSpread[g] << 1 | kSpread[b]) >> (3 * (8 - Depth));
-      const uint32_t diff = code ^ path_code;
-      int common = diff == 0 ? Depth : Depth - 1 - (31 - __builtin_clz(diff)) / 3;
-      if (common > path_levels) common = path_levels;
-      for (int j = common + 1; j <= Depth; ++j) {
-        const int id = static_cast<int>(code >> (3 * (Depth - j))) & 7;
-        TreeNode* node = path[j - 1];
-        TreeNode* child = node->children[id];
-        if (child == nullptr) {
-          child = NewNode(tree);
-          if (child == nullptr) {
-            root->error = root_error;
-            return -1;
-          }
-          child->id = static_cast<uint8_t>(id);
-          child->level = static_cast<uint8_t>(j);
-          child->parent = node;
-          node->children[id] = child;
-          node->children_mask = static_cast<uint8_t>(node->children_mask | (1u << id));
-          tree->node_count++;
-          if (j == Depth) tree->colours++;
-        }
-        path[j] = child;
-      }
-      path_code = code;
-      path_levels = Depth;
 
+      TreeNode* path[Depth + 1];
+      bool complete = true;
+      for (int j = 1; j <= kDirect; ++j) {
+        path[j] = shortcuts[ShortcutOffset(j) + static_cast<int>(code >> (3 * (Depth - j)))];
+        complete = complete && path[j] != nullptr;
+      }
+      for (int j = kDirect + 1; j <= Depth && complete; ++j) {
+        path[j] = path[j - 1]->children[(code >> (3 * (Depth - j))) & 7];
+        complete = path[j] != nullptr;
+      }
+      if (!complete) [[unlikely]] {
+        if (WalkDown<Depth>(tree, code, path) == nullptr) {
+          root->error = root_error;
+          return -1;
+        }
+      }
       for (int j = 1; j <= Depth; ++j) {
-        const int32_t d4 = kCentreDistance4[j][b] + kCentreDistance4[j][r] + kCentreDistance4[j][g];
-        TreeNode* child = path[j];
-        child->error += weight * (0.25 * d4);
-        root_error += child->error;
+        TreeNode* node = path[j];
+        node->error +=
+            weight * (kCentreDistance[j][b] + kCentreDistance[j][r] + kCentreDistance[j][g]);
+        root_error += node->error;
       }
       TreeNode* leaf = path[Depth];
       leaf->pixel_count += weight;
@@ -182,7 +220,9 @@ struct ErrorOrder {
   TreeNode* node;
 };
 
-bool Linked(const TreeNode* node) { return node->parent->children_mask & (1u << node->id); }
+bool Linked(const TreeNode* node) {
+  return node->parent->children_mask & (1u << node->id);
+}
 
 struct PassTally {
   double threshold;
@@ -235,7 +275,7 @@ void ListBelow(ColourTree* tree, TreeNode* node, uint8_t* palette) {
 // there are more.
 struct ExactColourList {
   uint32_t colours[kPaletteEntries];
-  int32_t distinct;  // stored colours, or kPaletteEntries + 1 once a further colour appeared
+  int32_t distinct;      // stored colours, or kPaletteEntries + 1 once a further colour appeared
   uint32_t slots[1024];  // colour + 1, 0 for an empty slot
 };
 
@@ -287,10 +327,22 @@ int TreeDepthForColours(int n) {
 
 int CreateColourTree(ColourTree* tree, int depth) {
   std::memset(tree, 0, sizeof *tree);
-  tree->depth = depth < kMinTreeDepth ? kMinTreeDepth : depth > kMaxTreeDepth ? kMaxTreeDepth : depth;
+  tree->depth = depth < kMinTreeDepth   ? kMinTreeDepth
+                : depth > kMaxTreeDepth ? kMaxTreeDepth
+                                        : depth;
   tree->node_limit = kMaxTreeNodes;
+  OwnedBlock shortcut_block(
+      AllocBlock(kBlockMovable | kBlockZeroInit, sizeof(TreeNode*) * kShortcutEntries));
+  if (!shortcut_block) return 0;
+  void* shortcuts = LockBlock(shortcut_block.get());
+  if (shortcuts == nullptr) return 0;
+  tree->shortcut_block = shortcut_block.release();
+  tree->shortcuts = static_cast<TreeNode**>(shortcuts);
   TreeNode* root = NewNode(tree);
-  if (root == nullptr) return 0;
+  if (root == nullptr) {
+    ReleaseColourTree(tree);
+    return 0;
+  }
   root->parent = root;
   tree->root = root;
   tree->node_count = 1;
@@ -298,6 +350,8 @@ int CreateColourTree(ColourTree* tree, int depth) {
 }
 
 void ReleaseColourTree(ColourTree* tree) {
+  if (tree->shortcuts != nullptr) UnlockBlock(tree->shortcut_block);
+  FreeBlock(tree->shortcut_block);
   BlockHandle block = tree->newest_block;
   void* bytes = tree->newest_bytes;
   while (block != 0) {
@@ -325,6 +379,7 @@ int AddFrameColours(ColourTree* tree, const DibHeader* frame) {
 
 void MergeNode(ColourTree* tree, TreeNode* node) {
   if (node == tree->root) return;
+  tree->shortcuts_stale = 1;
   for (int k = 0; k < 8; ++k) {
     if (node->children_mask & (1u << k)) MergeNode(tree, node->children[k]);
   }
@@ -338,21 +393,25 @@ void MergeNode(ColourTree* tree, TreeNode* node) {
   tree->node_count--;
 }
 
-void MergeDeepestLevel(ColourTree* tree) { MergeLevel(tree, tree->root, tree->depth); }
+void MergeDeepestLevel(ColourTree* tree) {
+  MergeLevel(tree, tree->root, tree->depth);
+}
 
 int ReduceTree(ColourTree* tree, int n) {
   tree->next_threshold = 0;
   if (n >= tree->colours) return 1;
   TreeNode* const root = tree->root;
   const int32_t count = tree->node_count - 1;
-  OwnedBlock block(AllocBlock(kBlockMovable, sizeof(ErrorOrder) * static_cast<size_t>(count > 0 ? count : 1)));
+  OwnedBlock block(
+      AllocBlock(kBlockMovable, sizeof(ErrorOrder) * static_cast<size_t>(count > 0 ? count : 1)));
   if (!block) return 0;
   BlockLock lock(block.get());
   if (!lock.ok()) return 0;
   auto* order = lock.as<ErrorOrder>();
   int32_t populated = 0;  // linked nodes holding pixels, the root included
   FillOrder(root, order, 0, &populated);
-  std::sort(order, order + count, [](const ErrorOrder& a, const ErrorOrder& b) { return a.error < b.error; });
+  std::sort(order, order + count,
+            [](const ErrorOrder& a, const ErrorOrder& b) { return a.error < b.error; });
 
   int32_t first = 0;  // entries before first are merged or at most the last threshold
   while (n < tree->colours) {

@@ -38,17 +38,22 @@ inline constexpr int kMaxTreeDepth = 8;
 
 struct ColourTree {
   TreeNode* root;
-  int32_t depth;            // levels that pixels descend, 2..8
-  int32_t node_count;       // root included
-  int32_t colours;          // leaves created at the deepest level, then populated nodes
-  int32_t node_limit;       // kMaxTreeNodes; tests lower it to reach the deepest-level merge
-  double threshold;         // ReduceTree: errors up to this are merged in the current pass
-  double next_threshold;    // ReduceTree: smallest error that survived the current pass
-  int32_t write_position;   // ListTreeColours: next palette position
-  int32_t write_count;      // ListTreeColours: positions available
-  BlockHandle newest_block; // node storage; each block records the one before it
-  void* newest_bytes;       // the newest block, locked while the tree lives
-  int32_t nodes_left;       // unused nodes in the newest block
+  int32_t depth;             // levels that pixels descend, 2..8
+  int32_t node_count;        // root included
+  int32_t colours;           // leaves created at the deepest level, then populated nodes
+  int32_t node_limit;        // kMaxTreeNodes; tests lower it to reach the deepest-level merge
+  double threshold;          // ReduceTree: errors up to this are merged in the current pass
+  double next_threshold;     // ReduceTree: smallest error that survived the current pass
+  int32_t write_position;    // ListTreeColours: next palette position
+  int32_t write_count;       // ListTreeColours: positions available
+  BlockHandle newest_block;  // node storage; each block records the one before it
+  void* newest_bytes;        // the newest block, locked while the tree lives
+  int32_t nodes_left;        // unused nodes in the newest block
+  // The nodes of levels 1..4 by their cell, so that classifying a pixel need not walk down to
+  // them one link at a time; locked while the tree lives, emptied after any merge.
+  BlockHandle shortcut_block;
+  TreeNode** shortcuts;
+  int32_t shortcuts_stale;
 };
 
 // Tree depth for a colour limit n (1..256): one level more for every factor of four, 2..8.
@@ -56,8 +61,8 @@ struct ColourTree {
 int TreeDepthForColours(int n);
 
 // Makes an empty tree (a root of level 0 that is its own parent, node count 1) that pixels
-// classify to the given depth (clamped to 2..8). 1 on success; 0 when the first node block cannot
-// be allocated or locked, with nothing left allocated. Release with ReleaseColourTree.
+// classify to the given depth (clamped to 2..8). 1 on success; 0 when its first blocks cannot be
+// allocated or locked, with nothing left allocated. Release with ReleaseColourTree.
 [[nodiscard]] int CreateColourTree(ColourTree* tree, int depth);
 
 // Releases every node block of the tree and zeroes the record. Safe on a zeroed record.

@@ -35,11 +35,11 @@ void BuildToneTable(uint8_t* tone, int brightness, int contrast);
 // of the palette and the count; the tables live in one movable block whose first kCubeTableSize
 // bytes are the CubeTable (entry i = NearestColour of cell i's lowest corner (8 r5, 8 g5, 8 b5)).
 // The rest serves the constant-time exact match and a nearest-colour search over short candidate
-// lists; both return what ExactColour and NearestColour return.
+// lists; both return what ExactColour and NearestColour return. About 1 MB for 256 colours.
 struct RemapTables {
   uint8_t palette[768];
-  int32_t count;       // entries that may be chosen, 0..256
-  BlockHandle block;   // the tables; 0 when not prepared
+  int32_t count;      // entries that may be chosen, 0..256
+  BlockHandle block;  // the tables; 0 when not prepared
 };
 
 // Prepares the tables for the first n entries of palette (n clamped to 0..256); the palette is

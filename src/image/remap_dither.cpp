@@ -13,7 +13,9 @@ namespace {
 
 using namespace remap_internal;
 
-inline int ClampByte(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+inline int ClampByte(int v) {
+  return v < 0 ? 0 : v > 255 ? 255 : v;
+}
 
 // ---- Two-level dither -----------------------------------------------------------------------
 
@@ -22,7 +24,9 @@ void FillLuminance(const DibHeader* source, uint8_t* lum, int* lo, int* hi) {
   uint8_t table[kPaletteBytes];
   uint8_t entry_lum[256] = {};
   const int entries = GetImagePalette(source, table);
-  for (int i = 0; i < entries; ++i) entry_lum[i] = static_cast<uint8_t>(Luminance(table[3 * i], table[3 * i + 1], table[3 * i + 2]));
+  for (int i = 0; i < entries; ++i)
+    entry_lum[i] =
+        static_cast<uint8_t>(Luminance(table[3 * i], table[3 * i + 1], table[3 * i + 2]));
   int low = 255, high = 0;
   const int w = source->width;
   for (int r = 0; r < source->height; ++r) {
@@ -69,57 +73,75 @@ void DitherTwoLevel(uint8_t* lum, int width, int height, int lo, int hi, const u
 
 // ---- Colour dither --------------------------------------------------------------------------
 
-// The index choice as a packed entry (colour word | index << 24).
-struct FastChoice {
-  const TableData* t;
-  uint32_t operator()(int r, int g, int b) const { return FastEntryFromTables(t, r, g, b); }
-};
+// The index choice as a packed entry (colour word | index << 24): FastEntryChoice, or this.
 struct NearestChoice {
   const TableData* t;
-  const uint8_t* palette;
-  uint32_t operator()(int r, int g, int b) const {
-    const int i = NearestFromTables(t, r, g, b);
-    return PackEntry(palette[3 * i], palette[3 * i + 1], palette[3 * i + 2], i);
-  }
+  uint32_t operator()(int r, int g, int b) const { return t->entry[NearestFromTables(t, r, g, b)]; }
 };
 
-// One row of accumulators per channel holds this row's sums; the shares for the next row are
-// written once each, when the three pixels above have passed theirs (the third of them is the
-// current pixel). The 16-bit sums cannot overflow: a sum is a byte plus at most 9/16 + 7/16 of
-// an error of at most 255.
-template <int Bits, typename Choose>
-void DitherColourRow(const uint8_t* bgr, const int16_t* cur, int16_t* next, uint8_t* out,
-                     int width, Choose choose) {
-  int carry_r = 0, carry_g = 0, carry_b = 0;     // 7/16 share for x + 1 in this row
-  int left_r = 0, left_g = 0, left_b = 0;        // next row, x - 1: shares of x - 2 and x - 1
-  int below_r = 0, below_g = 0, below_b = 0;     // next row, x: share of x - 1
-  for (int x = 0; x < width; ++x) {
-    const int red = ClampByte(cur[3 * x + 0] + bgr[3 * x + 2] + carry_r);
-    const int green = ClampByte(cur[3 * x + 1] + bgr[3 * x + 1] + carry_g);
-    const int blue = ClampByte(cur[3 * x + 2] + bgr[3 * x + 0] + carry_b);
-    const uint32_t entry = choose(red, green, blue);
-    StoreIndex<Bits>(out, x, static_cast<int>(entry >> 24));
-    const int dr = red - static_cast<int>(entry & 0xFF);
-    const int dg = green - static_cast<int>((entry >> 8) & 0xFF);
-    const int db = blue - static_cast<int>((entry >> 16) & 0xFF);
-    carry_r = (7 * dr) >> 4;
-    carry_g = (7 * dg) >> 4;
-    carry_b = (7 * db) >> 4;
-    if (x > 0) {
-      next[3 * (x - 1) + 0] = static_cast<int16_t>(left_r + ((3 * dr) >> 4));
-      next[3 * (x - 1) + 1] = static_cast<int16_t>(left_g + ((3 * dg) >> 4));
-      next[3 * (x - 1) + 2] = static_cast<int16_t>(left_b + ((3 * db) >> 4));
-    }
-    left_r = below_r + ((5 * dr) >> 4);
-    left_g = below_g + ((5 * dg) >> 4);
-    left_b = below_b + ((5 * db) >> 4);
-    below_r = dr >> 4;
-    below_g = dg >> 4;
-    below_b = db >> 4;
+// The diffusion keeps, per row, the three channels' differences between the clamped colour and
+// the chosen entry. A pixel's sum is its source colour, the 7/16 share of its left neighbour
+// (carried in registers) and the shares of the three pixels above it, (d >> 4) of the left one,
+// (5 d) >> 4 of the one straight above and (3 d) >> 4 of the right one: the values the two
+// 16-bit accumulator rows would hold, added in another order. No sum leaves 16 bits: a byte
+// plus at most 9/16 + 7/16 of an error of at most 255.
+struct Carry {
+  int r = 0, g = 0, b = 0;
+};
+
+// errors: a row's differences, blue, green, red, with a zero pixel on either side.
+inline int SharesBelow(const int16_t* errors, int i) {
+  return (errors[i - 3] >> 4) + ((5 * errors[i]) >> 4) + ((3 * errors[i + 3]) >> 4);
+}
+
+// The sums of the row below a row of errors before any carry: the shares from above plus the
+// row's own colours (blue, green, red); a plain loop over 16-bit values that the compiler
+// vectorises.
+void SumRowBelow(const int16_t* __restrict errors, const uint8_t* __restrict bgr,
+                 int16_t* __restrict sums, int count) {
+  for (int i = 0; i < count; ++i) {
+    sums[i] = static_cast<int16_t>((errors[i - 3] >> 4) + ((5 * errors[i]) >> 4) +
+                                   ((3 * errors[i + 3]) >> 4) + bgr[i]);
   }
-  next[3 * (width - 1) + 0] = static_cast<int16_t>(left_r);
-  next[3 * (width - 1) + 1] = static_cast<int16_t>(left_g);
-  next[3 * (width - 1) + 2] = static_cast<int16_t>(left_b);
+}
+
+// One pixel from its sum before the carry (source colour plus the shares from above).
+template <int Bits, typename Choose>
+[[gnu::always_inline]] inline void DitherPixel(Carry& c, int sum_b, int sum_g, int sum_r,
+                                               uint8_t* out, int16_t* errors, int x,
+                                               Choose choose) {
+  const int red = ClampByte(sum_r + c.r);
+  const int green = ClampByte(sum_g + c.g);
+  const int blue = ClampByte(sum_b + c.b);
+  const uint32_t entry = choose(red, green, blue);
+  StoreIndex<Bits>(out, x, static_cast<int>(entry >> 24));
+  const int dr = red - static_cast<int>(entry & 0xFF);
+  const int dg = green - static_cast<int>((entry >> 8) & 0xFF);
+  const int db = blue - static_cast<int>((entry >> 16) & 0xFF);
+  c.r = (7 * dr) >> 4;
+  c.g = (7 * dg) >> 4;
+  c.b = (7 * db) >> 4;
+  errors[3 * x + 0] = static_cast<int16_t>(db);
+  errors[3 * x + 1] = static_cast<int16_t>(dg);
+  errors[3 * x + 2] = static_cast<int16_t>(dr);
+}
+
+// A row whose sums before the carry are ready (blue, green, red per pixel).
+template <int Bits, typename Choose>
+[[gnu::always_inline]] inline void DitherFirstRowPixel(Carry& c, const int16_t* sums, uint8_t* out,
+                                                       int16_t* errors, int x, Choose choose) {
+  const int i = 3 * x;
+  DitherPixel<Bits>(c, sums[i], sums[i + 1], sums[i + 2], out, errors, x, choose);
+}
+
+// A row whose shares come straight from the row above's errors.
+template <int Bits, typename Choose>
+[[gnu::always_inline]] inline void DitherSecondRowPixel(Carry& c, const int16_t* above,
+                                                        const uint8_t* bgr, uint8_t* out,
+                                                        int16_t* errors, int x, Choose choose) {
+  const int i = 3 * x;
+  DitherPixel<Bits>(c, SharesBelow(above, i) + bgr[i], SharesBelow(above, i + 1) + bgr[i + 1],
+                    SharesBelow(above, i + 2) + bgr[i + 2], out, errors, x, choose);
 }
 
 // Blue, green, red bytes of a palette-image row through its colour table.
@@ -133,21 +155,46 @@ void ExpandRow(const DibHeader* source, const uint8_t* row, uint8_t* bgr) {
   }
 }
 
+// Rows go in pairs, the second one pixel behind the first: its pixel x - 1 needs the first
+// row's errors up to x, known once the first row's pixel x has passed. Each row is one chain
+// of dependent steps; two chains side by side let the processor overlap them.
+// work: the first row's sums (3 width values), then two error rows of 3 (width + 2) values;
+// expanded: two rows of 3 width bytes for palette-image sources.
 template <int Bits, typename Choose>
-void DitherColourRows(const DibHeader* source, DibHeader* out, int16_t* rows, uint8_t* expanded,
+void DitherColourRows(const DibHeader* source, DibHeader* out, int16_t* work, uint8_t* expanded,
                       Choose choose) {
   const int w = source->width;
-  int16_t* cur = rows;
-  int16_t* next = rows + 3 * static_cast<size_t>(w);
-  std::memset(cur, 0, sizeof(int16_t) * 3 * static_cast<size_t>(w));
-  for (int r = 0; r < source->height; ++r) {
+  const int values = 3 * w;
+  int16_t* sums = work;
+  int16_t* first_errors = work + values + 3;
+  int16_t* second_errors = first_errors + values + 6;
+  std::memset(work, 0, sizeof(int16_t) * (3 * static_cast<size_t>(values) + 12));
+  auto source_row = [&](int r, int slot) {
     const uint8_t* s = StorageRow(source, r);
-    if (source->bits != 24) {
-      ExpandRow(source, s, expanded);
-      s = expanded;
+    if (source->bits == 24) return s;
+    uint8_t* bgr = expanded + static_cast<size_t>(slot) * values;
+    ExpandRow(source, s, bgr);
+    return static_cast<const uint8_t*>(bgr);
+  };
+  // The zero error row above the first one: the sums are the colours.
+  SumRowBelow(second_errors, source_row(0, 0), sums, values);
+  for (int r = 0; r < source->height; r += 2) {
+    uint8_t* o0 = StorageRow(out, r);
+    Carry c0;
+    if (r + 1 == source->height) {
+      for (int x = 0; x < w; ++x) DitherFirstRowPixel<Bits>(c0, sums, o0, first_errors, x, choose);
+      break;
     }
-    DitherColourRow<Bits>(s, cur, next, StorageRow(out, r), w, choose);
-    std::swap(cur, next);
+    const uint8_t* s1 = source_row(r + 1, 1);
+    uint8_t* o1 = StorageRow(out, r + 1);
+    Carry c1;
+    DitherFirstRowPixel<Bits>(c0, sums, o0, first_errors, 0, choose);
+    for (int x = 1; x < w; ++x) {
+      DitherFirstRowPixel<Bits>(c0, sums, o0, first_errors, x, choose);
+      DitherSecondRowPixel<Bits>(c1, first_errors, s1, o1, second_errors, x - 1, choose);
+    }
+    DitherSecondRowPixel<Bits>(c1, first_errors, s1, o1, second_errors, w - 1, choose);
+    if (r + 2 < source->height) SumRowBelow(second_errors, source_row(r + 2, 0), sums, values);
   }
 }
 
@@ -189,9 +236,11 @@ ImageHandle RemapDitherCore(ImageHandle image, const uint8_t* palette, int n, in
   }
   BlockLock table_lock(tables->block);
   if (!table_lock.ok()) return 0;
-  // Two accumulator rows, then a row of expanded colours for palette-image sources.
+  // The sums and two error rows (with their padding), then two rows of expanded colours for
+  // palette-image sources.
   const size_t row_values = 3 * static_cast<size_t>(w);
-  OwnedBlock work(AllocBlock(kBlockMovable, row_values * (2 * sizeof(int16_t) + 1)));
+  const size_t work_values = 3 * row_values + 12;
+  OwnedBlock work(AllocBlock(kBlockMovable, work_values * sizeof(int16_t) + 2 * row_values));
   if (!work) return 0;
   BlockLock work_lock(work.get());
   if (!work_lock.ok()) return 0;
@@ -201,22 +250,28 @@ ImageHandle RemapDitherCore(ImageHandle image, const uint8_t* palette, int n, in
   if (!out_lock.ok()) return 0;
 
   auto* rows = work_lock.as<int16_t>();
-  auto* expanded = reinterpret_cast<uint8_t*>(rows + 2 * row_values);
+  auto* expanded = reinterpret_cast<uint8_t*>(rows + work_values);
   const auto* t = table_lock.as<const TableData>();
   auto* out = out_lock.as<DibHeader>();
-  if (g_settings.FastRemap) {
-    ForOutputDepth(out_bits, [&]<int Bits>() {
-      DitherColourRows<Bits>(source, out, rows, expanded, FastChoice{t});
-    });
+  // The output here has 4 or 8 bits; 1-bit output took the two-level path above.
+  auto run = [&]<int Bits>() {
+    if (g_settings.FastRemap) {
+      DitherColourRows<Bits>(source, out, rows, expanded, FastEntryChoice(t));
+    } else {
+      DitherColourRows<Bits>(source, out, rows, expanded, NearestChoice{t});
+    }
+  };
+  if (out_bits == 4) {
+    run.template operator()<4>();
   } else {
-    ForOutputDepth(out_bits, [&]<int Bits>() {
-      DitherColourRows<Bits>(source, out, rows, expanded, NearestChoice{t, tables->palette});
-    });
+    run.template operator()<8>();
   }
   return result.release();
 }
 
-int ClampCount(int n) { return n < 0 ? 0 : n > kPaletteEntries ? kPaletteEntries : n; }
+int ClampCount(int n) {
+  return n < 0 ? 0 : n > kPaletteEntries ? kPaletteEntries : n;
+}
 
 }  // namespace
 

@@ -138,7 +138,9 @@ ImageHandle RemapPlainCore(ImageHandle image, const uint8_t* palette, int n, int
   return result.release();
 }
 
-int ClampCount(int n) { return n < 0 ? 0 : n > kPaletteEntries ? kPaletteEntries : n; }
+int ClampCount(int n) {
+  return n < 0 ? 0 : n > kPaletteEntries ? kPaletteEntries : n;
+}
 
 }  // namespace
 

@@ -114,7 +114,8 @@ struct RefTree {
       if (n->mask & (1u << k)) List(n->child[k], out);
     if (n->count > 0) {
       const double c = n->count;
-      out->push_back(Rgb(static_cast<int>((n->red + c / 2) / c), static_cast<int>((n->green + c / 2) / c),
+      out->push_back(Rgb(static_cast<int>((n->red + c / 2) / c),
+                         static_cast<int>((n->green + c / 2) / c),
                          static_cast<int>((n->blue + c / 2) / c)));
     }
   }
@@ -209,8 +210,10 @@ inline std::vector<uint32_t> RefQuantize(const std::vector<ImageHandle>& frames,
           bool found = false;
           for (uint32_t e : exact) found = found || e == c;
           if (!found) {
-            if (exact.size() < 256) exact.push_back(c);
-            else overflow = true;
+            if (exact.size() < 256)
+              exact.push_back(c);
+            else
+              overflow = true;
           }
         }
     }
@@ -225,7 +228,9 @@ inline std::vector<uint32_t> RefQuantize(const std::vector<ImageHandle>& frames,
 
 // ---- Remappers ------------------------------------------------------------------------------
 
-inline int RefLuminance(int r, int g, int b) { return 77 * r / 255 + 150 * g / 255 + 28 * b / 255; }
+inline int RefLuminance(int r, int g, int b) {
+  return 77 * r / 255 + 150 * g / 255 + 28 * b / 255;
+}
 
 inline int RefExact(int r, int g, int b, const uint8_t* p, int n) {
   for (int i = 0; i < n; ++i)
@@ -238,7 +243,8 @@ inline int RefNearest(int r, int g, int b, const uint8_t* p, int n) {
   if (exact >= 0) return exact;
   int best = 1000000, index = 0;
   for (int i = 0; i < n; ++i) {
-    const int d = 3 * (r - p[3 * i]) * (r - p[3 * i]) + 4 * (g - p[3 * i + 1]) * (g - p[3 * i + 1]) +
+    const int d = 3 * (r - p[3 * i]) * (r - p[3 * i]) +
+                  4 * (g - p[3 * i + 1]) * (g - p[3 * i + 1]) +
                   2 * (b - p[3 * i + 2]) * (b - p[3 * i + 2]);
     if (d < best) {
       best = d;
@@ -319,9 +325,12 @@ inline ImageHandle RefRemapPlain(ImageHandle image, const TestPalette& p, const 
       } else {
         const uint32_t col = src.Colour(x, y);
         const int r = col & 0xFF, g = (col >> 8) & 0xFF, b = col >> 16;
-        if (out_bits == 1) index = RefLuminance(r, g, b) <= 128 ? 0 : 1;
-        else if (h->bits == 24) index = c.Choose(r, g, b);
-        else index = RefNearest(r, g, b, p.bytes, p.n);
+        if (out_bits == 1)
+          index = RefLuminance(r, g, b) <= 128 ? 0 : 1;
+        else if (h->bits == 24)
+          index = c.Choose(r, g, b);
+        else
+          index = RefNearest(r, g, b, p.bytes, p.n);
       }
       WritePixel(out, x, y, index);
     }

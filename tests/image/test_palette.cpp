@@ -27,8 +27,8 @@ TEST(StandardPalette, CountAndDepthForEveryNumberAndOutOfRange) {
   struct Case {
     int k, count, depth;
   };
-  const Case cases[] = {{0, 2, 1},    {1, 16, 4},  {2, 32, 5},  {3, 64, 6},  {4, 128, 7},
-                        {5, 216, 8},  {6, 256, 8}, {7, 256, 8}, {8, 256, 8}, {9, 8, 3},
+  const Case cases[] = {{0, 2, 1},    {1, 16, 4},   {2, 32, 5},  {3, 64, 6},  {4, 128, 7},
+                        {5, 216, 8},  {6, 256, 8},  {7, 256, 8}, {8, 256, 8}, {9, 8, 3},
                         {-1, 256, 8}, {10, 256, 8}, {12, 256, 8}};
   for (const Case& c : cases) {
     uint8_t palette[kPaletteBytes];
@@ -61,21 +61,20 @@ TEST(StandardPalette, EntriesFollowTheConstructionRules) {
     Rgb colour;
   };
   const Case cases[] = {
-      {0, 0, {0, 0, 0}},         {0, 1, {255, 255, 255}},
-      {1, 1, {128, 0, 0}},       {1, 8, {192, 192, 192}},     {1, 9, {255, 0, 0}},
-      {1, 15, {255, 255, 255}},  {2, 1, {0, 0, 255}},         {2, 2, {0, 85, 0}},
-      {2, 8, {85, 0, 0}},        {2, 31, {255, 255, 255}},    {3, 1, {0, 0, 85}},
-      {3, 4, {0, 85, 0}},        {3, 16, {85, 0, 0}},         {3, 63, {255, 255, 255}},
-      {4, 3, {0, 0, 255}},       {4, 4, {0, 36, 0}},          {4, 32, {85, 0, 0}},
-      {4, 127, {255, 255, 255}}, {5, 1, {0, 0, 51}},          {5, 6, {51, 0, 0}},
-      {5, 36, {0, 51, 0}},       {5, 215, {255, 255, 255}},   {6, 0, {0, 0, 0}},
-      {6, 33, {36, 0, 85}},      {6, 255, {255, 255, 255}},   {7, 0, {0, 0, 0}},
-      {7, 111, {128, 109, 255}}, {7, 112, {1, 1, 1}},         {7, 113, {8, 8, 8}},
-      {7, 127, {123, 123, 123}}, {7, 143, {254, 254, 254}},   {7, 144, {128, 146, 0}},
-      {7, 255, {255, 255, 255}}, {8, 0, {0, 0, 0}},           {8, 100, {100, 100, 100}},
-      {8, 255, {255, 255, 255}}, {9, 0, {0, 0, 0}},           {9, 1, {255, 0, 0}},
-      {9, 2, {0, 255, 0}},       {9, 4, {0, 0, 255}},         {9, 5, {255, 0, 255}},
-      {9, 7, {255, 255, 255}},
+      {0, 0, {0, 0, 0}},         {0, 1, {255, 255, 255}},   {1, 1, {128, 0, 0}},
+      {1, 8, {192, 192, 192}},   {1, 9, {255, 0, 0}},       {1, 15, {255, 255, 255}},
+      {2, 1, {0, 0, 255}},       {2, 2, {0, 85, 0}},        {2, 8, {85, 0, 0}},
+      {2, 31, {255, 255, 255}},  {3, 1, {0, 0, 85}},        {3, 4, {0, 85, 0}},
+      {3, 16, {85, 0, 0}},       {3, 63, {255, 255, 255}},  {4, 3, {0, 0, 255}},
+      {4, 4, {0, 36, 0}},        {4, 32, {85, 0, 0}},       {4, 127, {255, 255, 255}},
+      {5, 1, {0, 0, 51}},        {5, 6, {51, 0, 0}},        {5, 36, {0, 51, 0}},
+      {5, 215, {255, 255, 255}}, {6, 0, {0, 0, 0}},         {6, 33, {36, 0, 85}},
+      {6, 255, {255, 255, 255}}, {7, 0, {0, 0, 0}},         {7, 111, {128, 109, 255}},
+      {7, 112, {1, 1, 1}},       {7, 113, {8, 8, 8}},       {7, 127, {123, 123, 123}},
+      {7, 143, {254, 254, 254}}, {7, 144, {128, 146, 0}},   {7, 255, {255, 255, 255}},
+      {8, 0, {0, 0, 0}},         {8, 100, {100, 100, 100}}, {8, 255, {255, 255, 255}},
+      {9, 0, {0, 0, 0}},         {9, 1, {255, 0, 0}},       {9, 2, {0, 255, 0}},
+      {9, 4, {0, 0, 255}},       {9, 5, {255, 0, 255}},     {9, 7, {255, 255, 255}},
   };
   for (const Case& c : cases) {
     uint8_t palette[kPaletteBytes];
@@ -103,11 +102,10 @@ TEST(StandardPalette, MultiColourPalettesHoldDistinctColours) {
 }
 
 TEST(PaletteName, NamesOfTheNineOfferedPalettes) {
-  const char* const expected[] = {"Black and white",      "Sixteen-color Windows",
-                                  "32-color orthogonal",  "64-color orthogonal",
-                                  "128-color orthogonal", "216-color safe",
-                                  "256-color orthogonal", "256-color with gray",
-                                  "256 gray levels"};
+  const char* const expected[] = {
+      "Black and white",      "Sixteen-color Windows", "32-color orthogonal",
+      "64-color orthogonal",  "128-color orthogonal",  "216-color safe",
+      "256-color orthogonal", "256-color with gray",   "256 gray levels"};
   for (int k = 0; k < kNamedPaletteCount; ++k) EXPECT_STREQ(PaletteName(k), expected[k]) << k;
   EXPECT_STREQ(PaletteName(9), "");
   EXPECT_STREQ(PaletteName(-1), "");
@@ -115,10 +113,9 @@ TEST(PaletteName, NamesOfTheNineOfferedPalettes) {
 }
 
 TEST(DepthForColours, BitsForCounts) {
-  const int cases[][2] = {{0, 1},   {1, 1},   {2, 1},   {3, 2},   {4, 2},   {5, 3},
-                          {8, 3},   {9, 4},   {16, 4},  {17, 5},  {32, 5},  {33, 6},
-                          {64, 6},  {65, 7},  {128, 7}, {129, 8}, {255, 8}, {256, 8},
-                          {257, 24}};
+  const int cases[][2] = {{0, 1},   {1, 1},   {2, 1},   {3, 2},   {4, 2},   {5, 3},  {8, 3},
+                          {9, 4},   {16, 4},  {17, 5},  {32, 5},  {33, 6},  {64, 6}, {65, 7},
+                          {128, 7}, {129, 8}, {255, 8}, {256, 8}, {257, 24}};
   for (const auto& c : cases) EXPECT_EQ(DepthForColours(c[0]), c[1]) << c[0];
 }
 
@@ -201,7 +198,8 @@ TEST(NearestColour, ExactMatchesDistancesAndTies) {
   };
   for (const Case& c : cases) {
     uint8_t palette[kPaletteBytes] = {};
-    for (size_t i = 0; i < c.palette.size(); ++i) SetRgb(palette, static_cast<int>(i), c.palette[i]);
+    for (size_t i = 0; i < c.palette.size(); ++i)
+      SetRgb(palette, static_cast<int>(i), c.palette[i]);
     EXPECT_EQ(NearestColour(c.colour.r, c.colour.g, c.colour.b, palette, c.n), c.expected)
         << c.colour.r << "," << c.colour.g << "," << c.colour.b;
   }

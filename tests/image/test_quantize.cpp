@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "build/records.h"
+#include "image/colour_reference.h"
 #include "image/palette.h"
 #include "image/quantize.h"
-#include "image/colour_reference.h"
 #include "support/fixtures.h"
 
 namespace segora {
@@ -31,11 +31,13 @@ struct Frames {
 
 std::vector<uint32_t> PaletteColours(const uint8_t* palette, int n) {
   std::vector<uint32_t> out;
-  for (int i = 0; i < n; ++i) out.push_back(Rgb(palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]));
+  for (int i = 0; i < n; ++i)
+    out.push_back(Rgb(palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]));
   return out;
 }
 
-std::vector<uint32_t> Quantize(const std::vector<ImageHandle>& images, int n, int* result = nullptr) {
+std::vector<uint32_t> Quantize(const std::vector<ImageHandle>& images, int n,
+                               int* result = nullptr) {
   FrameList list;
   for (ImageHandle image : images) {
     ImageHandle copy = DuplicateImage(image);
@@ -48,7 +50,8 @@ std::vector<uint32_t> Quantize(const std::vector<ImageHandle>& images, int n, in
   FreeFrameList(&list);
   if (result != nullptr) *result = ok;
   EXPECT_EQ(ok, 1);
-  for (int i = 3 * colours; i < kPaletteBytes; ++i) EXPECT_EQ(palette[i], 0) << "unused entry byte " << i;
+  for (int i = 3 * colours; i < kPaletteBytes; ++i)
+    EXPECT_EQ(palette[i], 0) << "unused entry byte " << i;
   return PaletteColours(palette, colours);
 }
 
@@ -136,7 +139,7 @@ TEST(QuantizeFrames, EmptyListGivesEmptyPalette) {
 // ---- The tree -------------------------------------------------------------------------------
 
 TEST(TreeDepthForColours, OneLevelPerFactorOfFourClampedToTwoAndEight) {
-  const int cases[][2] = {{1, 2},  {2, 2},  {3, 2},   {4, 2},   {15, 2},  {16, 3},
+  const int cases[][2] = {{1, 2},  {2, 2},  {3, 2},   {4, 2},   {15, 2},   {16, 3},
                           {63, 3}, {64, 4}, {255, 4}, {256, 5}, {1024, 6}, {1 << 20, 8}};
   for (const auto& c : cases) EXPECT_EQ(TreeDepthForColours(c[0]), c[1]) << c[0];
 }
@@ -218,7 +221,8 @@ TEST(QuantizeFrames, MatchesReferenceOnRandomFrames) {
     for (int f = 0; f < c.frames; ++f) {
       images.Add(MakeImage24(c.width, c.height, [&](int, int) {
         const int step = 256 / c.levels;
-        return Rgb(static_cast<int>(random() % c.levels) * step, static_cast<int>(random() % c.levels) * step,
+        return Rgb(static_cast<int>(random() % c.levels) * step,
+                   static_cast<int>(random() % c.levels) * step,
                    static_cast<int>(random() % c.levels) * step);
       }));
     }
@@ -263,7 +267,8 @@ TEST(ReduceTree, ChildrenThatGoWithTheirParentStillCountInThePass) {
   };
   for (const Case& c : cases) {
     Images images;
-    images.Add(MakeImage24(static_cast<int>(c.pixels.size()), 1, [&](int x, int) { return c.pixels[x]; }));
+    images.Add(
+        MakeImage24(static_cast<int>(c.pixels.size()), 1, [&](int x, int) { return c.pixels[x]; }));
     EXPECT_EQ(Quantize(images.all, c.limit), c.palette) << c.limit;
     ColourTree tree;
     ASSERT_TRUE(CreateColourTree(&tree, TreeDepthForColours(c.limit)));
@@ -284,11 +289,13 @@ TEST(ReduceTree, PassesEndInTheReferenceState) {
   // count, thresholds, node count and listed colours as the pass-by-pass reference.
   std::mt19937 random(17);
   Images images;
-  std::vector<ImageHandle> sources = {images.Add(LoadPhotoSampled(1, 10)), images.Add(LoadPhotoSampled(3, 9))};
+  std::vector<ImageHandle> sources = {images.Add(LoadPhotoSampled(1, 10)),
+                                      images.Add(LoadPhotoSampled(3, 9))};
   for (int levels : {3, 7, 256}) {
     sources.push_back(images.Add(MakeImage24(40, 30, [&](int, int) {
       const int step = 255 / (levels - 1);
-      return Rgb(static_cast<int>(random() % levels) * step, static_cast<int>(random() % levels) * step,
+      return Rgb(static_cast<int>(random() % levels) * step,
+                 static_cast<int>(random() % levels) * step,
                  static_cast<int>(random() % levels) * step);
     })));
   }
@@ -417,7 +424,8 @@ TEST(QuantizeFrames, EveryAllocationAndLockFailureIsReportedAndReleased) {
   // Enough colours for several node blocks.
   std::mt19937 random(3);
   for (int f = 0; f < 2; ++f)
-    images.Add(MakeImage24(60, 50, [&](int, int) { return static_cast<uint32_t>(random() & 0xFFFFFF); }));
+    images.Add(
+        MakeImage24(60, 50, [&](int, int) { return static_cast<uint32_t>(random() & 0xFFFFFF); }));
   const auto expected = RefQuantize(images.all, 256);
   FrameList list;
   for (ImageHandle image : images.all) ASSERT_TRUE(AppendFrame(&list, DuplicateImage(image), 1));
@@ -425,8 +433,10 @@ TEST(QuantizeFrames, EveryAllocationAndLockFailureIsReportedAndReleased) {
   for (int kind = 0; kind < 2; ++kind) {
     for (int n = 1;; ++n) {
       BlockLeakCheck leaks;
-      if (kind == 0) FailNthAllocation(n);
-      else FailNthLock(n);
+      if (kind == 0)
+        FailNthAllocation(n);
+      else
+        FailNthLock(n);
       uint8_t palette[kPaletteBytes];
       int colours = 256;
       const int ok = QuantizeFrames(&colours, palette, &list);

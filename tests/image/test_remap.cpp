@@ -3,16 +3,17 @@
 // every source and output depth with FastRemap on and off, and every failure path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "build/records.h"
+#include "image/colour_reference.h"
 #include "image/palette.h"
 #include "image/quantize.h"
 #include "image/remap.h"
 #include "settings/settings.h"
-#include "image/colour_reference.h"
 #include "support/fixtures.h"
 
 namespace segora {
@@ -75,8 +76,8 @@ TestPalette CustomPalette(const std::vector<ImageHandle>& images, int limit, uin
 }
 
 // Compares both remappers, with and without prepared tables, against the references.
-void ExpectSameAsReference(ImageHandle source, const TestPalette& p, const std::vector<uint8_t>& cube,
-                           const char* what) {
+void ExpectSameAsReference(ImageHandle source, const TestPalette& p,
+                           const std::vector<uint8_t>& cube, const char* what) {
   SettingsGuard settings;
   int bits = 0;
   ASSERT_TRUE(ImageInfo(source, nullptr, nullptr, &bits, nullptr));
@@ -120,7 +121,7 @@ TEST(ExactColour, FirstMatchAmongTheFirstN) {
     uint32_t colour;
     int n, expected;
   };
-  const Case cases[] = {{Rgb(1, 2, 3), 4, 0}, {Rgb(9, 9, 9), 4, 1}, {Rgb(7, 7, 7), 4, 3},
+  const Case cases[] = {{Rgb(1, 2, 3), 4, 0},  {Rgb(9, 9, 9), 4, 1},  {Rgb(7, 7, 7), 4, 3},
                         {Rgb(7, 7, 7), 3, -1}, {Rgb(3, 2, 1), 4, -1}, {Rgb(1, 2, 3), 0, -1},
                         {Rgb(0, 0, 0), 4, -1}, {Rgb(0, 0, 0), 5, 4}};
   for (const Case& c : cases)
@@ -134,12 +135,24 @@ TEST(BuildToneTable, CurveFromBrightnessAndContrast) {
   };
   const Case cases[] = {
       // Defaults: starts at 1 (v = 0 is clamped up), rises by 256 / 216, reaches 254 at 215.
-      {20, 20, 0, 1},    {20, 20, 1, 1},     {20, 20, 2, 2},     {20, 20, 10, 11},
-      {20, 20, 127, 150}, {20, 20, 214, 253}, {20, 20, 215, 254}, {20, 20, 255, 254},
+      {20, 20, 0, 1},
+      {20, 20, 1, 1},
+      {20, 20, 2, 2},
+      {20, 20, 10, 11},
+      {20, 20, 127, 150},
+      {20, 20, 214, 253},
+      {20, 20, 215, 254},
+      {20, 20, 255, 254},
       // Brighter than the contrast: starts above 1, and the top is reached sooner.
-      {50, 1, 0, 49},    {50, 1, 1, 50},     {50, 1, 203, 253},  {50, 1, 204, 254},
+      {50, 1, 0, 49},
+      {50, 1, 1, 50},
+      {50, 1, 203, 253},
+      {50, 1, 204, 254},
       // Darker: stays at 1 while v is below 1.
-      {1, 50, 0, 1},     {1, 50, 30, 1},     {1, 50, 40, 16},    {1, 50, 255, 254},
+      {1, 50, 0, 1},
+      {1, 50, 30, 1},
+      {1, 50, 40, 16},
+      {1, 50, 255, 254},
   };
   for (const Case& c : cases) {
     uint8_t tone[kToneTableSize];
@@ -175,8 +188,8 @@ TEST(RemapPlain, FastRemapUsesExactMatchesElseTheColoursCubeCell) {
   Images images;
   // (255,255,255), (254,254,254) and (248,248,248) share cell 32767, whose corner (248,248,248)
   // is nearest to entry 0; only the exact match escapes the cell's entry.
-  const TestPalette p = MakePalette({Rgb(250, 250, 250), Rgb(255, 255, 255), Rgb(10, 20, 30),
-                                     Rgb(10, 20, 30)}, 8);
+  const TestPalette p =
+      MakePalette({Rgb(250, 250, 250), Rgb(255, 255, 255), Rgb(10, 20, 30), Rgb(10, 20, 30)}, 8);
   const uint32_t row[5] = {Rgb(255, 255, 255), Rgb(254, 254, 254), Rgb(248, 248, 248),
                            Rgb(10, 20, 30), Rgb(11, 20, 30)};
   ImageHandle source = images.Add(MakeImage24(5, 1, [&](int x, int) { return row[x]; }));
@@ -223,7 +236,8 @@ TEST(RemapPlain, OneBitSourceTakesTheWhiteAndBlackEntries) {
   }
   // White is in no entry: FastRemap takes cube entry 32767 (nearest to (248,248,248): 250),
   // the exact search the nearest to white (252).
-  const TestPalette p = MakePalette({Rgb(5, 5, 5), Rgb(250, 250, 250), Rgb(252, 252, 252), Rgb(0, 0, 0)}, 2);
+  const TestPalette p =
+      MakePalette({Rgb(5, 5, 5), Rgb(250, 250, 250), Rgb(252, 252, 252), Rgb(0, 0, 0)}, 2);
   struct Case {
     int fast;
     uint32_t expected[3];
@@ -345,13 +359,15 @@ std::vector<TestPalette> AssortedPalettes() {
   // Random colours with repeats, and an entry past n that must never be chosen.
   TestPalette custom;
   for (int i = 0; i < 200; ++i) custom.Set(i, random() & 0xFFFFFF);
-  for (int i = 0; i < 20; ++i) custom.Set(180 + i, Rgb(custom.bytes[3 * i], custom.bytes[3 * i + 1], custom.bytes[3 * i + 2]));
+  for (int i = 0; i < 20; ++i)
+    custom.Set(180 + i, Rgb(custom.bytes[3 * i], custom.bytes[3 * i + 1], custom.bytes[3 * i + 2]));
   custom.Set(200, Rgb(128, 128, 128));
   custom.n = 200;
   custom.depth = 8;
   out.push_back(custom);
   // Few colours bunched in one corner, so far cells need distant candidates.
-  out.push_back(MakePalette({Rgb(250, 3, 3), Rgb(251, 0, 7), Rgb(255, 2, 0), Rgb(249, 9, 1), Rgb(240, 0, 0)}, 3));
+  out.push_back(MakePalette(
+      {Rgb(250, 3, 3), Rgb(251, 0, 7), Rgb(255, 2, 0), Rgb(249, 9, 1), Rgb(240, 0, 0)}, 3));
   // Evenly spaced greys: many exact ties between neighbours.
   TestPalette greys;
   for (int i = 0; i < 16; ++i) greys.Set(i, Rgb(17 * i, 17 * i, 17 * i));
@@ -390,13 +406,31 @@ TEST(Remappers, MatchReferenceOnRandomFramesOfEveryDepth) {
   std::mt19937 random(21);
   Images images;
   // Odd sizes exercise row padding and the nibble and bit packing of the last bytes.
-  ImageHandle rgb = images.Add(MakeImage24(37, 23, [&](int, int) { return static_cast<uint32_t>(random() & 0xFFFFFF); }));
+  ImageHandle rgb = images.Add(
+      MakeImage24(37, 23, [&](int, int) { return static_cast<uint32_t>(random() & 0xFFFFFF); }));
   ImageHandle i8 = images.Add(RandomIndexed(19, 11, 8, random));
   ImageHandle i4 = images.Add(RandomIndexed(21, 9, 4, random));
   ImageHandle i1 = images.Add(RandomIndexed(27, 5, 1, random));
+  // Single pixels, single columns and single rows: the diffusion's edges all at once.
+  auto random_rgb = [&](int, int) { return static_cast<uint32_t>(random() & 0xFFFFFF); };
+  ImageHandle dot = images.Add(MakeImage24(1, 1, random_rgb));
+  ImageHandle column = images.Add(MakeImage24(1, 6, random_rgb));
+  ImageHandle line = images.Add(MakeImage24(7, 1, random_rgb));
+  ImageHandle pair = images.Add(RandomIndexed(2, 3, 4, random));
   for (const TestPalette& p : AssortedPalettes()) {
     const auto cube = RefCube(p);
-    for (ImageHandle source : {rgb, i8, i4, i1}) ExpectSameAsReference(source, p, cube, "random");
+    for (ImageHandle source : {rgb, i8, i4, i1, dot, column, line, pair}) {
+      ExpectSameAsReference(source, p, cube, "random");
+    }
+    // The palette's own colours and their near neighbours: exact matches, including those in
+    // cells whose cube entry is another index, and cells next to them.
+    ImageHandle own = images.Add(MakeImage24(23, 17, [&](int, int) {
+      const int i = p.n > 0 ? static_cast<int>(random() % p.n) : 0;
+      const int nudge = random() % 3 == 0 ? static_cast<int>(random() % 5) - 2 : 0;
+      auto channel = [&](int c) { return std::clamp(p.bytes[3 * i + c] + nudge, 0, 255); };
+      return Rgb(channel(0), channel(1), channel(2));
+    }));
+    ExpectSameAsReference(own, p, cube, "own colours");
   }
 }
 
@@ -405,7 +439,8 @@ TEST(Remappers, NearestSearchMatchesOnManyColours) {
   // scan of the whole palette, ties included.
   std::mt19937 random(99);
   Images images;
-  ImageHandle rgb = images.Add(MakeImage24(256, 128, [&](int, int) { return static_cast<uint32_t>(random() & 0xFFFFFF); }));
+  ImageHandle rgb = images.Add(
+      MakeImage24(256, 128, [&](int, int) { return static_cast<uint32_t>(random() & 0xFFFFFF); }));
   SettingsGuard settings;
   g_settings.FastRemap = 0;
   for (const TestPalette& p : AssortedPalettes()) {
@@ -428,7 +463,10 @@ TEST(Remappers, MatchReferenceOnPhotographicCrossFades) {
   for (int k = 0; k <= 3; ++k) frames.push_back(images.Add(CrossFade(a, b, k, 3)));
   std::vector<TestPalette> palettes = {CustomPalette(frames, 256, 0),
                                        CustomPalette(frames, 255, Rgb(0xCC, 0xCC, 0xCC)),
-                                       Standard(6), Standard(7), Standard(1), Standard(0)};
+                                       Standard(6),
+                                       Standard(7),
+                                       Standard(1),
+                                       Standard(0)};
   // Two-level dither with settings other than the defaults too.
   g_settings.DitherBrightness = 35;
   g_settings.DitherContrast = 8;
@@ -440,11 +478,13 @@ TEST(Remappers, MatchReferenceOnPhotographicCrossFades) {
   const TestPalette& reserved = palettes[1];
   for (int fast = 0; fast < 2; ++fast) {
     g_settings.FastRemap = fast;
-    ImageHandle out = images.Add(RemapDither(frames[1], reserved.bytes, reserved.depth, reserved.n));
+    ImageHandle out =
+        images.Add(RemapDither(frames[1], reserved.bytes, reserved.depth, reserved.n));
     BlockLock lock(out);
     const auto* h = lock.as<const DibHeader>();
     for (int y = 0; y < h->height; ++y)
-      for (int x = 0; x < h->width; ++x) ASSERT_LT(ReadPixel(h, x, y), static_cast<uint32_t>(reserved.n));
+      for (int x = 0; x < h->width; ++x)
+        ASSERT_LT(ReadPixel(h, x, y), static_cast<uint32_t>(reserved.n));
   }
 }
 
@@ -457,8 +497,10 @@ void ExpectCleanFailures(Call call, ImageHandle expected, const char* what) {
   for (int kind = 0; kind < 2; ++kind) {
     for (int n = 1;; ++n) {
       BlockLeakCheck leaks;
-      if (kind == 0) FailNthAllocation(n);
-      else FailNthLock(n);
+      if (kind == 0)
+        FailNthAllocation(n);
+      else
+        FailNthLock(n);
       ImageHandle out = call();
       FailNthAllocation(0);
       FailNthLock(0);
@@ -479,7 +521,8 @@ TEST(Remappers, EveryAllocationAndLockFailureIsReportedAndReleased) {
   SettingsGuard settings;
   std::mt19937 random(1);
   Images images;
-  ImageHandle rgb = images.Add(MakeImage24(9, 7, [&](int, int) { return static_cast<uint32_t>(random() & 0xFFFFFF); }));
+  ImageHandle rgb = images.Add(
+      MakeImage24(9, 7, [&](int, int) { return static_cast<uint32_t>(random() & 0xFFFFFF); }));
   ImageHandle i8 = images.Add(RandomIndexed(9, 7, 8, random));
   const TestPalette p = Standard(7);
   const TestPalette bw = Standard(0);
@@ -492,10 +535,12 @@ TEST(Remappers, EveryAllocationAndLockFailureIsReportedAndReleased) {
     for (ImageHandle source : {rgb, i8}) {
       ImageHandle plain = images.Add(RefRemapPlain(source, p, c));
       ImageHandle dither = images.Add(RefRemapDither(source, p, c));
-      ExpectCleanFailures([&] { return RemapPlain(source, p.bytes, p.depth, p.n); }, plain, "plain");
+      ExpectCleanFailures([&] { return RemapPlain(source, p.bytes, p.depth, p.n); }, plain,
+                          "plain");
       ExpectCleanFailures([&] { return RemapPlainWithTables(source, p.depth, &tables); }, plain,
                           "plain with tables");
-      ExpectCleanFailures([&] { return RemapDither(source, p.bytes, p.depth, p.n); }, dither, "dither");
+      ExpectCleanFailures([&] { return RemapDither(source, p.bytes, p.depth, p.n); }, dither,
+                          "dither");
       ExpectCleanFailures([&] { return RemapDitherWithTables(source, p.depth, &tables); }, dither,
                           "dither with tables");
     }
@@ -508,8 +553,10 @@ TEST(Remappers, EveryAllocationAndLockFailureIsReportedAndReleased) {
   for (int kind = 0; kind < 2; ++kind) {
     for (int n = 1;; ++n) {
       BlockLeakCheck leaks;
-      if (kind == 0) FailNthAllocation(n);
-      else FailNthLock(n);
+      if (kind == 0)
+        FailNthAllocation(n);
+      else
+        FailNthLock(n);
       RemapTables t;
       const int ok = PrepareRemapTables(&t, p.bytes, p.n);
       FailNthAllocation(0);
