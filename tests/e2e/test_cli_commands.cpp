@@ -3,6 +3,8 @@
 // transitions listings; the help; the progress line on a terminal only.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -141,7 +143,9 @@ TEST(CliCommands, TransitionsListsTheTable) {
   ASSERT_EQ(lines.size(), static_cast<size_t>(kTransitionCount));
   EXPECT_EQ(lines[14], "14  None");
   for (int i = 0; i < kTransitionCount; ++i) {
-    EXPECT_EQ(lines[i], (i < 10 ? " " : "") + std::to_string(i) + "  " + kTransitionTable[i].name);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%2d  %s", i, kTransitionTable[i].name);
+    EXPECT_EQ(lines[i], expected);
   }
 }
 
