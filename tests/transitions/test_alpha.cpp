@@ -13,6 +13,7 @@ namespace segora {
 namespace {
 
 using testing::EffectRun;
+using testing::FailureHook;
 using testing::Frame;
 using testing::LoadPhotoSampled;
 using testing::PixelAt;
@@ -117,11 +118,7 @@ std::vector<Pixels> ReferenceFrames(const Variant& v, ImageHandle current_image,
   }
 }
 
-class AlphaTest : public ::testing::Test {
- protected:
-  void SetUp() override { g_settings = Settings{}; }
-  void TearDown() override { g_settings = Settings{}; }
-};
+class AlphaTest : public testing::EffectTest {};
 
 TEST_F(AlphaTest, DefaultTilesOn320x240) {
   OwnedBlock current(LoadPhotoSampled(0, 2)), next(LoadPhotoSampled(1, 2));
@@ -290,8 +287,8 @@ TEST_F(AlphaTest, FailsCleanlyAtEveryAllocationAndLock) {
   g_settings.TransitionAlphaBarCount = 4;
   g_settings.TransitionAlphaTileStep = 3;
   for (const Variant& v : kVariants) {
-    EXPECT_GT(testing::ExpectCleanFailures(v.effect, current.get(), next.get(), false), 5);
-    EXPECT_GT(testing::ExpectCleanFailures(v.effect, current.get(), next.get(), true), 5);
+    for (FailureHook hook : {FailureHook::kAllocation, FailureHook::kLock})
+      EXPECT_GT(testing::ExpectCleanFailures(v.effect, current.get(), next.get(), hook), 5);
   }
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }

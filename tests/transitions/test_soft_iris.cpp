@@ -14,16 +14,13 @@ namespace segora {
 namespace {
 
 using testing::EffectRun;
+using testing::FailureHook;
 using testing::Frame;
 using testing::LoadPhotoSampled;
 using testing::PixelAt;
 using testing::SameImage;
 
-class SoftIrisTest : public ::testing::Test {
- protected:
-  void SetUp() override { g_settings = Settings{}; }
-  void TearDown() override { g_settings = Settings{}; }
-};
+class SoftIrisTest : public testing::EffectTest {};
 
 // Percentages the effect draws its in-between frames at, for a step.
 std::vector<int> EllipsePercents(int step) {
@@ -226,8 +223,8 @@ TEST_F(SoftIrisTest, FailsCleanlyAtEveryAllocationAndLock) {
   testing::BlockLeakCheck leaks;
   for (TransitionFunction effect :
        {TransitionSoftIrisEllipse, TransitionSoftIrisDiamond, TransitionSilentMovie}) {
-    EXPECT_GT(testing::ExpectCleanFailures(effect, current.get(), next.get(), false), 10);
-    EXPECT_GT(testing::ExpectCleanFailures(effect, current.get(), next.get(), true), 10);
+    for (FailureHook hook : {FailureHook::kAllocation, FailureHook::kLock})
+      EXPECT_GT(testing::ExpectCleanFailures(effect, current.get(), next.get(), hook), 10);
   }
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }

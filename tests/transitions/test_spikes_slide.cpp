@@ -16,16 +16,13 @@ namespace segora {
 namespace {
 
 using testing::EffectRun;
+using testing::FailureHook;
 using testing::Frame;
 using testing::LoadPhotoSampled;
 using testing::PixelAt;
 using testing::SameImage;
 
-class SpikesSlideTest : public ::testing::Test {
- protected:
-  void SetUp() override { g_settings = Settings{}; }
-  void TearDown() override { g_settings = Settings{}; }
-};
+class SpikesSlideTest : public testing::EffectTest {};
 
 struct Variant {
   TransitionFunction effect;
@@ -285,8 +282,8 @@ TEST_F(SpikesSlideTest, FailsCleanlyAtEveryAllocationAndLock) {
   g_settings.TransitionSoftSlideStep = 30;
   testing::BlockLeakCheck leaks;
   for (const Variant& v : kVariants) {
-    EXPECT_GT(testing::ExpectCleanFailures(v.effect, current.get(), next.get(), false), 5);
-    EXPECT_GT(testing::ExpectCleanFailures(v.effect, current.get(), next.get(), true), 5);
+    for (FailureHook hook : {FailureHook::kAllocation, FailureHook::kLock})
+      EXPECT_GT(testing::ExpectCleanFailures(v.effect, current.get(), next.get(), hook), 5);
   }
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }

@@ -9,7 +9,7 @@
 
 #include "settings/settings.h"
 #include "support/fixtures.h"
-#include "transitions/failure_hooks.h"
+#include "transitions/effect_harness.h"
 #include "transitions/raster.h"
 #include "transitions/scale.h"
 #include "transitions/transition.h"
@@ -20,11 +20,7 @@ namespace {
 
 using namespace testing;  // NOLINT: fixtures and harness
 
-class TvPaintball : public ::testing::Test {
- protected:
-  void SetUp() override { g_settings = Settings{}; }
-  void TearDown() override { g_settings = Settings{}; }
-};
+class TvPaintball : public testing::EffectTest {};
 
 uint32_t Channel(uint32_t v, int c) {
   return (v >> (8 * c)) & 0xFFu;
@@ -453,10 +449,10 @@ TEST_F(TvPaintball, FrameworkFadesThroughTheFixedZoomSequence) {
 TEST_F(TvPaintball, EveryEffectFailsCleanly) {
   OwnedBlock current(LoadPhotoSampled(1, 20)), next(LoadPhotoSampled(4, 20));  // 32 x 24
   g_settings.TransitionUnpluggedTVStep = 34;
-  EXPECT_GT(ExpectFailsCleanlyAtEveryHook(TransitionUnpluggedTv, current.get(), next.get()), 0);
+  EXPECT_GT(ExpectCleanFailuresAtEveryHook(TransitionUnpluggedTv, current.get(), next.get()), 0);
   g_settings.TransitionPaintballSize = 12;
-  EXPECT_GT(ExpectFailsCleanlyAtEveryHook(TransitionPaintball, current.get(), next.get()), 0);
-  EXPECT_GT(ExpectFailsCleanlyAtEveryHook(TransitionFramework, current.get(), next.get()), 0);
+  EXPECT_GT(ExpectCleanFailuresAtEveryHook(TransitionPaintball, current.get(), next.get()), 0);
+  EXPECT_GT(ExpectCleanFailuresAtEveryHook(TransitionFramework, current.get(), next.get()), 0);
 }
 
 }  // namespace
