@@ -74,9 +74,10 @@ inline void ExpectFramesBegin(const std::vector<Frame>& actual, const std::vecto
   }
 }
 
-// Two runs made the same frames.
+// Both runs succeeded and made the same frames.
 inline void ExpectSameFrames(const EffectRun& actual, const EffectRun& expected) {
   EXPECT_EQ(actual.result, 1);
+  EXPECT_EQ(expected.result, 1);
   ExpectFramesBegin(actual.Frames(), expected.Frames(), true);
 }
 

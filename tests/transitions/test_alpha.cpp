@@ -269,10 +269,7 @@ TEST_F(AlphaTest, SettingsOutsideTheDialogRangeActAsItsEnds) {
       EffectRun expected(v.effect, current.get(), next.get());
       g_settings.*c.field = c.bad;
       EffectRun actual(v.effect, current.get(), next.get());
-      ASSERT_EQ(actual.result, 1);
-      const auto e = expected.Frames(), a = actual.Frames();
-      ASSERT_EQ(a.size(), e.size());
-      for (size_t i = 0; i < a.size(); ++i) EXPECT_TRUE(SameImage(a[i].image, e[i].image));
+      testing::ExpectSameFrames(actual, expected);
     }
   }
 }

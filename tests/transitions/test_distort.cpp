@@ -12,20 +12,20 @@
 #include "settings/settings.h"
 #include "support/fixtures.h"
 #include "transitions/distort.h"
-#include "transitions/fx_harness.h"
+#include "transitions/effect_harness.h"
 #include "transitions/transition.h"
 
 namespace segora {
 namespace {
 
 using testing::BlockLeakCheck;
-using testing::fx::EffectRun;
-using testing::fx::FailureHook;
+using testing::EffectRun;
+using testing::FailureHook;
 using testing::MakeImage24;
 using testing::PixelAt;
 using testing::SameImage;
 
-class Distortion : public testing::fx::EffectTest {};
+class Distortion : public testing::EffectTest {};
 
 uint32_t Channel(uint32_t v, int c) { return (v >> (8 * c)) & 0xFFu; }
 
@@ -291,8 +291,8 @@ void ExpectDistortionFrames(TransitionFunction effect, bool burp, int32_t step) 
   ASSERT_TRUE(ImageInfo(current, &w, &h, nullptr, nullptr));
   const std::vector<int32_t> amounts = ExpectedAmounts(burp, step, g_settings.TransitionImplodeMax);
   {
-    EffectRun run(current, next, 77, 6);
-    ASSERT_EQ(run.Run(effect), 1);
+    EffectRun run(effect, current, next, 77, 6);
+    ASSERT_EQ(run.result, 1);
     ASSERT_EQ(run.count(), static_cast<int>(amounts.size()) + 1);
     EXPECT_TRUE(SameImage(run.frame(0).image, current));
     EXPECT_EQ(run.frame(0).delay, 77);
@@ -377,17 +377,14 @@ TEST_F(Distortion, SettingsOutsideTheDialogRangeAreHeldToIt) {
       g_settings.TransitionImplodeStep = c.step;
       g_settings.TransitionImplodeMax = c.gravity;
       g_settings.TransitionImplodeXPos = c.x_percent;
-      EffectRun odd(current, next);
-      ASSERT_EQ(odd.Run(effect), 1);
-      EXPECT_EQ(odd.count(), c.in_between + 1) << c.step;
+      SCOPED_TRACE(c.step);
+      EffectRun odd(effect, current, next);
+      EXPECT_EQ(odd.count(), c.in_between + 1);
       g_settings.TransitionImplodeStep = c.same_step;
       g_settings.TransitionImplodeMax = c.same_gravity;
       g_settings.TransitionImplodeXPos = c.same_x_percent;
-      EffectRun in_range(current, next);
-      ASSERT_EQ(in_range.Run(effect), 1);
-      ASSERT_EQ(in_range.count(), odd.count());
-      for (int i = 0; i < odd.count(); ++i)
-        ASSERT_TRUE(SameImage(odd.frame(i).image, in_range.frame(i).image)) << i;
+      EffectRun in_range(effect, current, next);
+      testing::ExpectSameFrames(odd, in_range);
     }
   }
   FreeBlock(current);
@@ -396,16 +393,12 @@ TEST_F(Distortion, SettingsOutsideTheDialogRangeAreHeldToIt) {
 
 TEST_F(Distortion, EveryFailureReleasesEverything) {
   g_settings.TransitionImplodeStep = 25;
-  ImageHandle current = testing::LoadPhotoSampled(4, 40);
-  ImageHandle next = testing::LoadPhotoSampled(5, 40);
+  OwnedBlock current(testing::LoadPhotoSampled(4, 40)), next(testing::LoadPhotoSampled(5, 40));
   BlockLeakCheck leaks;
   for (TransitionFunction effect : {TransitionQuantumSingularity, TransitionBurp}) {
-    testing::fx::ExpectCleanFailures(effect, current, next, FailureHook::kAllocation);
-    testing::fx::ExpectCleanFailures(effect, current, next, FailureHook::kLock);
+    EXPECT_GT(testing::ExpectCleanFailuresAtEveryHook(effect, current.get(), next.get()), 0);
   }
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
-  FreeBlock(current);
-  FreeBlock(next);
 }
 
 TEST_F(Distortion, TableRowsCallTheseEffects) {

@@ -11,7 +11,7 @@
 
 #include "settings/settings.h"
 #include "support/fixtures.h"
-#include "transitions/fx_harness.h"
+#include "transitions/effect_harness.h"
 #include "transitions/liquid.h"
 #include "transitions/transition.h"
 
@@ -19,13 +19,13 @@ namespace segora {
 namespace {
 
 using testing::BlockLeakCheck;
-using testing::fx::EffectRun;
-using testing::fx::FailureHook;
+using testing::EffectRun;
+using testing::FailureHook;
 using testing::MakeImage24;
 using testing::PixelAt;
 using testing::SameImage;
 
-class LiquidSubmerge : public testing::fx::EffectTest {};
+class LiquidSubmerge : public testing::EffectTest {};
 
 uint32_t Channel(uint32_t v, int c) { return (v >> (8 * c)) & 0xFFu; }
 
@@ -164,8 +164,8 @@ TEST_F(LiquidSubmerge, FloodCoversPixelsDarkerThanTheLevel) {
 void ExpectSubmergeFrames(ImageHandle current, ImageHandle next, const std::vector<int>& flooding,
                           const std::vector<int>& surfacing) {
   const uint32_t water = static_cast<uint32_t>(g_settings.TransitionSubmergeColor);
-  EffectRun run(current, next, 40, 7);
-  ASSERT_EQ(run.Run(TransitionSubmerge), 1);
+  EffectRun run(TransitionSubmerge, current, next, 40, 7);
+  ASSERT_EQ(run.result, 1);
   ASSERT_EQ(run.count(), static_cast<int>(flooding.size() + surfacing.size()) + 1);
   EXPECT_TRUE(SameImage(run.frame(0).image, current));
   EXPECT_EQ(run.frame(0).delay, 40);
@@ -204,8 +204,8 @@ TEST_F(LiquidSubmerge, WhiteNeverFloodsAndBlackIsWaterThroughout) {
   // Pixel 0 is white, pixel 1 black, in both pictures.
   auto colours = [](int x, int) { return x == 0 ? 0xFFFFFFu : x == 1 ? 0u : 0x808080u; };
   ImageHandle current = MakeImage24(3, 1, colours), next = MakeImage24(3, 1, colours);
-  EffectRun run(current, next);
-  ASSERT_EQ(run.Run(TransitionSubmerge), 1);
+  EffectRun run(TransitionSubmerge, current, next);
+  ASSERT_EQ(run.result, 1);
   ASSERT_EQ(run.count(), 51);
   for (int i = 1; i < run.count(); ++i) {
     EXPECT_EQ(PixelAt(run.frame(i).image, 0, 0), 0xFFFFFFu) << i;
@@ -222,8 +222,8 @@ struct RippleFrame {
 
 void ExpectLiquidFrames(ImageHandle current, ImageHandle next, int32_t step,
                         const std::vector<RippleFrame>& frames) {
-  EffectRun run(current, next, 60, 5);
-  ASSERT_EQ(run.Run(TransitionLiquidMetal), 1);
+  EffectRun run(TransitionLiquidMetal, current, next, 60, 5);
+  ASSERT_EQ(run.result, 1);
   ASSERT_EQ(run.count(), static_cast<int>(frames.size()) + 1);
   EXPECT_TRUE(SameImage(run.frame(0).image, current));
   EXPECT_EQ(run.frame(0).delay, 60);
@@ -281,8 +281,8 @@ TEST_F(LiquidSubmerge, LiquidMetalAmountsAreSinglePrecision) {
   for (int k = 7; k >= 1; --k) frames.push_back({amount(16 * (k + 1)), falling_delays[7 - k]});
   ExpectLiquidFrames(current, next, 16, frames);
   {
-    EffectRun run(current, next);
-    ASSERT_EQ(run.Run(TransitionLiquidMetal), 1);
+    EffectRun run(TransitionLiquidMetal, current, next);
+    ASSERT_EQ(run.result, 1);
     ImageHandle blend = CrossFade(current, next, 16);
     ImageHandle in_double = RippleImage(blend, 16 / 128.0 * 2.04, 100, 100);
     EXPECT_FALSE(SameImage(run.frame(1).image, in_double));
@@ -299,8 +299,8 @@ TEST_F(LiquidSubmerge, LiquidMetalStepTwoPeaksAtWeight128) {
   g_settings.TransitionLiquidMetalViscosity = 200;
   ImageHandle current = testing::LoadPhotoSampled(1, 40);
   ImageHandle next = testing::LoadPhotoSampled(5, 40);
-  EffectRun run(current, next);
-  ASSERT_EQ(run.Run(TransitionLiquidMetal), 1);
+  EffectRun run(TransitionLiquidMetal, current, next);
+  ASSERT_EQ(run.result, 1);
   ASSERT_EQ(run.count(), 128);  // 127 in-between frames
   // t = 128 after 64 pushes: amount 1.0 x 2; half = 63, delay 5 + 5 * 64 * 2 / 63 = 15.
   ImageHandle blend = CrossFade(current, next, 128);
@@ -332,8 +332,8 @@ TEST_F(LiquidSubmerge, HeldDelaysOfLargeDelaysDoNotOverflow) {
       {-2000000000, INT32_MIN, INT32_MIN},  // an unsigned entry above 2^31 reads negative
   };
   for (const Case& c : cases) {
-    EffectRun run(current, next, 60, c.delay);
-    ASSERT_EQ(run.Run(TransitionLiquidMetal), 1);
+    EffectRun run(TransitionLiquidMetal, current, next, 60, c.delay);
+    ASSERT_EQ(run.result, 1);
     ASSERT_EQ(run.count(), 26);
     EXPECT_EQ(run.frame(1).delay, c.delay);
     EXPECT_EQ(run.frame(12).delay, c.at_peak) << c.delay;
@@ -365,16 +365,11 @@ TEST_F(LiquidSubmerge, SettingsOutsideTheDialogRangeAreHeldToIt) {
   for (const Case& c : cases) {
     g_settings = Settings{};
     g_settings.*c.field = c.odd;
-    EffectRun odd(current, next);
-    ASSERT_EQ(odd.Run(c.effect), 1);
+    SCOPED_TRACE(c.odd);
+    EffectRun odd(c.effect, current, next);
     g_settings.*c.field = c.in_range;
-    EffectRun in_range(current, next);
-    ASSERT_EQ(in_range.Run(c.effect), 1);
-    ASSERT_EQ(odd.count(), in_range.count()) << c.odd;
-    for (int i = 0; i < odd.count(); ++i) {
-      ASSERT_TRUE(SameImage(odd.frame(i).image, in_range.frame(i).image)) << c.odd << " " << i;
-      ASSERT_EQ(odd.frame(i).delay, in_range.frame(i).delay);
-    }
+    EffectRun in_range(c.effect, current, next);
+    testing::ExpectSameFrames(odd, in_range);
   }
   FreeBlock(current);
   FreeBlock(next);
@@ -383,16 +378,12 @@ TEST_F(LiquidSubmerge, SettingsOutsideTheDialogRangeAreHeldToIt) {
 TEST_F(LiquidSubmerge, EveryFailureReleasesEverything) {
   g_settings.TransitionLiquidMetalStep = 25;
   g_settings.TransitionSubmergeStep = 25;
-  ImageHandle current = testing::LoadPhotoSampled(3, 40);
-  ImageHandle next = testing::LoadPhotoSampled(0, 40);
+  OwnedBlock current(testing::LoadPhotoSampled(3, 40)), next(testing::LoadPhotoSampled(0, 40));
   BlockLeakCheck leaks;
   for (TransitionFunction effect : {TransitionLiquidMetal, TransitionSubmerge}) {
-    testing::fx::ExpectCleanFailures(effect, current, next, FailureHook::kAllocation);
-    testing::fx::ExpectCleanFailures(effect, current, next, FailureHook::kLock);
+    EXPECT_GT(testing::ExpectCleanFailuresAtEveryHook(effect, current.get(), next.get()), 0);
   }
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
-  FreeBlock(current);
-  FreeBlock(next);
 }
 
 TEST_F(LiquidSubmerge, TableRowsCallTheseEffects) {

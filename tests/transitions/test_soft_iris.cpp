@@ -204,11 +204,9 @@ TEST_F(SoftIrisTest, StepsBelowTheDialogRangeActAsItsMinimum) {
     EffectRun expected(c.effect, current.get(), next.get());
     for (int32_t bad : {1, 0, -7}) {
       g_settings.*c.field = bad;
+      SCOPED_TRACE(::testing::Message() << "step " << bad);
       EffectRun actual(c.effect, current.get(), next.get());
-      ASSERT_EQ(actual.result, 1);
-      const auto e = expected.Frames(), a = actual.Frames();
-      ASSERT_EQ(a.size(), e.size()) << "step " << bad;
-      for (size_t i = 0; i < a.size(); ++i) EXPECT_TRUE(SameImage(a[i].image, e[i].image));
+      testing::ExpectSameFrames(actual, expected);
     }
   }
 }

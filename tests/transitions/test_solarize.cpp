@@ -10,7 +10,7 @@
 
 #include "settings/settings.h"
 #include "support/fixtures.h"
-#include "transitions/fx_harness.h"
+#include "transitions/effect_harness.h"
 #include "transitions/effect_support.h"
 #include "transitions/solarize.h"
 #include "transitions/transition.h"
@@ -19,13 +19,13 @@ namespace segora {
 namespace {
 
 using testing::BlockLeakCheck;
-using testing::fx::EffectRun;
-using testing::fx::FailureHook;
+using testing::EffectRun;
+using testing::FailureHook;
 using testing::MakeImage24;
 using testing::PixelAt;
 using testing::SameImage;
 
-class SolarizeHurricane : public testing::fx::EffectTest {};
+class SolarizeHurricane : public testing::EffectTest {};
 
 uint32_t Channel(uint32_t v, int c) { return (v >> (8 * c)) & 0xFFu; }
 
@@ -254,8 +254,8 @@ void ExpectFilteredFrames(TransitionFunction effect, int32_t step,
   ImageHandle next = testing::LoadPhotoSampled(1, 20);
   ASSERT_NE(current, 0u);
   {
-    EffectRun run(current, next, 90, 4);
-    ASSERT_EQ(run.Run(effect), 1);
+    EffectRun run(effect, current, next, 90, 4);
+    ASSERT_EQ(run.result, 1);
     ASSERT_EQ(run.count(), static_cast<int>(strengths.size()) + 1);
     EXPECT_TRUE(SameImage(run.frame(0).image, current));
     EXPECT_EQ(run.frame(0).delay, 90);
@@ -317,8 +317,8 @@ TEST_F(SolarizeHurricane, SolarizeAtFullIntensityInvertsEverythingAtWeight128) {
   g_settings.TransitionSolarizeIntensity = 100;
   ImageHandle current = testing::LoadPhotoSampled(2, 20);
   ImageHandle next = testing::LoadPhotoSampled(3, 20);
-  EffectRun run(current, next);
-  ASSERT_EQ(run.Run(TransitionSolarize), 1);
+  EffectRun run(TransitionSolarize, current, next);
+  ASSERT_EQ(run.result, 1);
   ASSERT_EQ(run.count(), 8);  // weights 32 .. 224
   ImageHandle blend = CrossFade(current, next, 128);
   const ImageHandle frame = run.frame(4).image;
@@ -373,14 +373,11 @@ TEST_F(SolarizeHurricane, SettingsOutsideTheDialogRangeAreHeldToIt) {
     if (c.effect == TransitionHurricane && c.field != &Settings::TransitionMotionBlurStep)
       g_settings.TransitionMotionBlurStep = 20;
     g_settings.*c.field = c.odd;
-    EffectRun odd(current, next);
-    ASSERT_EQ(odd.Run(c.effect), 1);
+    SCOPED_TRACE(c.odd);
+    EffectRun odd(c.effect, current, next);
     g_settings.*c.field = c.in_range;
-    EffectRun in_range(current, next);
-    ASSERT_EQ(in_range.Run(c.effect), 1);
-    ASSERT_EQ(odd.count(), in_range.count()) << c.odd;
-    for (int i = 0; i < odd.count(); ++i)
-      ASSERT_TRUE(SameImage(odd.frame(i).image, in_range.frame(i).image)) << c.odd << " " << i;
+    EffectRun in_range(c.effect, current, next);
+    testing::ExpectSameFrames(odd, in_range);
   }
   FreeBlock(current);
   FreeBlock(next);
@@ -390,16 +387,12 @@ TEST_F(SolarizeHurricane, EveryFailureReleasesEverything) {
   g_settings.TransitionSolarizeStep = 32;
   g_settings.TransitionMotionBlurStep = 20;
   g_settings.TransitionMotionBlurRadius = 5;
-  ImageHandle current = testing::LoadPhotoSampled(0, 40);
-  ImageHandle next = testing::LoadPhotoSampled(3, 40);
+  OwnedBlock current(testing::LoadPhotoSampled(0, 40)), next(testing::LoadPhotoSampled(3, 40));
   BlockLeakCheck leaks;
   for (TransitionFunction effect : {TransitionSolarize, TransitionHurricane}) {
-    testing::fx::ExpectCleanFailures(effect, current, next, FailureHook::kAllocation);
-    testing::fx::ExpectCleanFailures(effect, current, next, FailureHook::kLock);
+    EXPECT_GT(testing::ExpectCleanFailuresAtEveryHook(effect, current.get(), next.get()), 0);
   }
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
-  FreeBlock(current);
-  FreeBlock(next);
 }
 
 TEST_F(SolarizeHurricane, TableRowsCallTheseEffects) {

@@ -265,10 +265,7 @@ TEST_F(SpikesSlideTest, SettingsBelowTheDialogRangeActAsItsMinimum) {
     for (int32_t bad : {0, -3}) {
       g_settings.*c.field = bad;
       EffectRun actual(c.effect, current.get(), next.get());
-      ASSERT_EQ(actual.result, 1);
-      const auto e = expected.Frames(), a = actual.Frames();
-      ASSERT_EQ(a.size(), e.size());
-      for (size_t i = 0; i < a.size(); ++i) EXPECT_TRUE(SameImage(a[i].image, e[i].image));
+      testing::ExpectSameFrames(actual, expected);
     }
   }
 }
