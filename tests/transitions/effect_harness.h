@@ -81,6 +81,18 @@ inline void ExpectSameFrames(const EffectRun& actual, const EffectRun& expected)
   ExpectFramesBegin(actual.Frames(), expected.Frames(), true);
 }
 
+// A setting outside the dialog's range acts as the in-range value: the effect makes the same
+// frames with field set to odd as with it set to in_range, the other settings as they stand.
+inline void ExpectSettingActsAs(TransitionFunction effect, ImageHandle current, ImageHandle next,
+                                int32_t Settings::*field, int32_t odd, int32_t in_range) {
+  SCOPED_TRACE(::testing::Message() << "setting " << odd << " acts as " << in_range);
+  g_settings.*field = odd;
+  const EffectRun odd_run(effect, current, next);
+  g_settings.*field = in_range;
+  const EffectRun in_range_run(effect, current, next);
+  ExpectSameFrames(odd_run, in_range_run);
+}
+
 // ---- Failure injection ----------------------------------------------------------------------
 
 enum class FailureHook { kAllocation, kLock };

@@ -12,12 +12,7 @@
 namespace segora {
 namespace {
 
-using testing::EffectRun;
-using testing::FailureHook;
-using testing::Frame;
-using testing::LoadPhotoSampled;
-using testing::PixelAt;
-using testing::SameImage;
+using namespace testing;  // NOLINT: fixtures and harness
 
 enum Shape { kHorizontal, kVertical, kTiles };
 
@@ -265,11 +260,7 @@ TEST_F(AlphaTest, SettingsOutsideTheDialogRangeActAsItsEnds) {
   for (const Case& c : cases) {
     for (const Variant& v : kVariants) {
       g_settings = Settings{};
-      g_settings.*c.field = c.minimum;
-      EffectRun expected(v.effect, current.get(), next.get());
-      g_settings.*c.field = c.bad;
-      EffectRun actual(v.effect, current.get(), next.get());
-      testing::ExpectSameFrames(actual, expected);
+      ExpectSettingActsAs(v.effect, current.get(), next.get(), c.field, c.bad, c.minimum);
     }
   }
 }

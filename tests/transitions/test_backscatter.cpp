@@ -18,19 +18,12 @@
 namespace segora {
 namespace {
 
-using testing::BlockLeakCheck;
-using testing::EffectRun;
-using testing::FailureHook;
-using testing::MakeImage24;
-using testing::PixelAt;
-using testing::SameImage;
+using namespace testing;  // NOLINT: fixtures and harness
 
 class Backscatter : public testing::EffectTest {};
 
-uint32_t Channel(uint32_t v, int c) { return (v >> (8 * c)) & 0xFFu; }
-
 uint32_t ShiftChannels(uint32_t v, int by) {
-  return Channel(v, 0) >> by | (Channel(v, 1) >> by) << 8 | (Channel(v, 2) >> by) << 16;
+  return ChannelOf(v, 0) >> by | (ChannelOf(v, 1) >> by) << 8 | (ChannelOf(v, 2) >> by) << 16;
 }
 
 // The seam line and the scatter exactly as defined, one pixel read and write at a time.
@@ -303,12 +296,7 @@ TEST_F(Backscatter, SettingsOutsideTheDialogRangeAreHeldToIt) {
   for (TransitionFunction effect : {TransitionBackscatterVertical, TransitionBackscatterHorizontal}) {
     for (const Case& c : cases) {
       g_settings = Settings{};
-      g_settings.*c.field = c.odd;
-      SCOPED_TRACE(c.odd);
-      EffectRun odd(effect, current, next);
-      g_settings.*c.field = c.in_range;
-      EffectRun in_range(effect, current, next);
-      testing::ExpectSameFrames(odd, in_range);
+      ExpectSettingActsAs(effect, current, next, c.field, c.odd, c.in_range);
     }
   }
   FreeBlock(current);

@@ -18,16 +18,9 @@
 namespace segora {
 namespace {
 
-using testing::BlockLeakCheck;
-using testing::EffectRun;
-using testing::FailureHook;
-using testing::MakeImage24;
-using testing::PixelAt;
-using testing::SameImage;
+using namespace testing;  // NOLINT: fixtures and harness
 
 class Distortion : public testing::EffectTest {};
-
-uint32_t Channel(uint32_t v, int c) { return (v >> (8 * c)) & 0xFFu; }
 
 // The sampler exactly as defined, one ReadPixel per neighbour.
 uint32_t ReferenceSample(const DibHeader* h, double x, double y, uint32_t b) {
@@ -44,8 +37,8 @@ uint32_t ReferenceSample(const DibHeader* h, double x, double y, uint32_t b) {
   const double fx = xs - std::floor(xs), fy = ys - std::floor(ys);
   uint32_t out = 0;
   for (int c = 0; c < 3; ++c) {
-    const double v = ((Channel(p00, c) * (1 - fx) + Channel(p10, c) * fx) * (1 - fy) +
-                      (Channel(p01, c) * (1 - fx) + Channel(p11, c) * fx) * fy);
+    const double v = ((ChannelOf(p00, c) * (1 - fx) + ChannelOf(p10, c) * fx) * (1 - fy) +
+                      (ChannelOf(p01, c) * (1 - fx) + ChannelOf(p11, c) * fx) * fy);
     out |= static_cast<uint32_t>(static_cast<int>(v + 0.5)) << (8 * c);
   }
   return out;

@@ -18,16 +18,9 @@
 namespace segora {
 namespace {
 
-using testing::BlockLeakCheck;
-using testing::EffectRun;
-using testing::FailureHook;
-using testing::MakeImage24;
-using testing::PixelAt;
-using testing::SameImage;
+using namespace testing;  // NOLINT: fixtures and harness
 
 class LiquidSubmerge : public testing::EffectTest {};
-
-uint32_t Channel(uint32_t v, int c) { return (v >> (8 * c)) & 0xFFu; }
 
 // The ripple exactly as defined, one ReadPixel per neighbour.
 ImageHandle ReferenceRipple(ImageHandle source, double a, int center_x, int center_y) {
@@ -58,8 +51,8 @@ ImageHandle ReferenceRipple(ImageHandle source, double a, int center_x, int cent
       const uint32_t p01 = read(x0, y0 + 1), p11 = read(x0 + 1, y0 + 1);
       uint32_t v = 0;
       for (int c = 0; c < 4; ++c) {
-        const float top = static_cast<float>((1 - fx) * Channel(p00, c) + fx * Channel(p10, c));
-        const float bottom = static_cast<float>((1 - fx) * Channel(p01, c) + fx * Channel(p11, c));
+        const float top = static_cast<float>((1 - fx) * ChannelOf(p00, c) + fx * ChannelOf(p10, c));
+        const float bottom = static_cast<float>((1 - fx) * ChannelOf(p01, c) + fx * ChannelOf(p11, c));
         v |= static_cast<uint32_t>(static_cast<int>((1 - fy) * top + fy * bottom)) << (8 * c);
       }
       WritePixel(lock.as<DibHeader>(), j, i, v);
@@ -364,12 +357,7 @@ TEST_F(LiquidSubmerge, SettingsOutsideTheDialogRangeAreHeldToIt) {
   };
   for (const Case& c : cases) {
     g_settings = Settings{};
-    g_settings.*c.field = c.odd;
-    SCOPED_TRACE(c.odd);
-    EffectRun odd(c.effect, current, next);
-    g_settings.*c.field = c.in_range;
-    EffectRun in_range(c.effect, current, next);
-    testing::ExpectSameFrames(odd, in_range);
+    ExpectSettingActsAs(c.effect, current, next, c.field, c.odd, c.in_range);
   }
   FreeBlock(current);
   FreeBlock(next);

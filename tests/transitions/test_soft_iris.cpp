@@ -13,12 +13,7 @@
 namespace segora {
 namespace {
 
-using testing::EffectRun;
-using testing::FailureHook;
-using testing::Frame;
-using testing::LoadPhotoSampled;
-using testing::PixelAt;
-using testing::SameImage;
+using namespace testing;  // NOLINT: fixtures and harness
 
 class SoftIrisTest : public testing::EffectTest {};
 
@@ -200,14 +195,8 @@ TEST_F(SoftIrisTest, StepsBelowTheDialogRangeActAsItsMinimum) {
                         {TransitionSilentMovie, &Settings::TransitionSilentMovieStep}};
   for (const Case& c : cases) {
     g_settings = Settings{};
-    g_settings.*c.field = 2;
-    EffectRun expected(c.effect, current.get(), next.get());
-    for (int32_t bad : {1, 0, -7}) {
-      g_settings.*c.field = bad;
-      SCOPED_TRACE(::testing::Message() << "step " << bad);
-      EffectRun actual(c.effect, current.get(), next.get());
-      testing::ExpectSameFrames(actual, expected);
-    }
+    for (int32_t bad : {1, 0, -7})
+      ExpectSettingActsAs(c.effect, current.get(), next.get(), c.field, bad, 2);
   }
 }
 

@@ -18,16 +18,9 @@
 namespace segora {
 namespace {
 
-using testing::BlockLeakCheck;
-using testing::EffectRun;
-using testing::FailureHook;
-using testing::MakeImage24;
-using testing::PixelAt;
-using testing::SameImage;
+using namespace testing;  // NOLINT: fixtures and harness
 
 class SolarizeHurricane : public testing::EffectTest {};
-
-uint32_t Channel(uint32_t v, int c) { return (v >> (8 * c)) & 0xFFu; }
 
 ImageHandle NoiseImage(int w, int h, unsigned seed) {
   std::mt19937 rng(seed);
@@ -73,7 +66,7 @@ ImageHandle ReferenceMotionBlur(ImageHandle image, int radius, int sigma, int an
         const int oy = static_cast<int>(k * Y / std::sqrt(static_cast<double>(X * X + Y * Y)));
         uint32_t v = ReadPixel(h, x + ox, y - oy);
         if (v == kNoPixel) v = bg;
-        for (int c = 0; c < 3; ++c) sum[c] += w[k] * Channel(v, c);
+        for (int c = 0; c < 3; ++c) sum[c] += w[k] * ChannelOf(v, c);
       }
       uint32_t v = 0;
       for (int c = 0; c < 3; ++c) v |= static_cast<uint32_t>(static_cast<int>(sum[c])) << (8 * c);
@@ -96,8 +89,8 @@ TEST_F(SolarizeHurricane, SolarizeInvertsEveryByteBelowTheThreshold) {
     for (int x = 0; x < 256; ++x) {
       const uint32_t in = PixelAt(image, x, 0), got = PixelAt(out, x, 0);
       for (int c = 0; c < 3; ++c) {
-        const int b = static_cast<int>(Channel(in, c));
-        ASSERT_EQ(static_cast<int>(Channel(got, c)), b < threshold ? 255 - b : b)
+        const int b = static_cast<int>(ChannelOf(in, c));
+        ASSERT_EQ(static_cast<int>(ChannelOf(got, c)), b < threshold ? 255 - b : b)
             << "threshold " << threshold << " byte " << b;
       }
     }
@@ -372,12 +365,7 @@ TEST_F(SolarizeHurricane, SettingsOutsideTheDialogRangeAreHeldToIt) {
     g_settings = Settings{};
     if (c.effect == TransitionHurricane && c.field != &Settings::TransitionMotionBlurStep)
       g_settings.TransitionMotionBlurStep = 20;
-    g_settings.*c.field = c.odd;
-    SCOPED_TRACE(c.odd);
-    EffectRun odd(c.effect, current, next);
-    g_settings.*c.field = c.in_range;
-    EffectRun in_range(c.effect, current, next);
-    testing::ExpectSameFrames(odd, in_range);
+    ExpectSettingActsAs(c.effect, current, next, c.field, c.odd, c.in_range);
   }
   FreeBlock(current);
   FreeBlock(next);

@@ -15,12 +15,7 @@
 namespace segora {
 namespace {
 
-using testing::EffectRun;
-using testing::FailureHook;
-using testing::Frame;
-using testing::LoadPhotoSampled;
-using testing::PixelAt;
-using testing::SameImage;
+using namespace testing;  // NOLINT: fixtures and harness
 
 class SpikesSlideTest : public testing::EffectTest {};
 
@@ -260,13 +255,8 @@ TEST_F(SpikesSlideTest, SettingsBelowTheDialogRangeActAsItsMinimum) {
                         {TransitionSoftSlideVertical, &Settings::TransitionSoftSlideStep, 2}};
   for (const Case& c : cases) {
     g_settings = Settings{};
-    g_settings.*c.field = c.minimum;
-    EffectRun expected(c.effect, current.get(), next.get());
-    for (int32_t bad : {0, -3}) {
-      g_settings.*c.field = bad;
-      EffectRun actual(c.effect, current.get(), next.get());
-      testing::ExpectSameFrames(actual, expected);
-    }
+    for (int32_t bad : {0, -3})
+      ExpectSettingActsAs(c.effect, current.get(), next.get(), c.field, bad, c.minimum);
   }
 }
 

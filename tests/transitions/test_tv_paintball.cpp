@@ -22,10 +22,6 @@ using namespace testing;  // NOLINT: fixtures and harness
 
 class TvPaintball : public testing::EffectTest {};
 
-uint32_t Channel(uint32_t v, int c) {
-  return (v >> (8 * c)) & 0xFFu;
-}
-
 // ---- Unplugged TV ---------------------------------------------------------------------------
 
 ImageHandle ReferenceTvOffFrame(ImageHandle next, ImageHandle current, int v, int h, int g) {
@@ -63,7 +59,7 @@ ImageHandle ReferenceTvOffFrame(ImageHandle next, ImageHandle current, int v, in
       if (u == kNoPixel) continue;
       uint32_t out = 0;
       for (int c = 0; c < 3; ++c)
-        out |= (Channel(u, c) * (255 - k) / 255 + 255 * k / 255) << (8 * c);
+        out |= (ChannelOf(u, c) * (255 - k) / 255 + 255 * k / 255) << (8 * c);
       WritePixel(f, x0 + x, y0 + y, out);
     }
   }
@@ -157,10 +153,10 @@ TEST_F(TvPaintball, AfterglowDotIsWhiteAtTheCentreAndFadesOut) {
   ASSERT_TRUE(half);
   // The dot's centre pixel (16, 16) lies at ((48 - 32) / 2 + 16, (40 - 32) / 2 + 16).
   const uint32_t centre = PixelAt(full.get(), 24, 20);
-  EXPECT_EQ(Channel(centre, 0), Channel(centre, 1));
-  EXPECT_EQ(Channel(centre, 0), Channel(centre, 2));
-  EXPECT_GT(Channel(centre, 0), Channel(PixelAt(half.get(), 24, 20), 0));
-  EXPECT_GT(Channel(centre, 0), Channel(PixelAt(full.get(), 26, 20), 0));
+  EXPECT_EQ(ChannelOf(centre, 0), ChannelOf(centre, 1));
+  EXPECT_EQ(ChannelOf(centre, 0), ChannelOf(centre, 2));
+  EXPECT_GT(ChannelOf(centre, 0), ChannelOf(PixelAt(half.get(), 24, 20), 0));
+  EXPECT_GT(ChannelOf(centre, 0), ChannelOf(PixelAt(full.get(), 26, 20), 0));
   EXPECT_EQ(PixelAt(full.get(), 0, 0), 0u);
   EXPECT_EQ(PixelAt(full.get(), 24, 5), 0u);
   OwnedBlock want(ReferenceTvOffFrame(black.get(), black.get(), 1, 1, 100));
@@ -382,12 +378,12 @@ ImageHandle ReferenceZoomBlur(ImageHandle image, int z, int n) {
         }
         if (x < 0 || x >= W || y < 0 || y >= H) break;
         const uint32_t p = ReadPixel(s, x, y);
-        for (int c = 0; c < 3; ++c) sum[c] += Channel(p, c);
+        for (int c = 0; c < 3; ++c) sum[c] += ChannelOf(p, c);
         ++taken;
       }
       uint32_t v = 0;
       for (int c = 0; c < 3; ++c)
-        v |= (taken ? sum[c] / taken : Channel(ReadPixel(s, j, i), c)) << (8 * c);
+        v |= (taken ? sum[c] / taken : ChannelOf(ReadPixel(s, j, i), c)) << (8 * c);
       WritePixel(ol.as<DibHeader>(), j, i, v);
     }
   }
