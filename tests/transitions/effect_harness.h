@@ -203,13 +203,15 @@ inline int ExpectCleanFailures(TransitionFunction effect, ImageHandle current, I
   return failures;
 }
 
-// Every allocation and then every lock failing in turn; returns the runs that failed.
-inline int ExpectCleanFailuresAtEveryHook(TransitionFunction effect, ImageHandle current,
-                                          ImageHandle next, bool absorb_allowed = false) {
-  const int allocations =
-      ExpectCleanFailures(effect, current, next, FailureHook::kAllocation, absorb_allowed);
-  return allocations +
-         ExpectCleanFailures(effect, current, next, FailureHook::kLock, absorb_allowed);
+// Every allocation and then every lock failing in turn: under each hook more than min_failures
+// runs must fail.
+inline void ExpectCleanFailuresAtEveryHook(TransitionFunction effect, ImageHandle current,
+                                           ImageHandle next, int min_failures = 0,
+                                           bool absorb_allowed = false) {
+  for (FailureHook hook : {FailureHook::kAllocation, FailureHook::kLock}) {
+    EXPECT_GT(ExpectCleanFailures(effect, current, next, hook, absorb_allowed), min_failures)
+        << (hook == FailureHook::kAllocation ? "allocations" : "locks");
+  }
 }
 
 }  // namespace segora::testing

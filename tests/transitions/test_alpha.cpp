@@ -275,8 +275,7 @@ TEST_F(AlphaTest, FailsCleanlyAtEveryAllocationAndLock) {
   g_settings.TransitionAlphaBarCount = 4;
   g_settings.TransitionAlphaTileStep = 3;
   for (const Variant& v : kVariants) {
-    for (FailureHook hook : {FailureHook::kAllocation, FailureHook::kLock})
-      EXPECT_GT(testing::ExpectCleanFailures(v.effect, current.get(), next.get(), hook), 5);
+    testing::ExpectCleanFailuresAtEveryHook(v.effect, current.get(), next.get(), 5);
   }
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }

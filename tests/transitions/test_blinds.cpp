@@ -348,7 +348,7 @@ TEST_F(Blinds, EveryEffectFailsCleanly) {
   for (TransitionFunction effect : {TransitionRollerblindHorizontal, TransitionRollerblindVertical,
                                     TransitionDiagonalRasterLeft, TransitionDiagonalRasterRight,
                                     TransitionQuadExpand, TransitionQuadContract}) {
-    EXPECT_GT(ExpectCleanFailuresAtEveryHook(effect, current.get(), next.get()), 0);
+    ExpectCleanFailuresAtEveryHook(effect, current.get(), next.get());
   }
 }
 

@@ -389,7 +389,7 @@ TEST_F(Distortion, EveryFailureReleasesEverything) {
   OwnedBlock current(testing::LoadPhotoSampled(4, 40)), next(testing::LoadPhotoSampled(5, 40));
   BlockLeakCheck leaks;
   for (TransitionFunction effect : {TransitionQuantumSingularity, TransitionBurp}) {
-    EXPECT_GT(testing::ExpectCleanFailuresAtEveryHook(effect, current.get(), next.get()), 0);
+    testing::ExpectCleanFailuresAtEveryHook(effect, current.get(), next.get());
   }
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }

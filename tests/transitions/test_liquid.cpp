@@ -369,7 +369,7 @@ TEST_F(LiquidSubmerge, EveryFailureReleasesEverything) {
   OwnedBlock current(testing::LoadPhotoSampled(3, 40)), next(testing::LoadPhotoSampled(0, 40));
   BlockLeakCheck leaks;
   for (TransitionFunction effect : {TransitionLiquidMetal, TransitionSubmerge}) {
-    EXPECT_GT(testing::ExpectCleanFailuresAtEveryHook(effect, current.get(), next.get()), 0);
+    testing::ExpectCleanFailuresAtEveryHook(effect, current.get(), next.get());
   }
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }

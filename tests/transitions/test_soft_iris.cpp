@@ -210,8 +210,7 @@ TEST_F(SoftIrisTest, FailsCleanlyAtEveryAllocationAndLock) {
   testing::BlockLeakCheck leaks;
   for (TransitionFunction effect :
        {TransitionSoftIrisEllipse, TransitionSoftIrisDiamond, TransitionSilentMovie}) {
-    for (FailureHook hook : {FailureHook::kAllocation, FailureHook::kLock})
-      EXPECT_GT(testing::ExpectCleanFailures(effect, current.get(), next.get(), hook), 10);
+    testing::ExpectCleanFailuresAtEveryHook(effect, current.get(), next.get(), 10);
   }
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }

@@ -269,8 +269,7 @@ TEST_F(SpikesSlideTest, FailsCleanlyAtEveryAllocationAndLock) {
   g_settings.TransitionSoftSlideStep = 30;
   testing::BlockLeakCheck leaks;
   for (const Variant& v : kVariants) {
-    for (FailureHook hook : {FailureHook::kAllocation, FailureHook::kLock})
-      EXPECT_GT(testing::ExpectCleanFailures(v.effect, current.get(), next.get(), hook), 5);
+    testing::ExpectCleanFailuresAtEveryHook(v.effect, current.get(), next.get(), 5);
   }
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }

@@ -180,12 +180,8 @@ TEST_F(Spiral, FailuresReleaseEverythingAndKeepOnlyAppendedFrames) {
     SCOPED_TRACE(shear);
     g_settings.TransitionSpiralShear = shear;
     // The shear engine keeps its uncropped canvas when only the crop fails.
-    EXPECT_GT(
-        ExpectCleanFailuresAtEveryHook(TransitionSpiralIn, current.get(), next.get(), shear == 1),
-        0);
-    EXPECT_GT(
-        ExpectCleanFailuresAtEveryHook(TransitionSpiralOut, current.get(), next.get(), shear == 1),
-        0);
+    for (TransitionFunction effect : {TransitionSpiralIn, TransitionSpiralOut})
+      ExpectCleanFailuresAtEveryHook(effect, current.get(), next.get(), 0, shear == 1);
   }
 }
 

@@ -445,10 +445,10 @@ TEST_F(TvPaintball, FrameworkFadesThroughTheFixedZoomSequence) {
 TEST_F(TvPaintball, EveryEffectFailsCleanly) {
   OwnedBlock current(LoadPhotoSampled(1, 20)), next(LoadPhotoSampled(4, 20));  // 32 x 24
   g_settings.TransitionUnpluggedTVStep = 34;
-  EXPECT_GT(ExpectCleanFailuresAtEveryHook(TransitionUnpluggedTv, current.get(), next.get()), 0);
+  ExpectCleanFailuresAtEveryHook(TransitionUnpluggedTv, current.get(), next.get());
   g_settings.TransitionPaintballSize = 12;
-  EXPECT_GT(ExpectCleanFailuresAtEveryHook(TransitionPaintball, current.get(), next.get()), 0);
-  EXPECT_GT(ExpectCleanFailuresAtEveryHook(TransitionFramework, current.get(), next.get()), 0);
+  ExpectCleanFailuresAtEveryHook(TransitionPaintball, current.get(), next.get());
+  ExpectCleanFailuresAtEveryHook(TransitionFramework, current.get(), next.get());
 }
 
 }  // namespace
