@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <random>
 #include <utility>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "support/fixtures.h"
 #include "transitions/backscatter.h"
 #include "transitions/effect_harness.h"
+#include "transitions/random_image.h"
 #include "transitions/transition.h"
 
 namespace segora {
@@ -129,8 +129,7 @@ TEST_F(Backscatter, SeamLineInQuarterHalfAndFullColour) {
 
 TEST_F(Backscatter, ScatterMatchesReferenceDrawForDraw) {
   BlockLeakCheck leaks;
-  std::mt19937 rng(8);
-  ImageHandle base = MakeImage24(40, 30, [&](int, int) { return rng() & 0xFFFFFFu; });
+  ImageHandle base = NoiseImage(40, 30, 8);
   struct Case {
     PushDirection direction;
     int seam, size;

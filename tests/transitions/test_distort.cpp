@@ -13,6 +13,7 @@
 #include "support/fixtures.h"
 #include "transitions/distort.h"
 #include "transitions/effect_harness.h"
+#include "transitions/random_image.h"
 #include "transitions/transition.h"
 
 namespace segora {
@@ -70,11 +71,6 @@ ImageHandle ReferenceDistort(ImageHandle image, int32_t amount, int cx, int cy, 
     }
   }
   return out;
-}
-
-ImageHandle NoiseImage(int w, int h, unsigned seed) {
-  std::mt19937 rng(seed);
-  return MakeImage24(w, h, [&](int, int) { return rng() & 0xFFFFFFu; });
 }
 
 TEST_F(Distortion, SampleBilinearAtHandCheckedPositions) {

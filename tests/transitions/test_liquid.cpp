@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 #include "settings/settings.h"
 #include "support/fixtures.h"
 #include "transitions/effect_harness.h"
 #include "transitions/liquid.h"
+#include "transitions/random_image.h"
 #include "transitions/transition.h"
 
 namespace segora {
@@ -67,8 +67,7 @@ TEST_F(LiquidSubmerge, RippleMatchesReference) {
     int w, h;
   };
   for (const Size s : {Size{48, 36}, Size{47, 35}, Size{20, 41}}) {
-    std::mt19937 rng(static_cast<unsigned>(s.w));
-    ImageHandle image = MakeImage24(s.w, s.h, [&](int, int) { return rng() & 0xFFFFFFu; });
+    ImageHandle image = NoiseImage(s.w, s.h, static_cast<unsigned>(s.w));
     for (double amount : {0.0, 0.3, 2.8125, 2.0, 6.0, -0.5}) {
       struct Centre {
         int x, y;

@@ -5,13 +5,13 @@
 
 #include <cmath>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 #include "settings/settings.h"
 #include "support/fixtures.h"
 #include "transitions/effect_harness.h"
 #include "transitions/effect_support.h"
+#include "transitions/random_image.h"
 #include "transitions/solarize.h"
 #include "transitions/transition.h"
 
@@ -21,11 +21,6 @@ namespace {
 using namespace testing;  // NOLINT: fixtures and harness
 
 class SolarizeHurricane : public testing::EffectTest {};
-
-ImageHandle NoiseImage(int w, int h, unsigned seed) {
-  std::mt19937 rng(seed);
-  return MakeImage24(w, h, [&](int, int) { return rng() & 0xFFFFFFu; });
-}
 
 // The motion blur exactly as defined: its own kernel and offsets, one ReadPixel per tap.
 ImageHandle ReferenceMotionBlur(ImageHandle image, int radius, int sigma, int angle, uint32_t bg) {
