@@ -1,11 +1,10 @@
 // Time per in-between frame of the distortion, filter, push and flood effects at 640 x 480,
 // each run from one sample photograph to another with the default settings (and two slow
-// corners of the settings for reference). The "frame"
-// counter is the time of one whole effect call divided by its in-between frames.
+// corners of the settings for reference). The per_frame counter is the figure to read.
 #include <benchmark/benchmark.h>
 
+#include "effect_timing.h"
 #include "settings/settings.h"
-#include "support/fixtures.h"
 #include "transitions/transition.h"
 
 namespace segora {
@@ -21,33 +20,7 @@ void RunEffect(benchmark::State& state, TransitionFunction effect,
   g_settings = Settings{};
   if (adjust != nullptr) adjust(&g_settings);
   const PhotoPair pair = kPairs[state.range(0)];
-  ImageHandle current = testing::LoadPhoto(pair.current);
-  ImageHandle next = testing::LoadPhoto(pair.next);
-  if (current == 0 || next == 0) {
-    state.SkipWithError("sample photographs not found");
-    return;
-  }
-  int in_between = 0;
-  for (auto _ : state) {
-    FrameList list;
-    TransitionContext context{};
-    context.prepared_image = current;
-    context.next_image = next;
-    context.previous_image = next;
-    context.pause = 100;
-    context.delay = 5;
-    context.carry = 1;
-    context.frame_list = &list;
-    if (!effect(&context)) state.SkipWithError("effect failed");
-    in_between = list.count - 1;
-    FreeFrameList(&list);
-  }
-  state.counters["frames"] = in_between;
-  state.counters["frame"] = benchmark::Counter(static_cast<double>(in_between),
-                                               benchmark::Counter::kIsIterationInvariantRate |
-                                                   benchmark::Counter::kInvert);
-  FreeBlock(current);
-  FreeBlock(next);
+  testing::TimeEffectFrames(state, effect, pair.current, pair.next);
   g_settings = Settings{};
 }
 

@@ -2,17 +2,12 @@
 // between two sample photographs (target: 25 ms per frame in a release build).
 #include <benchmark/benchmark.h>
 
-#include "build/records.h"
+#include "effect_timing.h"
 #include "settings/settings.h"
-#include "support/fixtures.h"
 #include "transitions/transition.h"
 
+namespace segora {
 namespace {
-
-using segora::FrameList;
-using segora::ImageHandle;
-using segora::TransitionContext;
-using segora::TransitionFunction;
 
 struct Pair {
   int current, next;
@@ -22,93 +17,48 @@ constexpr Pair kPairs[] = {{0, 1}, {2, 3}};
 
 void RunEffect(benchmark::State& state, TransitionFunction effect) {
   const Pair pair = kPairs[state.range(0)];
-  const ImageHandle current = segora::testing::LoadPhoto(pair.current);
-  const ImageHandle next = segora::testing::LoadPhoto(pair.next);
-  if (current == 0 || next == 0) {
-    state.SkipWithError("sample photographs missing");
-    return;
-  }
-  segora::g_settings = segora::Settings{};
-  int64_t frames = 0;
-  for (auto _ : state) {
-    FrameList list;
-    TransitionContext context{};
-    context.prepared_image = current;
-    context.next_image = next;
-    context.previous_image = next;
-    context.pause = 100;
-    context.delay = 5;
-    context.carry = 1;
-    context.frame_list = &list;
-    if (effect(&context) != 1) state.SkipWithError("effect failed");
-    frames += list.count - 1;  // the pause frame is a plain copy
-    state.PauseTiming();
-    segora::FreeFrameList(&list);
-    state.ResumeTiming();
-  }
-  // Seconds per in-between frame.
-  state.counters["per_frame"] = benchmark::Counter(
-      static_cast<double>(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
-  segora::FreeBlock(current);
-  segora::FreeBlock(next);
+  g_settings = Settings{};
+  testing::TimeEffectFrames(state, effect, pair.current, pair.next);
 }
 
-void SpiralIn(benchmark::State& s) {
-  RunEffect(s, segora::TransitionSpiralIn);
-}
-void SpiralOut(benchmark::State& s) {
-  RunEffect(s, segora::TransitionSpiralOut);
-}
-void SpiralInDirect(benchmark::State& s) {
-  RunEffect(s, [](TransitionContext* c) {
-    segora::g_settings.TransitionSpiralShear = 0;
-    return segora::TransitionSpiralIn(c);
-  });
+int SpiralInDirect(TransitionContext* context) {
+  g_settings.TransitionSpiralShear = 0;
+  return TransitionSpiralIn(context);
 }
 
-void UnpluggedTv(benchmark::State& s) {
-  RunEffect(s, segora::TransitionUnpluggedTv);
-}
-void Paintball(benchmark::State& s) {
-  RunEffect(s, segora::TransitionPaintball);
-}
-void Framework(benchmark::State& s) {
-  RunEffect(s, segora::TransitionFramework);
-}
-void RollerblindHorizontal(benchmark::State& s) {
-  RunEffect(s, segora::TransitionRollerblindHorizontal);
-}
-void RollerblindVertical(benchmark::State& s) {
-  RunEffect(s, segora::TransitionRollerblindVertical);
-}
-void DiagonalRasterLeft(benchmark::State& s) {
-  RunEffect(s, segora::TransitionDiagonalRasterLeft);
-}
-void DiagonalRasterRight(benchmark::State& s) {
-  RunEffect(s, segora::TransitionDiagonalRasterRight);
-}
-void QuadExpand(benchmark::State& s) {
-  RunEffect(s, segora::TransitionQuadExpand);
-}
-void QuadContract(benchmark::State& s) {
-  RunEffect(s, segora::TransitionQuadContract);
-}
-
-BENCHMARK(SpiralIn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(SpiralOut)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(SpiralInDirect)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(UnpluggedTv)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
-// 1271 frames a run at 640 x 480 with the default cell of 16.
-BENCHMARK(Paintball)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(Framework)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(RollerblindHorizontal)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(4);
-BENCHMARK(RollerblindVertical)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(4);
-BENCHMARK(DiagonalRasterLeft)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(4);
-BENCHMARK(DiagonalRasterRight)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(4);
-BENCHMARK(QuadExpand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(4);
-BENCHMARK(QuadContract)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(4);
+const struct {
+  const char* name;
+  TransitionFunction effect;
+  int iterations;  // calls per photograph pair
+} kEffects[] = {
+    {"SpiralIn", TransitionSpiralIn, 2},
+    {"SpiralOut", TransitionSpiralOut, 2},
+    {"SpiralInDirect", SpiralInDirect, 2},
+    {"UnpluggedTv", TransitionUnpluggedTv, 2},
+    {"Paintball", TransitionPaintball, 1},  // 1271 frames a run with the default cell of 16
+    {"Framework", TransitionFramework, 2},
+    {"RollerblindHorizontal", TransitionRollerblindHorizontal, 4},
+    {"RollerblindVertical", TransitionRollerblindVertical, 4},
+    {"DiagonalRasterLeft", TransitionDiagonalRasterLeft, 4},
+    {"DiagonalRasterRight", TransitionDiagonalRasterRight, 4},
+    {"QuadExpand", TransitionQuadExpand, 4},
+    {"QuadContract", TransitionQuadContract, 4},
+};
 
 }  // namespace
+}  // namespace segora
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The argument picks the photograph pair.
+  for (const auto& e : segora::kEffects) {
+    benchmark::RegisterBenchmark(e.name, segora::RunEffect, e.effect)
+        ->Arg(0)
+        ->Arg(1)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(e.iterations);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -3,6 +3,7 @@
 // a 700 x 520 canvas, plus the unused-colour search of a frame.
 #include <benchmark/benchmark.h>
 
+#include "image/image_reference.h"
 #include "support/fixtures.h"
 
 namespace segora {
@@ -36,48 +37,6 @@ ImageHandle MakePhoto8() {
     }
   }
   return image;
-}
-
-// The conversion as defined: one ReadPixel and one WritePixel per pixel.
-ImageHandle ConvertTo24PerPixel(ImageHandle image) {
-  BlockLock source_lock(image);
-  const auto* s = source_lock.as<const DibHeader>();
-  uint8_t palette[768];
-  GetImagePalette(s, palette);
-  ImageHandle out = CreateImage(s->width, s->height, nullptr, 24);
-  BlockLock out_lock(out);
-  auto* d = out_lock.as<DibHeader>();
-  for (int y = 0; y < s->height; ++y) {
-    for (int x = 0; x < s->width; ++x) {
-      const uint32_t v = ReadPixel(s, x, y);
-      uint32_t c;
-      if (s->bits == 1) {
-        c = v == 1 ? 0xFFFFFFu : 0u;
-      } else if (s->bits == 4 || s->bits == 8) {
-        c = palette[3 * v] | palette[3 * v + 1] << 8 | palette[3 * v + 2] << 16;
-      } else {
-        c = v & 0xFFFFFFu;
-      }
-      WritePixel(d, x, y, c);
-    }
-  }
-  return out;
-}
-
-// The placement as defined: fill every canvas pixel, then copy every source pixel.
-ImageHandle PlaceOnCanvasPerPixel(ImageHandle image, uint32_t fill, int cw, int ch, int x, int y) {
-  BlockLock source_lock(image);
-  const auto* s = source_lock.as<const DibHeader>();
-  uint8_t palette[768];
-  GetImagePalette(s, palette);
-  ImageHandle out = CreateImage(cw, ch, palette, s->bits);
-  BlockLock out_lock(out);
-  auto* d = out_lock.as<DibHeader>();
-  for (int i = 0; i < ch; ++i)
-    for (int j = 0; j < cw; ++j) WritePixel(d, j, i, fill);
-  for (int i = 0; i < s->height; ++i)
-    for (int j = 0; j < s->width; ++j) WritePixel(d, x + j, y + i, ReadPixel(s, j, i));
-  return out;
 }
 
 enum Source { kPhoto24, kPhoto8 };
@@ -121,13 +80,13 @@ void BM_ConvertTo24(benchmark::State& state, Source from) {
   RunConvert(state, ConvertTo24, from);
 }
 void BM_ConvertTo24PerPixel(benchmark::State& state, Source from) {
-  RunConvert(state, ConvertTo24PerPixel, from);
+  RunConvert(state, testing::RefConvertTo24, from);
 }
 void BM_PlaceOnCanvas(benchmark::State& state, Source from) {
   RunPlace(state, PlaceOnCanvas, from);
 }
 void BM_PlaceOnCanvasPerPixel(benchmark::State& state, Source from) {
-  RunPlace(state, PlaceOnCanvasPerPixel, from);
+  RunPlace(state, testing::RefPlaceOnCanvas, from);
 }
 
 void BM_FindUnusedColour(benchmark::State& state) {

@@ -32,6 +32,10 @@ ImageHandle MakeImage24(int width, int height, F colour_at) {
 
 // Pixel (x, y) of an image by handle (slow; for assertions).
 uint32_t PixelAt(ImageHandle image, int x, int y);
+// Byte c of a pixel word: 0 red, 1 green, 2 blue (0x00BBGGRR) or a palette index's byte.
+inline uint32_t ChannelOf(uint32_t word, int c) {
+  return (word >> (8 * c)) & 0xFFu;
+}
 // True when two images have the same header, table and pixel bytes.
 bool SameImage(ImageHandle a, ImageHandle b);
 

@@ -7,12 +7,9 @@
 #include <vector>
 
 #include "image/dib.h"
+#include "support/fixtures.h"
 
 namespace segora::testing {
-
-inline uint32_t ChannelOf(uint32_t word, int c) {
-  return (word >> (8 * c)) & 0xFFu;
-}
 
 inline ImageHandle ReferenceRotate(ImageHandle image, int angle, uint32_t g) {
   BlockLock lock(image);

@@ -16,10 +16,6 @@
 
 namespace segora::testing {
 
-inline ImageHandle White24Raster(int w, int h) {
-  return CreateImage(w, h, nullptr, 24);
-}
-
 // Iris masks in 24 bits: the ellipse (or diamond) raster at twice the canvas, halved.
 inline ImageHandle LiteralIrisMask(int w, int h, int percent, bool diamond) {
   const long p = std::min(percent, 100);

@@ -12,11 +12,7 @@
 namespace segora {
 namespace {
 
-using testing::EffectRun;
-using testing::Frame;
-using testing::LoadPhotoSampled;
-using testing::PixelAt;
-using testing::SameImage;
+using namespace testing;  // NOLINT: fixtures and harness
 
 enum Shape { kHorizontal, kVertical, kTiles };
 
@@ -117,11 +113,7 @@ std::vector<Pixels> ReferenceFrames(const Variant& v, ImageHandle current_image,
   }
 }
 
-class AlphaTest : public ::testing::Test {
- protected:
-  void SetUp() override { g_settings = Settings{}; }
-  void TearDown() override { g_settings = Settings{}; }
-};
+class AlphaTest : public testing::EffectTest {};
 
 TEST_F(AlphaTest, DefaultTilesOn320x240) {
   OwnedBlock current(LoadPhotoSampled(0, 2)), next(LoadPhotoSampled(1, 2));
@@ -268,14 +260,7 @@ TEST_F(AlphaTest, SettingsOutsideTheDialogRangeActAsItsEnds) {
   for (const Case& c : cases) {
     for (const Variant& v : kVariants) {
       g_settings = Settings{};
-      g_settings.*c.field = c.minimum;
-      EffectRun expected(v.effect, current.get(), next.get());
-      g_settings.*c.field = c.bad;
-      EffectRun actual(v.effect, current.get(), next.get());
-      ASSERT_EQ(actual.result, 1);
-      const auto e = expected.Frames(), a = actual.Frames();
-      ASSERT_EQ(a.size(), e.size());
-      for (size_t i = 0; i < a.size(); ++i) EXPECT_TRUE(SameImage(a[i].image, e[i].image));
+      ExpectSettingActsAs(v.effect, current.get(), next.get(), c.field, c.bad, c.minimum);
     }
   }
 }
@@ -290,8 +275,7 @@ TEST_F(AlphaTest, FailsCleanlyAtEveryAllocationAndLock) {
   g_settings.TransitionAlphaBarCount = 4;
   g_settings.TransitionAlphaTileStep = 3;
   for (const Variant& v : kVariants) {
-    EXPECT_GT(testing::ExpectCleanFailures(v.effect, current.get(), next.get(), false), 5);
-    EXPECT_GT(testing::ExpectCleanFailures(v.effect, current.get(), next.get(), true), 5);
+    testing::ExpectCleanFailuresAtEveryHook(v.effect, current.get(), next.get(), 5);
   }
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }

@@ -5,32 +5,25 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <random>
 #include <utility>
 #include <vector>
 
 #include "settings/settings.h"
 #include "support/fixtures.h"
 #include "transitions/backscatter.h"
-#include "transitions/fx_harness.h"
+#include "transitions/effect_harness.h"
+#include "transitions/random_image.h"
 #include "transitions/transition.h"
 
 namespace segora {
 namespace {
 
-using testing::BlockLeakCheck;
-using testing::fx::EffectRun;
-using testing::fx::FailureHook;
-using testing::MakeImage24;
-using testing::PixelAt;
-using testing::SameImage;
+using namespace testing;  // NOLINT: fixtures and harness
 
-class Backscatter : public testing::fx::EffectTest {};
-
-uint32_t Channel(uint32_t v, int c) { return (v >> (8 * c)) & 0xFFu; }
+class Backscatter : public testing::EffectTest {};
 
 uint32_t ShiftChannels(uint32_t v, int by) {
-  return Channel(v, 0) >> by | (Channel(v, 1) >> by) << 8 | (Channel(v, 2) >> by) << 16;
+  return ChannelOf(v, 0) >> by | (ChannelOf(v, 1) >> by) << 8 | (ChannelOf(v, 2) >> by) << 16;
 }
 
 // The seam line and the scatter exactly as defined, one pixel read and write at a time.
@@ -136,8 +129,7 @@ TEST_F(Backscatter, SeamLineInQuarterHalfAndFullColour) {
 
 TEST_F(Backscatter, ScatterMatchesReferenceDrawForDraw) {
   BlockLeakCheck leaks;
-  std::mt19937 rng(8);
-  ImageHandle base = MakeImage24(40, 30, [&](int, int) { return rng() & 0xFFFFFFu; });
+  ImageHandle base = NoiseImage(40, 30, 8);
   struct Case {
     PushDirection direction;
     int seam, size;
@@ -193,8 +185,8 @@ void ExpectBackscatterFrames(TransitionFunction effect, PushDirection d, ImageHa
   ASSERT_TRUE(ImageInfo(current, &w, &h, nullptr, nullptr));
   const int32_t step = g_settings.TransitionSparkleStep;
   const auto seams = ExpectedSeams(d, step, d == PushDirection::kVertical ? h : w);
-  EffectRun run(current, next, 50, 3);
-  ASSERT_EQ(run.Run(effect), 1);
+  EffectRun run(effect, current, next, 50, 3);
+  ASSERT_EQ(run.result, 1);
   ASSERT_EQ(run.count(), static_cast<int>(seams.size()) + 1);
   EXPECT_TRUE(SameImage(run.frame(0).image, current));
   EXPECT_EQ(run.frame(0).delay, 50);
@@ -256,12 +248,13 @@ TEST_F(Backscatter, FrameCountsAndOtherSettings) {
 TEST_F(Backscatter, SameSeedRepeatsAndAnotherSeedOnlyMovesTheScatter) {
   ImageHandle current = testing::LoadPhotoSampled(4, 10);
   ImageHandle next = testing::LoadPhotoSampled(5, 10);
-  EffectRun first(current, next), again(current, next);
-  ASSERT_EQ(first.Run(TransitionBackscatterVertical), 1);
-  ASSERT_EQ(again.Run(TransitionBackscatterVertical), 1);
+  EffectRun first(TransitionBackscatterVertical, current, next);
+  EffectRun again(TransitionBackscatterVertical, current, next);
+  ASSERT_EQ(first.result, 1);
+  ASSERT_EQ(again.result, 1);
   g_settings.RandomSeed = 4242;
-  EffectRun other(current, next);
-  ASSERT_EQ(other.Run(TransitionBackscatterVertical), 1);
+  EffectRun other(TransitionBackscatterVertical, current, next);
+  ASSERT_EQ(other.result, 1);
   ASSERT_EQ(other.count(), first.count());
   // Frame 11 has its seam at 50 % (row 24 of 48); size 10 scatters rows 14 .. 33 at most.
   const int seam = 24;
@@ -302,15 +295,7 @@ TEST_F(Backscatter, SettingsOutsideTheDialogRangeAreHeldToIt) {
   for (TransitionFunction effect : {TransitionBackscatterVertical, TransitionBackscatterHorizontal}) {
     for (const Case& c : cases) {
       g_settings = Settings{};
-      g_settings.*c.field = c.odd;
-      EffectRun odd(current, next);
-      ASSERT_EQ(odd.Run(effect), 1);
-      g_settings.*c.field = c.in_range;
-      EffectRun in_range(current, next);
-      ASSERT_EQ(in_range.Run(effect), 1);
-      ASSERT_EQ(odd.count(), in_range.count()) << c.odd;
-      for (int i = 0; i < odd.count(); ++i)
-        ASSERT_TRUE(SameImage(odd.frame(i).image, in_range.frame(i).image)) << c.odd << " " << i;
+      ExpectSettingActsAs(effect, current, next, c.field, c.odd, c.in_range);
     }
   }
   FreeBlock(current);
@@ -319,17 +304,14 @@ TEST_F(Backscatter, SettingsOutsideTheDialogRangeAreHeldToIt) {
 
 TEST_F(Backscatter, EveryFailureReleasesEverything) {
   g_settings.TransitionSparkleStep = 25;
-  ImageHandle current = testing::LoadPhotoSampled(1, 40);
-  ImageHandle next = testing::LoadPhotoSampled(2, 40);
+  OwnedBlock current(testing::LoadPhotoSampled(1, 40)), next(testing::LoadPhotoSampled(2, 40));
   BlockLeakCheck leaks;
   for (TransitionFunction effect : {TransitionBackscatterVertical, TransitionBackscatterHorizontal}) {
-    testing::fx::ExpectCleanFailures(effect, current, next, FailureHook::kAllocation);
+    testing::ExpectCleanFailures(effect, current.get(), next.get(), FailureHook::kAllocation);
     // A frame that cannot be locked for its seam goes out undecorated and the effect goes on.
-    testing::fx::ExpectCleanFailures(effect, current, next, FailureHook::kLock, true);
+    testing::ExpectCleanFailures(effect, current.get(), next.get(), FailureHook::kLock, true);
   }
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
-  FreeBlock(current);
-  FreeBlock(next);
 }
 
 TEST_F(Backscatter, TableRowsCallTheseEffects) {

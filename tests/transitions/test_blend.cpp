@@ -12,13 +12,12 @@ namespace segora {
 namespace {
 
 using testing::BlockLeakCheck;
+using testing::ChannelOf;
 using testing::MakeImage24;
 using testing::PixelAt;
 using testing::RandomImage;
 using testing::SameImage;
 
-
-uint32_t Ch(uint32_t v, int c) { return (v >> (8 * c)) & 0xFF; }
 
 ImageHandle ReferenceCrossFade(ImageHandle a, ImageHandle b, int w) {
   int32_t width = 0, height = 0;
@@ -30,7 +29,7 @@ ImageHandle ReferenceCrossFade(ImageHandle a, ImageHandle b, int w) {
       const uint32_t va = PixelAt(a, x, y), vb = PixelAt(b, x, y);
       uint32_t v = 0;
       for (int c = 0; c < 3; ++c) {
-        long long s = (long long)w * Ch(vb, c) / 255 + (255LL - w) * Ch(va, c) / 255;
+        long long s = (long long)w * ChannelOf(vb, c) / 255 + (255LL - w) * ChannelOf(va, c) / 255;
         s = s < 0 ? 0 : s > 255 ? 255 : s;
         v |= uint32_t(s) << (8 * c);
       }
@@ -55,7 +54,7 @@ ImageHandle ReferenceMaskBlend(ImageHandle first, ImageHandle second, ImageHandl
         v = (mv & 1) ? f : s;
       } else {
         const uint32_t m = mv & 0xFF;
-        for (int c = 0; c < 3; ++c) v |= (Ch(f, c) * m / 255 + Ch(s, c) * (255 - m) / 255) << (8 * c);
+        for (int c = 0; c < 3; ++c) v |= (ChannelOf(f, c) * m / 255 + ChannelOf(s, c) * (255 - m) / 255) << (8 * c);
       }
       WritePixel(lock.as<DibHeader>(), x, y, v);
     }

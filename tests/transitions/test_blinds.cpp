@@ -9,7 +9,7 @@
 #include "settings/settings.h"
 #include "support/fixtures.h"
 #include "transitions/blinds.h"
-#include "transitions/failure_hooks.h"
+#include "transitions/effect_harness.h"
 #include "transitions/scale.h"
 #include "transitions/transition.h"
 
@@ -18,11 +18,7 @@ namespace {
 
 using namespace testing;  // NOLINT: fixtures and harness
 
-class Blinds : public ::testing::Test {
- protected:
-  void SetUp() override { g_settings = Settings{}; }
-  void TearDown() override { g_settings = Settings{}; }
-};
+class Blinds : public testing::EffectTest {};
 
 uint32_t Grey(uint32_t v) {
   return v * 0x010101u;
@@ -352,7 +348,7 @@ TEST_F(Blinds, EveryEffectFailsCleanly) {
   for (TransitionFunction effect : {TransitionRollerblindHorizontal, TransitionRollerblindVertical,
                                     TransitionDiagonalRasterLeft, TransitionDiagonalRasterRight,
                                     TransitionQuadExpand, TransitionQuadContract}) {
-    EXPECT_GT(ExpectFailsCleanlyAtEveryHook(effect, current.get(), next.get()), 0);
+    ExpectCleanFailuresAtEveryHook(effect, current.get(), next.get());
   }
 }
 

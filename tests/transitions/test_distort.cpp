@@ -12,22 +12,16 @@
 #include "settings/settings.h"
 #include "support/fixtures.h"
 #include "transitions/distort.h"
-#include "transitions/fx_harness.h"
+#include "transitions/effect_harness.h"
+#include "transitions/random_image.h"
 #include "transitions/transition.h"
 
 namespace segora {
 namespace {
 
-using testing::BlockLeakCheck;
-using testing::fx::EffectRun;
-using testing::fx::FailureHook;
-using testing::MakeImage24;
-using testing::PixelAt;
-using testing::SameImage;
+using namespace testing;  // NOLINT: fixtures and harness
 
-class Distortion : public testing::fx::EffectTest {};
-
-uint32_t Channel(uint32_t v, int c) { return (v >> (8 * c)) & 0xFFu; }
+class Distortion : public testing::EffectTest {};
 
 // The sampler exactly as defined, one ReadPixel per neighbour.
 uint32_t ReferenceSample(const DibHeader* h, double x, double y, uint32_t b) {
@@ -44,8 +38,8 @@ uint32_t ReferenceSample(const DibHeader* h, double x, double y, uint32_t b) {
   const double fx = xs - std::floor(xs), fy = ys - std::floor(ys);
   uint32_t out = 0;
   for (int c = 0; c < 3; ++c) {
-    const double v = ((Channel(p00, c) * (1 - fx) + Channel(p10, c) * fx) * (1 - fy) +
-                      (Channel(p01, c) * (1 - fx) + Channel(p11, c) * fx) * fy);
+    const double v = ((ChannelOf(p00, c) * (1 - fx) + ChannelOf(p10, c) * fx) * (1 - fy) +
+                      (ChannelOf(p01, c) * (1 - fx) + ChannelOf(p11, c) * fx) * fy);
     out |= static_cast<uint32_t>(static_cast<int>(v + 0.5)) << (8 * c);
   }
   return out;
@@ -77,11 +71,6 @@ ImageHandle ReferenceDistort(ImageHandle image, int32_t amount, int cx, int cy, 
     }
   }
   return out;
-}
-
-ImageHandle NoiseImage(int w, int h, unsigned seed) {
-  std::mt19937 rng(seed);
-  return MakeImage24(w, h, [&](int, int) { return rng() & 0xFFFFFFu; });
 }
 
 TEST_F(Distortion, SampleBilinearAtHandCheckedPositions) {
@@ -291,8 +280,8 @@ void ExpectDistortionFrames(TransitionFunction effect, bool burp, int32_t step) 
   ASSERT_TRUE(ImageInfo(current, &w, &h, nullptr, nullptr));
   const std::vector<int32_t> amounts = ExpectedAmounts(burp, step, g_settings.TransitionImplodeMax);
   {
-    EffectRun run(current, next, 77, 6);
-    ASSERT_EQ(run.Run(effect), 1);
+    EffectRun run(effect, current, next, 77, 6);
+    ASSERT_EQ(run.result, 1);
     ASSERT_EQ(run.count(), static_cast<int>(amounts.size()) + 1);
     EXPECT_TRUE(SameImage(run.frame(0).image, current));
     EXPECT_EQ(run.frame(0).delay, 77);
@@ -377,17 +366,14 @@ TEST_F(Distortion, SettingsOutsideTheDialogRangeAreHeldToIt) {
       g_settings.TransitionImplodeStep = c.step;
       g_settings.TransitionImplodeMax = c.gravity;
       g_settings.TransitionImplodeXPos = c.x_percent;
-      EffectRun odd(current, next);
-      ASSERT_EQ(odd.Run(effect), 1);
-      EXPECT_EQ(odd.count(), c.in_between + 1) << c.step;
+      SCOPED_TRACE(c.step);
+      EffectRun odd(effect, current, next);
+      EXPECT_EQ(odd.count(), c.in_between + 1);
       g_settings.TransitionImplodeStep = c.same_step;
       g_settings.TransitionImplodeMax = c.same_gravity;
       g_settings.TransitionImplodeXPos = c.same_x_percent;
-      EffectRun in_range(current, next);
-      ASSERT_EQ(in_range.Run(effect), 1);
-      ASSERT_EQ(in_range.count(), odd.count());
-      for (int i = 0; i < odd.count(); ++i)
-        ASSERT_TRUE(SameImage(odd.frame(i).image, in_range.frame(i).image)) << i;
+      EffectRun in_range(effect, current, next);
+      testing::ExpectSameFrames(odd, in_range);
     }
   }
   FreeBlock(current);
@@ -396,16 +382,12 @@ TEST_F(Distortion, SettingsOutsideTheDialogRangeAreHeldToIt) {
 
 TEST_F(Distortion, EveryFailureReleasesEverything) {
   g_settings.TransitionImplodeStep = 25;
-  ImageHandle current = testing::LoadPhotoSampled(4, 40);
-  ImageHandle next = testing::LoadPhotoSampled(5, 40);
+  OwnedBlock current(testing::LoadPhotoSampled(4, 40)), next(testing::LoadPhotoSampled(5, 40));
   BlockLeakCheck leaks;
   for (TransitionFunction effect : {TransitionQuantumSingularity, TransitionBurp}) {
-    testing::fx::ExpectCleanFailures(effect, current, next, FailureHook::kAllocation);
-    testing::fx::ExpectCleanFailures(effect, current, next, FailureHook::kLock);
+    testing::ExpectCleanFailuresAtEveryHook(effect, current.get(), next.get());
   }
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
-  FreeBlock(current);
-  FreeBlock(next);
 }
 
 TEST_F(Distortion, TableRowsCallTheseEffects) {

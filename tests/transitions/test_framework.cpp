@@ -6,12 +6,14 @@
 #include <cstring>
 
 #include "support/fixtures.h"
+#include "transitions/effect_harness.h"
 #include "transitions/transition.h"
 
 namespace segora {
 namespace {
 
 using testing::BlockLeakCheck;
+using testing::EffectRun;
 using testing::SameImage;
 
 TEST(TransitionTable, RowsInTheirStoredOrder) {
@@ -64,25 +66,6 @@ TEST(TransitionTable, LookupsOutsideTheTable) {
   EXPECT_EQ(FindTransition(""), -1);
 }
 
-struct NoneRun {
-  ImageHandle current;
-  FrameList list;
-  TransitionContext context{};
-
-  explicit NoneRun(ImageHandle image) : current(image) {
-    context.prepared_image = image;
-    context.next_image = image;
-    context.pause = 123;
-    context.delay = 7;
-    context.carry = 1;
-    context.frame_list = &list;
-  }
-  ~NoneRun() {
-    FreeFrameList(&list);
-    FreeBlock(current);
-  }
-};
-
 ImageHandle MakePaletteImage() {
   uint8_t palette[768];
   for (int i = 0; i < 768; ++i) palette[i] = static_cast<uint8_t>(i * 7);
@@ -98,51 +81,34 @@ TEST(TransitionNone, OneFrameIdenticalToTheCurrentImageWithThePause) {
   for (int kind = 0; kind < 2; ++kind) {
     BlockLeakCheck leaks;
     {
-      ImageHandle image = kind == 0 ? testing::LoadPhotoSampled(2, 8) : MakePaletteImage();
-      ASSERT_NE(image, 0u);
-      NoneRun run(image);
-      ImageHandle original = DuplicateImage(image);
-      ASSERT_EQ(TransitionNone(&run.context), 1);
-      ASSERT_EQ(run.list.count, 1);
+      OwnedBlock image(kind == 0 ? testing::LoadPhotoSampled(2, 8) : MakePaletteImage());
+      ASSERT_TRUE(image);
+      OwnedBlock original(DuplicateImage(image.get()));
+      EffectRun run(TransitionNone, image.get(), image.get(), 123, 7);
+      ASSERT_EQ(run.result, 1);
+      ASSERT_EQ(run.count(), 1);
       FrameRecord frame{};
       ASSERT_TRUE(ReadFrame(&frame, &run.list, 0));
-      EXPECT_NE(frame.image, image);
-      EXPECT_TRUE(SameImage(frame.image, image));
-      EXPECT_TRUE(SameImage(image, original));  // the current image is only read
+      EXPECT_NE(frame.image, image.get());
+      EXPECT_TRUE(SameImage(frame.image, image.get()));
+      EXPECT_TRUE(SameImage(image.get(), original.get()));  // the current image is only read
       EXPECT_EQ(frame.delay, 123);
       EXPECT_EQ(frame.mask, 0u);
       EXPECT_EQ(frame.transparent, -1);
-      EXPECT_EQ(BlockLockCount(image), 0);
-      FreeBlock(original);
+      EXPECT_EQ(BlockLockCount(image.get()), 0);
     }
     EXPECT_EQ(leaks.LeakedBlocks(), 0);
   }
 }
 
+// A failed run has appended no frame (fewer than the one frame of a clean run).
 TEST(TransitionNone, FailuresAppendNothingAndLeaveNothing) {
-  for (int hook = 0; hook < 2; ++hook) {
-    for (int n = 1;; ++n) {
-      BlockLeakCheck leaks;
-      int result = 0;
-      int32_t frames = 0;
-      {
-        NoneRun run(testing::MakeImage24(6, 4, [](int x, int y) { return uint32_t(x * y); }));
-        if (hook == 0) FailNthAllocation(n); else FailNthLock(n);
-        result = TransitionNone(&run.context);
-        FailNthAllocation(0);
-        FailNthLock(0);
-        frames = run.list.count;
-        EXPECT_EQ(BlockLockCount(run.current), 0);
-      }
-      EXPECT_EQ(leaks.LeakedBlocks(), 0) << hook << " " << n;
-      if (result == 1) {
-        EXPECT_EQ(frames, 1);
-        break;
-      }
-      EXPECT_EQ(result, 0);
-      EXPECT_EQ(frames, 0) << hook << " " << n;
-    }
+  BlockLeakCheck leaks;
+  {
+    OwnedBlock image(testing::MakeImage24(6, 4, [](int x, int y) { return uint32_t(x * y); }));
+    testing::ExpectCleanFailuresAtEveryHook(TransitionNone, image.get(), image.get());
   }
+  EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }
 
 TEST(TransitionRandom, KnownSequenceAndReseeding) {

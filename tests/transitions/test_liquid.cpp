@@ -6,28 +6,21 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 #include "settings/settings.h"
 #include "support/fixtures.h"
-#include "transitions/fx_harness.h"
+#include "transitions/effect_harness.h"
 #include "transitions/liquid.h"
+#include "transitions/random_image.h"
 #include "transitions/transition.h"
 
 namespace segora {
 namespace {
 
-using testing::BlockLeakCheck;
-using testing::fx::EffectRun;
-using testing::fx::FailureHook;
-using testing::MakeImage24;
-using testing::PixelAt;
-using testing::SameImage;
+using namespace testing;  // NOLINT: fixtures and harness
 
-class LiquidSubmerge : public testing::fx::EffectTest {};
-
-uint32_t Channel(uint32_t v, int c) { return (v >> (8 * c)) & 0xFFu; }
+class LiquidSubmerge : public testing::EffectTest {};
 
 // The ripple exactly as defined, one ReadPixel per neighbour.
 ImageHandle ReferenceRipple(ImageHandle source, double a, int center_x, int center_y) {
@@ -58,8 +51,8 @@ ImageHandle ReferenceRipple(ImageHandle source, double a, int center_x, int cent
       const uint32_t p01 = read(x0, y0 + 1), p11 = read(x0 + 1, y0 + 1);
       uint32_t v = 0;
       for (int c = 0; c < 4; ++c) {
-        const float top = static_cast<float>((1 - fx) * Channel(p00, c) + fx * Channel(p10, c));
-        const float bottom = static_cast<float>((1 - fx) * Channel(p01, c) + fx * Channel(p11, c));
+        const float top = static_cast<float>((1 - fx) * ChannelOf(p00, c) + fx * ChannelOf(p10, c));
+        const float bottom = static_cast<float>((1 - fx) * ChannelOf(p01, c) + fx * ChannelOf(p11, c));
         v |= static_cast<uint32_t>(static_cast<int>((1 - fy) * top + fy * bottom)) << (8 * c);
       }
       WritePixel(lock.as<DibHeader>(), j, i, v);
@@ -74,8 +67,7 @@ TEST_F(LiquidSubmerge, RippleMatchesReference) {
     int w, h;
   };
   for (const Size s : {Size{48, 36}, Size{47, 35}, Size{20, 41}}) {
-    std::mt19937 rng(static_cast<unsigned>(s.w));
-    ImageHandle image = MakeImage24(s.w, s.h, [&](int, int) { return rng() & 0xFFFFFFu; });
+    ImageHandle image = NoiseImage(s.w, s.h, static_cast<unsigned>(s.w));
     for (double amount : {0.0, 0.3, 2.8125, 2.0, 6.0, -0.5}) {
       struct Centre {
         int x, y;
@@ -164,8 +156,8 @@ TEST_F(LiquidSubmerge, FloodCoversPixelsDarkerThanTheLevel) {
 void ExpectSubmergeFrames(ImageHandle current, ImageHandle next, const std::vector<int>& flooding,
                           const std::vector<int>& surfacing) {
   const uint32_t water = static_cast<uint32_t>(g_settings.TransitionSubmergeColor);
-  EffectRun run(current, next, 40, 7);
-  ASSERT_EQ(run.Run(TransitionSubmerge), 1);
+  EffectRun run(TransitionSubmerge, current, next, 40, 7);
+  ASSERT_EQ(run.result, 1);
   ASSERT_EQ(run.count(), static_cast<int>(flooding.size() + surfacing.size()) + 1);
   EXPECT_TRUE(SameImage(run.frame(0).image, current));
   EXPECT_EQ(run.frame(0).delay, 40);
@@ -204,8 +196,8 @@ TEST_F(LiquidSubmerge, WhiteNeverFloodsAndBlackIsWaterThroughout) {
   // Pixel 0 is white, pixel 1 black, in both pictures.
   auto colours = [](int x, int) { return x == 0 ? 0xFFFFFFu : x == 1 ? 0u : 0x808080u; };
   ImageHandle current = MakeImage24(3, 1, colours), next = MakeImage24(3, 1, colours);
-  EffectRun run(current, next);
-  ASSERT_EQ(run.Run(TransitionSubmerge), 1);
+  EffectRun run(TransitionSubmerge, current, next);
+  ASSERT_EQ(run.result, 1);
   ASSERT_EQ(run.count(), 51);
   for (int i = 1; i < run.count(); ++i) {
     EXPECT_EQ(PixelAt(run.frame(i).image, 0, 0), 0xFFFFFFu) << i;
@@ -222,8 +214,8 @@ struct RippleFrame {
 
 void ExpectLiquidFrames(ImageHandle current, ImageHandle next, int32_t step,
                         const std::vector<RippleFrame>& frames) {
-  EffectRun run(current, next, 60, 5);
-  ASSERT_EQ(run.Run(TransitionLiquidMetal), 1);
+  EffectRun run(TransitionLiquidMetal, current, next, 60, 5);
+  ASSERT_EQ(run.result, 1);
   ASSERT_EQ(run.count(), static_cast<int>(frames.size()) + 1);
   EXPECT_TRUE(SameImage(run.frame(0).image, current));
   EXPECT_EQ(run.frame(0).delay, 60);
@@ -281,8 +273,8 @@ TEST_F(LiquidSubmerge, LiquidMetalAmountsAreSinglePrecision) {
   for (int k = 7; k >= 1; --k) frames.push_back({amount(16 * (k + 1)), falling_delays[7 - k]});
   ExpectLiquidFrames(current, next, 16, frames);
   {
-    EffectRun run(current, next);
-    ASSERT_EQ(run.Run(TransitionLiquidMetal), 1);
+    EffectRun run(TransitionLiquidMetal, current, next);
+    ASSERT_EQ(run.result, 1);
     ImageHandle blend = CrossFade(current, next, 16);
     ImageHandle in_double = RippleImage(blend, 16 / 128.0 * 2.04, 100, 100);
     EXPECT_FALSE(SameImage(run.frame(1).image, in_double));
@@ -299,8 +291,8 @@ TEST_F(LiquidSubmerge, LiquidMetalStepTwoPeaksAtWeight128) {
   g_settings.TransitionLiquidMetalViscosity = 200;
   ImageHandle current = testing::LoadPhotoSampled(1, 40);
   ImageHandle next = testing::LoadPhotoSampled(5, 40);
-  EffectRun run(current, next);
-  ASSERT_EQ(run.Run(TransitionLiquidMetal), 1);
+  EffectRun run(TransitionLiquidMetal, current, next);
+  ASSERT_EQ(run.result, 1);
   ASSERT_EQ(run.count(), 128);  // 127 in-between frames
   // t = 128 after 64 pushes: amount 1.0 x 2; half = 63, delay 5 + 5 * 64 * 2 / 63 = 15.
   ImageHandle blend = CrossFade(current, next, 128);
@@ -332,8 +324,8 @@ TEST_F(LiquidSubmerge, HeldDelaysOfLargeDelaysDoNotOverflow) {
       {-2000000000, INT32_MIN, INT32_MIN},  // an unsigned entry above 2^31 reads negative
   };
   for (const Case& c : cases) {
-    EffectRun run(current, next, 60, c.delay);
-    ASSERT_EQ(run.Run(TransitionLiquidMetal), 1);
+    EffectRun run(TransitionLiquidMetal, current, next, 60, c.delay);
+    ASSERT_EQ(run.result, 1);
     ASSERT_EQ(run.count(), 26);
     EXPECT_EQ(run.frame(1).delay, c.delay);
     EXPECT_EQ(run.frame(12).delay, c.at_peak) << c.delay;
@@ -364,17 +356,7 @@ TEST_F(LiquidSubmerge, SettingsOutsideTheDialogRangeAreHeldToIt) {
   };
   for (const Case& c : cases) {
     g_settings = Settings{};
-    g_settings.*c.field = c.odd;
-    EffectRun odd(current, next);
-    ASSERT_EQ(odd.Run(c.effect), 1);
-    g_settings.*c.field = c.in_range;
-    EffectRun in_range(current, next);
-    ASSERT_EQ(in_range.Run(c.effect), 1);
-    ASSERT_EQ(odd.count(), in_range.count()) << c.odd;
-    for (int i = 0; i < odd.count(); ++i) {
-      ASSERT_TRUE(SameImage(odd.frame(i).image, in_range.frame(i).image)) << c.odd << " " << i;
-      ASSERT_EQ(odd.frame(i).delay, in_range.frame(i).delay);
-    }
+    ExpectSettingActsAs(c.effect, current, next, c.field, c.odd, c.in_range);
   }
   FreeBlock(current);
   FreeBlock(next);
@@ -383,16 +365,12 @@ TEST_F(LiquidSubmerge, SettingsOutsideTheDialogRangeAreHeldToIt) {
 TEST_F(LiquidSubmerge, EveryFailureReleasesEverything) {
   g_settings.TransitionLiquidMetalStep = 25;
   g_settings.TransitionSubmergeStep = 25;
-  ImageHandle current = testing::LoadPhotoSampled(3, 40);
-  ImageHandle next = testing::LoadPhotoSampled(0, 40);
+  OwnedBlock current(testing::LoadPhotoSampled(3, 40)), next(testing::LoadPhotoSampled(0, 40));
   BlockLeakCheck leaks;
   for (TransitionFunction effect : {TransitionLiquidMetal, TransitionSubmerge}) {
-    testing::fx::ExpectCleanFailures(effect, current, next, FailureHook::kAllocation);
-    testing::fx::ExpectCleanFailures(effect, current, next, FailureHook::kLock);
+    testing::ExpectCleanFailuresAtEveryHook(effect, current.get(), next.get());
   }
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
-  FreeBlock(current);
-  FreeBlock(next);
 }
 
 TEST_F(LiquidSubmerge, TableRowsCallTheseEffects) {

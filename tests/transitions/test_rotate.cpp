@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "support/fixtures.h"
-#include "transitions/failure_hooks.h"
+#include "transitions/effect_harness.h"
 #include "transitions/rotate.h"
 #include "transitions/rotate_reference.h"
 
@@ -215,7 +215,7 @@ TEST(ShearRotate, FailuresReleaseEverythingAndAFailedCropKeepsTheCanvas) {
   OwnedBlock clean(ShearRotateImage(source.get(), 15.0f, 0, 0));
   const Size clean_size = SizeOf(clean.get());
   int absorbed = 0;
-  for (auto kind : {Hook::kAllocation, Hook::kLock}) {
+  for (auto kind : {FailureHook::kAllocation, FailureHook::kLock}) {
     for (int n = 1;; ++n) {
       ImageHandle turned = 0;
       const HookRun run = RunWithFailure(kind, n, [&] {
@@ -337,7 +337,7 @@ TEST(RotateImage, ExtrapolatedBorderValuesAreClampedNotWrapped) {
 TEST(RotateImage, FailuresReleaseEverything) {
   testing::BlockLeakCheck leaks;
   OwnedBlock source(Busy24(7, 5));
-  for (auto kind : {Hook::kAllocation, Hook::kLock}) {
+  for (auto kind : {FailureHook::kAllocation, FailureHook::kLock}) {
     for (int n = 1;; ++n) {
       ImageHandle turned = 0;
       const HookRun run = RunWithFailure(kind, n, [&] {

@@ -13,17 +13,9 @@
 namespace segora {
 namespace {
 
-using testing::EffectRun;
-using testing::Frame;
-using testing::LoadPhotoSampled;
-using testing::PixelAt;
-using testing::SameImage;
+using namespace testing;  // NOLINT: fixtures and harness
 
-class SoftIrisTest : public ::testing::Test {
- protected:
-  void SetUp() override { g_settings = Settings{}; }
-  void TearDown() override { g_settings = Settings{}; }
-};
+class SoftIrisTest : public testing::EffectTest {};
 
 // Percentages the effect draws its in-between frames at, for a step.
 std::vector<int> EllipsePercents(int step) {
@@ -203,16 +195,8 @@ TEST_F(SoftIrisTest, StepsBelowTheDialogRangeActAsItsMinimum) {
                         {TransitionSilentMovie, &Settings::TransitionSilentMovieStep}};
   for (const Case& c : cases) {
     g_settings = Settings{};
-    g_settings.*c.field = 2;
-    EffectRun expected(c.effect, current.get(), next.get());
-    for (int32_t bad : {1, 0, -7}) {
-      g_settings.*c.field = bad;
-      EffectRun actual(c.effect, current.get(), next.get());
-      ASSERT_EQ(actual.result, 1);
-      const auto e = expected.Frames(), a = actual.Frames();
-      ASSERT_EQ(a.size(), e.size()) << "step " << bad;
-      for (size_t i = 0; i < a.size(); ++i) EXPECT_TRUE(SameImage(a[i].image, e[i].image));
-    }
+    for (int32_t bad : {1, 0, -7})
+      ExpectSettingActsAs(c.effect, current.get(), next.get(), c.field, bad, 2);
   }
 }
 
@@ -226,8 +210,7 @@ TEST_F(SoftIrisTest, FailsCleanlyAtEveryAllocationAndLock) {
   testing::BlockLeakCheck leaks;
   for (TransitionFunction effect :
        {TransitionSoftIrisEllipse, TransitionSoftIrisDiamond, TransitionSilentMovie}) {
-    EXPECT_GT(testing::ExpectCleanFailures(effect, current.get(), next.get(), false), 10);
-    EXPECT_GT(testing::ExpectCleanFailures(effect, current.get(), next.get(), true), 10);
+    testing::ExpectCleanFailuresAtEveryHook(effect, current.get(), next.get(), 10);
   }
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }

@@ -5,34 +5,22 @@
 
 #include <cmath>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 #include "settings/settings.h"
 #include "support/fixtures.h"
-#include "transitions/fx_harness.h"
+#include "transitions/effect_harness.h"
 #include "transitions/effect_support.h"
+#include "transitions/random_image.h"
 #include "transitions/solarize.h"
 #include "transitions/transition.h"
 
 namespace segora {
 namespace {
 
-using testing::BlockLeakCheck;
-using testing::fx::EffectRun;
-using testing::fx::FailureHook;
-using testing::MakeImage24;
-using testing::PixelAt;
-using testing::SameImage;
+using namespace testing;  // NOLINT: fixtures and harness
 
-class SolarizeHurricane : public testing::fx::EffectTest {};
-
-uint32_t Channel(uint32_t v, int c) { return (v >> (8 * c)) & 0xFFu; }
-
-ImageHandle NoiseImage(int w, int h, unsigned seed) {
-  std::mt19937 rng(seed);
-  return MakeImage24(w, h, [&](int, int) { return rng() & 0xFFFFFFu; });
-}
+class SolarizeHurricane : public testing::EffectTest {};
 
 // The motion blur exactly as defined: its own kernel and offsets, one ReadPixel per tap.
 ImageHandle ReferenceMotionBlur(ImageHandle image, int radius, int sigma, int angle, uint32_t bg) {
@@ -73,7 +61,7 @@ ImageHandle ReferenceMotionBlur(ImageHandle image, int radius, int sigma, int an
         const int oy = static_cast<int>(k * Y / std::sqrt(static_cast<double>(X * X + Y * Y)));
         uint32_t v = ReadPixel(h, x + ox, y - oy);
         if (v == kNoPixel) v = bg;
-        for (int c = 0; c < 3; ++c) sum[c] += w[k] * Channel(v, c);
+        for (int c = 0; c < 3; ++c) sum[c] += w[k] * ChannelOf(v, c);
       }
       uint32_t v = 0;
       for (int c = 0; c < 3; ++c) v |= static_cast<uint32_t>(static_cast<int>(sum[c])) << (8 * c);
@@ -96,8 +84,8 @@ TEST_F(SolarizeHurricane, SolarizeInvertsEveryByteBelowTheThreshold) {
     for (int x = 0; x < 256; ++x) {
       const uint32_t in = PixelAt(image, x, 0), got = PixelAt(out, x, 0);
       for (int c = 0; c < 3; ++c) {
-        const int b = static_cast<int>(Channel(in, c));
-        ASSERT_EQ(static_cast<int>(Channel(got, c)), b < threshold ? 255 - b : b)
+        const int b = static_cast<int>(ChannelOf(in, c));
+        ASSERT_EQ(static_cast<int>(ChannelOf(got, c)), b < threshold ? 255 - b : b)
             << "threshold " << threshold << " byte " << b;
       }
     }
@@ -254,8 +242,8 @@ void ExpectFilteredFrames(TransitionFunction effect, int32_t step,
   ImageHandle next = testing::LoadPhotoSampled(1, 20);
   ASSERT_NE(current, 0u);
   {
-    EffectRun run(current, next, 90, 4);
-    ASSERT_EQ(run.Run(effect), 1);
+    EffectRun run(effect, current, next, 90, 4);
+    ASSERT_EQ(run.result, 1);
     ASSERT_EQ(run.count(), static_cast<int>(strengths.size()) + 1);
     EXPECT_TRUE(SameImage(run.frame(0).image, current));
     EXPECT_EQ(run.frame(0).delay, 90);
@@ -317,8 +305,8 @@ TEST_F(SolarizeHurricane, SolarizeAtFullIntensityInvertsEverythingAtWeight128) {
   g_settings.TransitionSolarizeIntensity = 100;
   ImageHandle current = testing::LoadPhotoSampled(2, 20);
   ImageHandle next = testing::LoadPhotoSampled(3, 20);
-  EffectRun run(current, next);
-  ASSERT_EQ(run.Run(TransitionSolarize), 1);
+  EffectRun run(TransitionSolarize, current, next);
+  ASSERT_EQ(run.result, 1);
   ASSERT_EQ(run.count(), 8);  // weights 32 .. 224
   ImageHandle blend = CrossFade(current, next, 128);
   const ImageHandle frame = run.frame(4).image;
@@ -372,15 +360,7 @@ TEST_F(SolarizeHurricane, SettingsOutsideTheDialogRangeAreHeldToIt) {
     g_settings = Settings{};
     if (c.effect == TransitionHurricane && c.field != &Settings::TransitionMotionBlurStep)
       g_settings.TransitionMotionBlurStep = 20;
-    g_settings.*c.field = c.odd;
-    EffectRun odd(current, next);
-    ASSERT_EQ(odd.Run(c.effect), 1);
-    g_settings.*c.field = c.in_range;
-    EffectRun in_range(current, next);
-    ASSERT_EQ(in_range.Run(c.effect), 1);
-    ASSERT_EQ(odd.count(), in_range.count()) << c.odd;
-    for (int i = 0; i < odd.count(); ++i)
-      ASSERT_TRUE(SameImage(odd.frame(i).image, in_range.frame(i).image)) << c.odd << " " << i;
+    ExpectSettingActsAs(c.effect, current, next, c.field, c.odd, c.in_range);
   }
   FreeBlock(current);
   FreeBlock(next);
@@ -390,16 +370,12 @@ TEST_F(SolarizeHurricane, EveryFailureReleasesEverything) {
   g_settings.TransitionSolarizeStep = 32;
   g_settings.TransitionMotionBlurStep = 20;
   g_settings.TransitionMotionBlurRadius = 5;
-  ImageHandle current = testing::LoadPhotoSampled(0, 40);
-  ImageHandle next = testing::LoadPhotoSampled(3, 40);
+  OwnedBlock current(testing::LoadPhotoSampled(0, 40)), next(testing::LoadPhotoSampled(3, 40));
   BlockLeakCheck leaks;
   for (TransitionFunction effect : {TransitionSolarize, TransitionHurricane}) {
-    testing::fx::ExpectCleanFailures(effect, current, next, FailureHook::kAllocation);
-    testing::fx::ExpectCleanFailures(effect, current, next, FailureHook::kLock);
+    testing::ExpectCleanFailuresAtEveryHook(effect, current.get(), next.get());
   }
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
-  FreeBlock(current);
-  FreeBlock(next);
 }
 
 TEST_F(SolarizeHurricane, TableRowsCallTheseEffects) {

@@ -15,17 +15,9 @@
 namespace segora {
 namespace {
 
-using testing::EffectRun;
-using testing::Frame;
-using testing::LoadPhotoSampled;
-using testing::PixelAt;
-using testing::SameImage;
+using namespace testing;  // NOLINT: fixtures and harness
 
-class SpikesSlideTest : public ::testing::Test {
- protected:
-  void SetUp() override { g_settings = Settings{}; }
-  void TearDown() override { g_settings = Settings{}; }
-};
+class SpikesSlideTest : public testing::EffectTest {};
 
 struct Variant {
   TransitionFunction effect;
@@ -263,16 +255,8 @@ TEST_F(SpikesSlideTest, SettingsBelowTheDialogRangeActAsItsMinimum) {
                         {TransitionSoftSlideVertical, &Settings::TransitionSoftSlideStep, 2}};
   for (const Case& c : cases) {
     g_settings = Settings{};
-    g_settings.*c.field = c.minimum;
-    EffectRun expected(c.effect, current.get(), next.get());
-    for (int32_t bad : {0, -3}) {
-      g_settings.*c.field = bad;
-      EffectRun actual(c.effect, current.get(), next.get());
-      ASSERT_EQ(actual.result, 1);
-      const auto e = expected.Frames(), a = actual.Frames();
-      ASSERT_EQ(a.size(), e.size());
-      for (size_t i = 0; i < a.size(); ++i) EXPECT_TRUE(SameImage(a[i].image, e[i].image));
-    }
+    for (int32_t bad : {0, -3})
+      ExpectSettingActsAs(c.effect, current.get(), next.get(), c.field, bad, c.minimum);
   }
 }
 
@@ -285,8 +269,7 @@ TEST_F(SpikesSlideTest, FailsCleanlyAtEveryAllocationAndLock) {
   g_settings.TransitionSoftSlideStep = 30;
   testing::BlockLeakCheck leaks;
   for (const Variant& v : kVariants) {
-    EXPECT_GT(testing::ExpectCleanFailures(v.effect, current.get(), next.get(), false), 5);
-    EXPECT_GT(testing::ExpectCleanFailures(v.effect, current.get(), next.get(), true), 5);
+    testing::ExpectCleanFailuresAtEveryHook(v.effect, current.get(), next.get(), 5);
   }
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }

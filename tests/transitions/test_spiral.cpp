@@ -6,7 +6,7 @@
 
 #include "settings/settings.h"
 #include "support/fixtures.h"
-#include "transitions/failure_hooks.h"
+#include "transitions/effect_harness.h"
 #include "transitions/rotate_reference.h"
 #include "transitions/scale.h"
 #include "transitions/transition.h"
@@ -18,16 +18,15 @@ using namespace testing;  // NOLINT: fixtures and references
 
 constexpr int kStepIndex15 = 10, kStepIndex24 = 12, kStepIndex60 = 16, kStepIndex1 = 0;
 
-class Spiral : public ::testing::Test {
+class Spiral : public EffectTest {
  protected:
   void SetUp() override {
-    g_settings = Settings{};
+    EffectTest::SetUp();
     current_.reset(LoadPhotoSampled(0, 10));  // 64 x 48
     next_.reset(LoadPhotoSampled(3, 10));
     ASSERT_TRUE(current_);
     ASSERT_TRUE(next_);
   }
-  void TearDown() override { g_settings = Settings{}; }
   OwnedBlock current_, next_;
 };
 
@@ -181,12 +180,8 @@ TEST_F(Spiral, FailuresReleaseEverythingAndKeepOnlyAppendedFrames) {
     SCOPED_TRACE(shear);
     g_settings.TransitionSpiralShear = shear;
     // The shear engine keeps its uncropped canvas when only the crop fails.
-    EXPECT_GT(
-        ExpectFailsCleanlyAtEveryHook(TransitionSpiralIn, current.get(), next.get(), shear == 1),
-        0);
-    EXPECT_GT(
-        ExpectFailsCleanlyAtEveryHook(TransitionSpiralOut, current.get(), next.get(), shear == 1),
-        0);
+    for (TransitionFunction effect : {TransitionSpiralIn, TransitionSpiralOut})
+      ExpectCleanFailuresAtEveryHook(effect, current.get(), next.get(), 0, shear == 1);
   }
 }
 

@@ -9,7 +9,7 @@
 
 #include "settings/settings.h"
 #include "support/fixtures.h"
-#include "transitions/failure_hooks.h"
+#include "transitions/effect_harness.h"
 #include "transitions/raster.h"
 #include "transitions/scale.h"
 #include "transitions/transition.h"
@@ -20,15 +20,7 @@ namespace {
 
 using namespace testing;  // NOLINT: fixtures and harness
 
-class TvPaintball : public ::testing::Test {
- protected:
-  void SetUp() override { g_settings = Settings{}; }
-  void TearDown() override { g_settings = Settings{}; }
-};
-
-uint32_t Channel(uint32_t v, int c) {
-  return (v >> (8 * c)) & 0xFFu;
-}
+class TvPaintball : public testing::EffectTest {};
 
 // ---- Unplugged TV ---------------------------------------------------------------------------
 
@@ -67,7 +59,7 @@ ImageHandle ReferenceTvOffFrame(ImageHandle next, ImageHandle current, int v, in
       if (u == kNoPixel) continue;
       uint32_t out = 0;
       for (int c = 0; c < 3; ++c)
-        out |= (Channel(u, c) * (255 - k) / 255 + 255 * k / 255) << (8 * c);
+        out |= (ChannelOf(u, c) * (255 - k) / 255 + 255 * k / 255) << (8 * c);
       WritePixel(f, x0 + x, y0 + y, out);
     }
   }
@@ -161,10 +153,10 @@ TEST_F(TvPaintball, AfterglowDotIsWhiteAtTheCentreAndFadesOut) {
   ASSERT_TRUE(half);
   // The dot's centre pixel (16, 16) lies at ((48 - 32) / 2 + 16, (40 - 32) / 2 + 16).
   const uint32_t centre = PixelAt(full.get(), 24, 20);
-  EXPECT_EQ(Channel(centre, 0), Channel(centre, 1));
-  EXPECT_EQ(Channel(centre, 0), Channel(centre, 2));
-  EXPECT_GT(Channel(centre, 0), Channel(PixelAt(half.get(), 24, 20), 0));
-  EXPECT_GT(Channel(centre, 0), Channel(PixelAt(full.get(), 26, 20), 0));
+  EXPECT_EQ(ChannelOf(centre, 0), ChannelOf(centre, 1));
+  EXPECT_EQ(ChannelOf(centre, 0), ChannelOf(centre, 2));
+  EXPECT_GT(ChannelOf(centre, 0), ChannelOf(PixelAt(half.get(), 24, 20), 0));
+  EXPECT_GT(ChannelOf(centre, 0), ChannelOf(PixelAt(full.get(), 26, 20), 0));
   EXPECT_EQ(PixelAt(full.get(), 0, 0), 0u);
   EXPECT_EQ(PixelAt(full.get(), 24, 5), 0u);
   OwnedBlock want(ReferenceTvOffFrame(black.get(), black.get(), 1, 1, 100));
@@ -386,12 +378,12 @@ ImageHandle ReferenceZoomBlur(ImageHandle image, int z, int n) {
         }
         if (x < 0 || x >= W || y < 0 || y >= H) break;
         const uint32_t p = ReadPixel(s, x, y);
-        for (int c = 0; c < 3; ++c) sum[c] += Channel(p, c);
+        for (int c = 0; c < 3; ++c) sum[c] += ChannelOf(p, c);
         ++taken;
       }
       uint32_t v = 0;
       for (int c = 0; c < 3; ++c)
-        v |= (taken ? sum[c] / taken : Channel(ReadPixel(s, j, i), c)) << (8 * c);
+        v |= (taken ? sum[c] / taken : ChannelOf(ReadPixel(s, j, i), c)) << (8 * c);
       WritePixel(ol.as<DibHeader>(), j, i, v);
     }
   }
@@ -453,10 +445,10 @@ TEST_F(TvPaintball, FrameworkFadesThroughTheFixedZoomSequence) {
 TEST_F(TvPaintball, EveryEffectFailsCleanly) {
   OwnedBlock current(LoadPhotoSampled(1, 20)), next(LoadPhotoSampled(4, 20));  // 32 x 24
   g_settings.TransitionUnpluggedTVStep = 34;
-  EXPECT_GT(ExpectFailsCleanlyAtEveryHook(TransitionUnpluggedTv, current.get(), next.get()), 0);
+  ExpectCleanFailuresAtEveryHook(TransitionUnpluggedTv, current.get(), next.get());
   g_settings.TransitionPaintballSize = 12;
-  EXPECT_GT(ExpectFailsCleanlyAtEveryHook(TransitionPaintball, current.get(), next.get()), 0);
-  EXPECT_GT(ExpectFailsCleanlyAtEveryHook(TransitionFramework, current.get(), next.get()), 0);
+  ExpectCleanFailuresAtEveryHook(TransitionPaintball, current.get(), next.get());
+  ExpectCleanFailuresAtEveryHook(TransitionFramework, current.get(), next.get());
 }
 
 }  // namespace
