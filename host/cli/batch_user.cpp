@@ -103,13 +103,13 @@ int AddPicture(BatchRun& run, WindowId dialog, const std::string& path) {
   return 0;
 }
 
-// Entry spec.position selected and double-clicked; the override dialog it opens is played by
+// Entry wanted.position selected and double-clicked; the override dialog it opens is played by
 // PlayOverrideDialog. 1 when that dialog ended with OK and the entry took its values.
-int OverrideEntry(BatchRun& run, WindowId dialog, const OverrideSpec& spec) {
+int OverrideEntry(BatchRun& run, WindowId dialog, const OverrideSpec& wanted) {
   const size_t shown = run.view.messages.size();
-  run.pending_override = &spec;
+  run.pending_override = &wanted;
   run.override_confirmed = false;
-  HeadlessClickListEntry(&run.view, dialog, kMainImageList, spec.position);
+  HeadlessClickListEntry(&run.view, dialog, kMainImageList, wanted.position);
   HeadlessSendCommand(&run.view, dialog, kMainImageList, kNotifyDoubleClick);
   run.pending_override = nullptr;
   return run.override_confirmed && run.view.messages.size() == shown ? 1 : 0;
@@ -151,8 +151,8 @@ int UseMainDialog(BatchRun& run, WindowId dialog) {
       return UsageFailure(run, error);
     }
   }
-  for (const OverrideSpec& spec : o.overrides)
-    if (!OverrideEntry(run, dialog, spec)) return kExitFailed;
+  for (const OverrideSpec& wanted : o.overrides)
+    if (!OverrideEntry(run, dialog, wanted)) return kExitFailed;
   HeadlessClick(&run.view, dialog, o.test ? kMainTest : kMainBuild);
   return BuildOutcome(run);
 }
@@ -169,14 +169,14 @@ void PlayMainDialog(BatchRun& run, WindowId dialog) {
 }
 
 void PlayOverrideDialog(BatchRun& run, WindowId dialog) {
-  const OverrideSpec* spec = run.pending_override;
-  if (spec == nullptr) {
+  const OverrideSpec* wanted = run.pending_override;
+  if (wanted == nullptr) {
     HeadlessClick(&run.view, dialog, kButtonCancel);
     return;
   }
-  HeadlessTypeText(&run.view, dialog, kOverrideDelayEdit, std::to_string(spec->delay).c_str());
-  HeadlessTypeText(&run.view, dialog, kOverridePauseEdit, std::to_string(spec->pause).c_str());
-  HeadlessChooseComboEntry(&run.view, dialog, kOverrideTransition, spec->transition);
+  HeadlessTypeText(&run.view, dialog, kOverrideDelayEdit, std::to_string(wanted->delay).c_str());
+  HeadlessTypeText(&run.view, dialog, kOverridePauseEdit, std::to_string(wanted->pause).c_str());
+  HeadlessChooseComboEntry(&run.view, dialog, kOverrideTransition, wanted->transition);
   HeadlessClick(&run.view, dialog, kButtonOk);
   const HeadlessWindow* w = HeadlessFindWindow(&run.view, dialog);
   run.override_confirmed = w != nullptr && w->ended && w->result == 1;

@@ -123,7 +123,7 @@ int ParseCount(const std::string& text, uint32_t* value, std::string* error) {
   return 1;
 }
 
-int ParseOverride(const std::string& text, OverrideSpec* spec, std::string* error) {
+int ParseOverride(const std::string& text, OverrideSpec* wanted, std::string* error) {
   const std::string usage =
       "bad override \"" + text + "\": expected POSITION:TRANSITION:PAUSE:DELAY";
   const size_t first = text.find(':');
@@ -139,11 +139,11 @@ int ParseOverride(const std::string& text, OverrideSpec* spec, std::string* erro
   uint32_t pos = 0;
   std::string why;
   if (!ParseCount(position, &pos, &why)) return Fail(error, usage + " (position: " + why + ")");
-  if (!ParseTransition(transition, &spec->transition, &why))
+  if (!ParseTransition(transition, &wanted->transition, &why))
     return Fail(error, usage + " (" + why + ")");
-  if (!ParseCount(pause, &spec->pause, &why)) return Fail(error, usage + " (pause: " + why + ")");
-  if (!ParseCount(delay, &spec->delay, &why)) return Fail(error, usage + " (delay: " + why + ")");
-  spec->position = static_cast<int32_t>(pos);
+  if (!ParseCount(pause, &wanted->pause, &why)) return Fail(error, usage + " (pause: " + why + ")");
+  if (!ParseCount(delay, &wanted->delay, &why)) return Fail(error, usage + " (delay: " + why + ")");
+  wanted->position = static_cast<int32_t>(pos);
   return 1;
 }
 

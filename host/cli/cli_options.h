@@ -53,7 +53,7 @@ struct BuildOptions {
 
 // POS:TRANSITION:PAUSE:DELAY; the transition is everything between the first colon and the
 // last two, so a name may hold any character.
-[[nodiscard]] int ParseOverride(const std::string& text, OverrideSpec* spec, std::string* error);
+[[nodiscard]] int ParseOverride(const std::string& text, OverrideSpec* wanted, std::string* error);
 
 // KEY=VALUE with KEY a row of the settings table (exact case) that the configuration file
 // reads (not write-only), and VALUE a decimal number valid for the row: 0 or 1 for yes/no rows,

@@ -81,9 +81,9 @@ int ToBuildOptions(const BuildTexts& t, BuildOptions* options, std::string* erro
     options->has_delay = true;
   }
   for (const std::string& text : t.overrides) {
-    OverrideSpec spec{};
-    if (!ParseOverride(text, &spec, error)) return 0;
-    options->overrides.push_back(spec);
+    OverrideSpec wanted{};
+    if (!ParseOverride(text, &wanted, error)) return 0;
+    options->overrides.push_back(wanted);
   }
   if (!ParseAssignments(t.settings, &options->settings, error)) return 0;
   options->ini = t.ini;

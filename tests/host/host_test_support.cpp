@@ -239,36 +239,36 @@ void Put32(Bytes* out, uint32_t v) {
 
 }  // namespace
 
-Bytes MakeBmp(const BmpSpec& spec) {
-  const int rows = spec.height < 0 ? -spec.height : spec.height;
-  const uint32_t stride = ImageStride(spec.width, spec.bits);
+Bytes MakeBmp(const BmpSpec& wanted) {
+  const int rows = wanted.height < 0 ? -wanted.height : wanted.height;
+  const uint32_t stride = ImageStride(wanted.width, wanted.bits);
   const int entries =
-      spec.bits <= 8 ? (spec.colours_used != 0 ? spec.colours_used : 1 << spec.bits) : 0;
-  const int entry_size = spec.header_size == 12 ? 3 : 4;
-  const uint32_t masks = spec.compression == 3 ? 12 : 0;
-  const uint32_t offset = 14 + spec.header_size + masks + entries * entry_size;
+      wanted.bits <= 8 ? (wanted.colours_used != 0 ? wanted.colours_used : 1 << wanted.bits) : 0;
+  const int entry_size = wanted.header_size == 12 ? 3 : 4;
+  const uint32_t masks = wanted.compression == 3 ? 12 : 0;
+  const uint32_t offset = 14 + wanted.header_size + masks + entries * entry_size;
   Bytes out;
   out.push_back('B');
   out.push_back('M');
   Put32(&out, offset + stride * rows);
   Put32(&out, 0);
   Put32(&out, offset);
-  Put32(&out, static_cast<uint32_t>(spec.header_size));
-  if (spec.header_size == 12) {
-    Put16(&out, static_cast<uint32_t>(spec.width));
-    Put16(&out, static_cast<uint32_t>(spec.height));
+  Put32(&out, static_cast<uint32_t>(wanted.header_size));
+  if (wanted.header_size == 12) {
+    Put16(&out, static_cast<uint32_t>(wanted.width));
+    Put16(&out, static_cast<uint32_t>(wanted.height));
     Put16(&out, 1);
-    Put16(&out, static_cast<uint32_t>(spec.bits));
+    Put16(&out, static_cast<uint32_t>(wanted.bits));
   } else {
-    Put32(&out, static_cast<uint32_t>(spec.width));
-    Put32(&out, static_cast<uint32_t>(spec.height));
+    Put32(&out, static_cast<uint32_t>(wanted.width));
+    Put32(&out, static_cast<uint32_t>(wanted.height));
     Put16(&out, 1);
-    Put16(&out, static_cast<uint32_t>(spec.bits));
-    Put32(&out, spec.compression);
+    Put16(&out, static_cast<uint32_t>(wanted.bits));
+    Put32(&out, wanted.compression);
     Put32(&out, stride * rows);
     Put32(&out, 2835);
     Put32(&out, 2835);
-    Put32(&out, static_cast<uint32_t>(spec.colours_used));
+    Put32(&out, static_cast<uint32_t>(wanted.colours_used));
     Put32(&out, 0);
     if (masks != 0) {
       Put32(&out, 0x00FF0000);
@@ -278,17 +278,17 @@ Bytes MakeBmp(const BmpSpec& spec) {
   }
   for (int i = 0; i < entries; ++i) {
     const size_t p = 3 * static_cast<size_t>(i);
-    out.push_back(p + 2 < spec.palette.size() ? spec.palette[p + 2] : 0);
-    out.push_back(p + 1 < spec.palette.size() ? spec.palette[p + 1] : 0);
-    out.push_back(p < spec.palette.size() ? spec.palette[p] : 0);
+    out.push_back(p + 2 < wanted.palette.size() ? wanted.palette[p + 2] : 0);
+    out.push_back(p + 1 < wanted.palette.size() ? wanted.palette[p + 1] : 0);
+    out.push_back(p < wanted.palette.size() ? wanted.palette[p] : 0);
     if (entry_size == 4) out.push_back(0);
   }
   for (int r = 0; r < rows; ++r) {
-    const int y = spec.height < 0 ? r : rows - 1 - r;  // image line stored as this row
+    const int y = wanted.height < 0 ? r : rows - 1 - r;  // image line stored as this row
     Bytes row(stride, 0);
-    for (int x = 0; x < spec.width; ++x) {
-      const uint32_t v = spec.pixels[static_cast<size_t>(y) * spec.width + x];
-      switch (spec.bits) {
+    for (int x = 0; x < wanted.width; ++x) {
+      const uint32_t v = wanted.pixels[static_cast<size_t>(y) * wanted.width + x];
+      switch (wanted.bits) {
         case 1:
           row[x / 8] |= static_cast<uint8_t>((v & 1) << (7 - x % 8));
           break;
@@ -299,7 +299,7 @@ Bytes MakeBmp(const BmpSpec& spec) {
           row[x] = static_cast<uint8_t>(v);
           break;
         default: {
-          const int bytes = spec.bits / 8;
+          const int bytes = wanted.bits / 8;
           row[bytes * x + 0] = static_cast<uint8_t>(v >> 16);
           row[bytes * x + 1] = static_cast<uint8_t>(v >> 8);
           row[bytes * x + 2] = static_cast<uint8_t>(v);

@@ -53,7 +53,7 @@ struct BmpSpec {
   // One value per pixel, top row first: an index, or 0x00BBGGRR for 24 and 32 bits.
   std::vector<uint32_t> pixels;
 };
-Bytes MakeBmp(const BmpSpec& spec);
+Bytes MakeBmp(const BmpSpec& wanted);
 
 // ---- Reading animations back ----------------------------------------------------------------
 

@@ -244,15 +244,15 @@ std::vector<GoodCase> GifCases() {
 
 testing::BmpSpec Bmp(int width, int height, int bits, int header_size = 40, int colours_used = 0,
                      uint32_t compression = 0, std::vector<uint8_t> palette = {}) {
-  testing::BmpSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.bits = bits;
-  spec.header_size = header_size;
-  spec.colours_used = colours_used;
-  spec.compression = compression;
-  spec.palette = std::move(palette);
-  return spec;
+  testing::BmpSpec wanted;
+  wanted.width = width;
+  wanted.height = height;
+  wanted.bits = bits;
+  wanted.header_size = header_size;
+  wanted.colours_used = colours_used;
+  wanted.compression = compression;
+  wanted.palette = std::move(palette);
+  return wanted;
 }
 
 std::vector<GoodCase> BmpCases() {
@@ -260,12 +260,12 @@ std::vector<GoodCase> BmpCases() {
   const auto colour = [](int x, int y) { return ColourAt(x, y); };
   const auto index7 = [](int x, int y) { return static_cast<uint32_t>((x + 2 * y) % 7); };
   const auto index2 = [](int x, int y) { return static_cast<uint32_t>((x * y + x) & 1); };
-  const auto add = [&](const std::string& name, testing::BmpSpec spec, int bits,
+  const auto add = [&](const std::string& name, testing::BmpSpec wanted, int bits,
                        const std::function<uint32_t(int, int)>& at, std::vector<uint8_t> palette) {
-    const int h = spec.height < 0 ? -spec.height : spec.height;
-    spec.pixels = Pixels(spec.width, h, at);
+    const int h = wanted.height < 0 ? -wanted.height : wanted.height;
+    wanted.pixels = Pixels(wanted.width, h, at);
     cases.push_back(
-        {name, testing::MakeBmp(spec), spec.width, h, bits, Pixels(spec.width, h, at), palette});
+        {name, testing::MakeBmp(wanted), wanted.width, h, bits, Pixels(wanted.width, h, at), palette});
   };
   add("bmp 24 bottom-up", Bmp(5, 3, 24), 24, colour, {});
   add("bmp 24 top-down", Bmp(5, -3, 24), 24, colour, {});
@@ -393,10 +393,10 @@ Bytes JpegClaiming(uint32_t width, uint32_t height) {
 }
 
 Bytes BmpWith(const std::function<void(testing::BmpSpec*)>& change, size_t cut = 0) {
-  testing::BmpSpec spec = Bmp(5, 3, 24);
-  spec.pixels.assign(15, 0x123456);
-  change(&spec);
-  Bytes bmp = testing::MakeBmp(spec);
+  testing::BmpSpec wanted = Bmp(5, 3, 24);
+  wanted.pixels.assign(15, 0x123456);
+  change(&wanted);
+  Bytes bmp = testing::MakeBmp(wanted);
   if (cut != 0) bmp.resize(bmp.size() - cut);
   return bmp;
 }
