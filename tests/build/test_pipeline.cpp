@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "build/pipeline.h"
 #include "build/records.h"
 #include "settings/settings.h"
+#include "build/build_dialog.h"
 #include "support/fixtures.h"
 #include "transitions/transition.h"
 #include "ui/headless/headless_view.h"
@@ -97,61 +97,21 @@ class PipelineTest : public ::testing::Test {
   void SetUp() override {
     g_settings = Settings{};
     g_host = &host_;
-    scoped_.emplace(HeadlessViewOf(&view_));
-    dialog_ = HeadlessCreateWindow(&view_, 0, nullptr);
-    ASSERT_TRUE(HeadlessAddControl(&view_, dialog_, kMainImageList, ControlKind::kListBox));
-    ASSERT_TRUE(HeadlessAddControl(&view_, dialog_, kMainDefaultTransition, ControlKind::kComboBox));
-    ASSERT_TRUE(HeadlessAddControl(&view_, dialog_, kMainPauseEdit, ControlKind::kEdit));
-    ASSERT_TRUE(HeadlessAddControl(&view_, dialog_, kMainDelayEdit, ControlKind::kEdit));
-    for (int i = 0; i < kTransitionCount; ++i)
-      ComboAdd(dialog_, kMainDefaultTransition, kTransitionTable[i].name);
-    ComboSelect(dialog_, kMainDefaultTransition, kTransitionNone);
-    SetControlText(dialog_, kMainPauseEdit, "100");
-    SetControlText(dialog_, kMainDelayEdit, "5");
-    context_.capabilities = kCapSupercompress | kCapTrueColour;
-    context_.interface_version = 0x1000;
-    context_.callback = RecordRequest;
+    build_.Open(RecordRequest);
   }
 
   void TearDown() override {
-    RemoveEntries();
-    HeadlessDestroyWindow(&view_, dialog_);
-    scoped_.reset();
+    build_.Close();
     g_settings = Settings{};
     EXPECT_EQ(leaks_.LeakedBlocks(), 0);
   }
 
-  // Empties the list as the main dialog does when it closes.
-  void RemoveEntries() {
-    while (ListCount(dialog_, kMainImageList) > 0) {
-      uint32_t block = 0;
-      (void)ListGetItemData(dialog_, kMainImageList, 0, &block);
-      ReleaseListItem(dialog_, kMainImageList, 0);
-      FreeBlock(block);
-      ListDelete(dialog_, kMainImageList, 0);
-    }
-  }
-
-  // Appends a user entry holding image (taken over) with the None effect.
   void AddEntry(ImageHandle image, int32_t pause = 100, int32_t delay = 5,
                 int32_t transition = kTransitionNone) {
-    ASSERT_NE(image, 0u);
-    ListItem item;
-    std::memset(&item, 0, sizeof item);
-    item.added_image = image;
-    std::strcpy(item.name, "entry");
-    item.transition = transition;
-    item.pause = pause;
-    item.delay = delay;
-    BlockHandle block = AllocBlock(kBlockMovable | kBlockZeroInit, sizeof item);
-    {
-      BlockLock lock(block);
-      std::memcpy(lock.get(), &item, sizeof item);
-    }
-    const int32_t at = ListInsert(dialog_, kMainImageList, -1, " ");
-    ASSERT_GE(at, 0);
-    ASSERT_TRUE(ListSetItemData(dialog_, kMainImageList, at, block));
+    build_.AddEntry(image, pause, delay, transition);
   }
+
+  void RemoveEntries() { RemoveAllImageEntries(dialog_, kMainImageList); }
 
   static ImageHandle Solid(int w, int h, uint32_t colour) {
     return testing::MakeImage24(w, h, [colour](int, int) { return colour; });
@@ -184,10 +144,10 @@ class PipelineTest : public ::testing::Test {
   }
 
   testing::BlockLeakCheck leaks_;
-  HeadlessView view_;
-  std::optional<ScopedCurrentView> scoped_;
-  WindowId dialog_ = 0;
-  HostContext context_{};
+  testing::BuildDialog build_;
+  HeadlessView& view_ = build_.view;
+  WindowId& dialog_ = build_.dialog;
+  HostContext& context_ = build_.context;
   RecordingHost host_;
 };
 

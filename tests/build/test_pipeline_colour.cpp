@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <optional>
 #include <vector>
 
 #include "build/pipeline.h"
@@ -14,6 +13,7 @@
 #include "image/remap.h"
 #include "resources/dialog_templates.h"
 #include "settings/settings.h"
+#include "build/build_dialog.h"
 #include "support/fixtures.h"
 #include "transitions/transition.h"
 #include "ui/headless/headless_view.h"
@@ -59,33 +59,12 @@ class PipelineColourTest : public ::testing::Test {
   void SetUp() override {
     g_settings = Settings{};
     g_colour_host = &host_;
-    scoped_.emplace(HeadlessViewOf(&view_));
-    dialog_ = HeadlessCreateWindow(&view_, 0, nullptr);
-    ASSERT_TRUE(HeadlessAddControl(&view_, dialog_, kMainImageList, ControlKind::kListBox));
-    ASSERT_TRUE(HeadlessAddControl(&view_, dialog_, kMainDefaultTransition, ControlKind::kComboBox));
-    ASSERT_TRUE(HeadlessAddControl(&view_, dialog_, kMainPauseEdit, ControlKind::kEdit));
-    ASSERT_TRUE(HeadlessAddControl(&view_, dialog_, kMainDelayEdit, ControlKind::kEdit));
-    for (int i = 0; i < kTransitionCount; ++i)
-      ComboAdd(dialog_, kMainDefaultTransition, kTransitionTable[i].name);
-    ComboSelect(dialog_, kMainDefaultTransition, kTransitionNone);
-    SetControlText(dialog_, kMainPauseEdit, "100");
-    SetControlText(dialog_, kMainDelayEdit, "5");
-    context_.capabilities = kCapSupercompress | kCapTrueColour;
-    context_.interface_version = 0x1000;
-    context_.callback = RecordColours;
+    build_.Open(RecordColours);
   }
 
   void TearDown() override {
-    while (ListCount(dialog_, kMainImageList) > 0) {
-      uint32_t block = 0;
-      (void)ListGetItemData(dialog_, kMainImageList, 0, &block);
-      ReleaseListItem(dialog_, kMainImageList, 0);
-      FreeBlock(block);
-      ListDelete(dialog_, kMainImageList, 0);
-    }
+    build_.Close();
     for (ImageHandle h : copies_) FreeBlock(h);
-    HeadlessDestroyWindow(&view_, dialog_);
-    scoped_.reset();
     g_settings = Settings{};
     g_colour_host = nullptr;
   }
@@ -93,31 +72,15 @@ class PipelineColourTest : public ::testing::Test {
   // Appends an entry with the None effect (one frame: the picture itself) and keeps a copy of
   // the picture for the expected results.
   ImageHandle AddEntry(ImageHandle image) {
-    EXPECT_NE(image, 0u);
     const ImageHandle copy = DuplicateImage(image);
     copies_.push_back(copy);
-    ListItem item;
-    std::memset(&item, 0, sizeof item);
-    item.added_image = image;
-    std::strcpy(item.name, "entry");
-    item.transition = kTransitionNone;
-    item.pause = 100;
-    item.delay = 5;
-    BlockHandle block = AllocBlock(kBlockMovable | kBlockZeroInit, sizeof item);
-    {
-      BlockLock lock(block);
-      std::memcpy(lock.get(), &item, sizeof item);
-    }
-    const int32_t at = ListInsert(dialog_, kMainImageList, -1, " ");
-    EXPECT_GE(at, 0);
-    EXPECT_TRUE(ListSetItemData(dialog_, kMainImageList, at, block));
+    build_.AddEntry(image);
     return copy;
   }
 
-  HeadlessView view_;
-  std::optional<ScopedCurrentView> scoped_;
-  WindowId dialog_ = 0;
-  HostContext context_{};
+  testing::BuildDialog build_;
+  WindowId& dialog_ = build_.dialog;
+  HostContext& context_ = build_.context;
   ColourHost host_;
   std::vector<ImageHandle> copies_;
 };
