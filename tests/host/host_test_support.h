@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/dib.h"
+#include "plugin/host_records.h"
 
 namespace segora::testing {
 
@@ -88,5 +89,17 @@ DecodedAnimation ReadWebpBack(const std::string& path);
 // ReadPixel, as the reference for the writers' row loops.
 std::vector<Canvas> ViewerCanvases(int width, int height, const std::vector<ImageHandle>& frames,
                                    const std::vector<int32_t>& transparent);
+
+// An AddImage record as the plug-in fills it.
+inline ImageRecord MakeImageRecord(ImageHandle image, int delay, int index, int32_t transparent) {
+  ImageRecord record{};
+  record.size = sizeof(ImageRecord);
+  record.version = kPluginInterfaceVersion;
+  record.image = image;
+  record.delay = delay;
+  record.index = index;
+  record.transparent = transparent;
+  return record;
+}
 
 }  // namespace segora::testing

@@ -13,6 +13,7 @@ namespace segora {
 namespace {
 
 using host::HostSession;
+using testing::MakeImageRecord;
 
 // Makes a session current for the scope of a test and ends it however the test ends.
 class SessionScope {
@@ -45,17 +46,6 @@ TaskRecord SmallTask(int frames) {
   for (int i = 0; i < 768; ++i) task.palette[i] = static_cast<uint8_t>(i * 7);
   task.frame_count = frames;
   return task;
-}
-
-ImageRecord FrameRecord(ImageHandle image, int index, int delay, int32_t transparent) {
-  ImageRecord record{};
-  record.size = sizeof(ImageRecord);
-  record.version = kPluginInterfaceVersion;
-  record.image = image;
-  record.index = index;
-  record.delay = delay;
-  record.transparent = transparent;
-  return record;
 }
 
 // A 3 x 2 frame of 4 bits with the task's palette and indices (x + y + n) mod 15.
@@ -127,7 +117,7 @@ TEST(HostSession, FolderOutputOfAThreeFrameTask) {
     const int32_t transparent[3] = {-1, 14, 14};
     const int delays[3] = {100, 5, 5};
     for (int i = 0; i < 3; ++i) {
-      ImageRecord record = FrameRecord(frames[i], i, delays[i], transparent[i]);
+      ImageRecord record = MakeImageRecord(frames[i], delays[i], i, transparent[i]);
       EXPECT_EQ(Call(kAddImage, 0, Record(&record), &task), 1) << session.error;
       FreeBlock(frames[i]);  // the host has taken what it needs
     }
@@ -191,7 +181,7 @@ TEST(HostSession, RefusedAddImageEndsTheTaskWithTheFramesBeforeIt) {
     OwnedBlock f0(SmallFrame(task, 0)), f1(SmallFrame(task, 1));
     SessionScope scope(&session);
     EXPECT_EQ(Call(kCreateTestTask, 0, Record(&task)), 1);
-    ImageRecord r0 = FrameRecord(f0.get(), 0, 100, -1), r1 = FrameRecord(f1.get(), 1, 5, -1);
+    ImageRecord r0 = MakeImageRecord(f0.get(), 100, 0, -1), r1 = MakeImageRecord(f1.get(), 5, 1, -1);
     EXPECT_EQ(Call(kAddImage, 0, Record(&r0), &task), 1);
     EXPECT_EQ(Call(kAddImage, 0, Record(&r1), &task), 0);
     EXPECT_EQ(Call(kFinishTask, 0, 0, &task), 1);
@@ -221,7 +211,7 @@ TEST(HostSession, RefusedCreateTaskOpensNothing) {
   session.refuse_create = true;
   TaskRecord task = SmallTask(2);
   OwnedBlock frame(SmallFrame(task, 0));
-  ImageRecord record = FrameRecord(frame.get(), 0, 5, -1);
+  ImageRecord record = MakeImageRecord(frame.get(), 5, 0, -1);
   {
     SessionScope scope(&session);
     EXPECT_EQ(Call(kCreateTask, 0, Record(&task)), 0);
@@ -240,8 +230,8 @@ TEST(HostSession, RequestsThatNameTheWrongTaskOrABadImageAreRefused) {
   TaskRecord task = SmallTask(2), other = SmallTask(2);
   OwnedBlock frame(SmallFrame(task, 0));
   OwnedBlock bad(AllocBlock(kBlockMovable | kBlockZeroInit, 30));  // shorter than a header
-  ImageRecord good_record = FrameRecord(frame.get(), 0, 5, -1),
-              bad_record = FrameRecord(bad.get(), 1, 5, -1);
+  ImageRecord good_record = MakeImageRecord(frame.get(), 5, 0, -1),
+              bad_record = MakeImageRecord(bad.get(), 5, 1, -1);
   SessionScope scope(&session);
   EXPECT_EQ(Call(kAddImage, 0, Record(&good_record), &task), 0);  // no task yet
   EXPECT_EQ(Call(kCreateTask, 0, 0), 0);                          // no record
@@ -339,7 +329,7 @@ TEST(HostSession, GifOutputThroughTheCallback) {
   {
     SessionScope scope(&session);
     ASSERT_EQ(Call(kCreateTask, 0, Record(&task)), 1);
-    ImageRecord r0 = FrameRecord(f0.get(), 0, 100, -1), r1 = FrameRecord(f1.get(), 1, 5, 14);
+    ImageRecord r0 = MakeImageRecord(f0.get(), 100, 0, -1), r1 = MakeImageRecord(f1.get(), 5, 1, 14);
     EXPECT_EQ(Call(kAddImage, 0, Record(&r0), &task), 1);
     EXPECT_EQ(Call(kAddImage, 0, Record(&r1), &task), 1);
     EXPECT_EQ(Call(kAddComment, 0, Text("hello"), &task), 1);

@@ -16,6 +16,7 @@ namespace {
 
 using host::TaskOutput;
 using testing::Canvas;
+using testing::MakeImageRecord;
 
 // A palette whose entries all differ: red, green, blue triples.
 std::vector<uint8_t> TaskPalette() {
@@ -39,17 +40,6 @@ TaskRecord MakeTask(int bits, int width, int height, int frames,
   std::memcpy(task.palette, palette.data(), 768);
   task.frame_count = frames;
   return task;
-}
-
-ImageRecord MakeRecord(ImageHandle image, int delay, int index, int32_t transparent) {
-  ImageRecord record{};
-  record.size = sizeof(ImageRecord);
-  record.version = kPluginInterfaceVersion;
-  record.image = image;
-  record.delay = delay;
-  record.index = index;
-  record.transparent = transparent;
-  return record;
 }
 
 template <typename F>
@@ -88,7 +78,7 @@ std::vector<Canvas> WriteSequence(host::OutputKind kind, const std::string& path
   EXPECT_TRUE(host::BeginTaskOutput(&out, kind, path, task, host::TaskOptions{})) << out.error;
   for (size_t i = 0; i < seq->frames.size(); ++i) {
     EXPECT_TRUE(host::AddTaskFrame(
-        &out, MakeRecord(seq->frames[i], seq->delays[i], static_cast<int>(i), seq->transparent[i])))
+        &out, MakeImageRecord(seq->frames[i], seq->delays[i], static_cast<int>(i), seq->transparent[i])))
         << out.error;
     FreeBlock(seq->frames[i]);
   }
@@ -224,13 +214,13 @@ TEST(GifWriter, TrueColourAndOversizedFramesAreRefusedAndAFailedTaskLeavesNoFile
     ASSERT_TRUE(host::BeginTaskOutput(&out, host::OutputKind::kGif, path,
                                       MakeTask(8, 4, 4, 3, palette), {}));
     OwnedBlock colour(testing::MakeImage24(4, 4, [](int, int) { return 0x123456u; }));
-    EXPECT_FALSE(host::AddTaskFrame(&out, MakeRecord(colour.get(), 5, 0, -1)));
+    EXPECT_FALSE(host::AddTaskFrame(&out, MakeImageRecord(colour.get(), 5, 0, -1)));
     EXPECT_NE(out.error.find("palette frames"), std::string::npos) << out.error;
     OwnedBlock big(MakeFrame(5, 4, 8, palette, [](int, int) { return 1u; }));
-    EXPECT_FALSE(host::AddTaskFrame(&out, MakeRecord(big.get(), 5, 0, -1)));
-    EXPECT_FALSE(host::AddTaskFrame(&out, MakeRecord(0, 5, 0, -1)));
+    EXPECT_FALSE(host::AddTaskFrame(&out, MakeImageRecord(big.get(), 5, 0, -1)));
+    EXPECT_FALSE(host::AddTaskFrame(&out, MakeImageRecord(0, 5, 0, -1)));
     OwnedBlock good(MakeFrame(4, 4, 8, palette, [](int, int) { return 1u; }));
-    EXPECT_TRUE(host::AddTaskFrame(&out, MakeRecord(good.get(), 5, 0, -1)));
+    EXPECT_TRUE(host::AddTaskFrame(&out, MakeImageRecord(good.get(), 5, 0, -1)));
     EXPECT_TRUE(testing::FileExists(path + ".part"));
     host::DiscardTaskOutput(&out);
   }
@@ -377,7 +367,7 @@ TEST(WebpWriter, ADiscardedTaskLeavesNoFile) {
     TaskOutput out;
     ASSERT_TRUE(host::BeginTaskOutput(&out, host::OutputKind::kWebp, path,
                                       MakeTask(8, 4, 4, 2, TaskPalette()), {}));
-    EXPECT_TRUE(host::AddTaskFrame(&out, MakeRecord(frame.get(), 5, 0, -1)));
+    EXPECT_TRUE(host::AddTaskFrame(&out, MakeImageRecord(frame.get(), 5, 0, -1)));
     // Leaving the scope discards the open task.
   }
   EXPECT_FALSE(testing::FileExists(path));

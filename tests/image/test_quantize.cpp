@@ -10,6 +10,7 @@
 
 #include "build/records.h"
 #include "image/colour_reference.h"
+#include "image/owned_images.h"
 #include "image/palette.h"
 #include "image/quantize.h"
 #include "support/fixtures.h"
@@ -55,18 +56,7 @@ std::vector<uint32_t> Quantize(const std::vector<ImageHandle>& images, int n,
   return PaletteColours(palette, colours);
 }
 
-// Owns images for a test.
-struct Images {
-  std::vector<ImageHandle> all;
-  ~Images() {
-    for (ImageHandle h : all) FreeBlock(h);
-  }
-  ImageHandle Add(ImageHandle h) {
-    EXPECT_NE(h, 0u);
-    all.push_back(h);
-    return h;
-  }
-};
+using testing::Images;
 
 // ---- Exact palettes -------------------------------------------------------------------------
 

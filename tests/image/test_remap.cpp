@@ -10,6 +10,7 @@
 
 #include "build/records.h"
 #include "image/colour_reference.h"
+#include "image/owned_images.h"
 #include "image/palette.h"
 #include "image/quantize.h"
 #include "image/remap.h"
@@ -32,18 +33,7 @@ struct SettingsGuard {
   ~SettingsGuard() { g_settings = saved; }
 };
 
-// Owns images for a test.
-struct Images {
-  std::vector<ImageHandle> all;
-  ~Images() {
-    for (ImageHandle h : all) FreeBlock(h);
-  }
-  ImageHandle Add(ImageHandle h) {
-    EXPECT_NE(h, 0u);
-    all.push_back(h);
-    return h;
-  }
-};
+using testing::Images;
 
 // ---- Sources --------------------------------------------------------------------------------
 

@@ -9,6 +9,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/clipboard.h"
+#include "platform/key_state.h"
+#include "settings/settings.h"
+#include "transitions/transition.h"
 #include "resources/dialog_templates.h"
 #include "support/fixtures.h"
 #include "ui/main_dialog.h"
@@ -182,6 +186,14 @@ int32_t TemplateOf(HeadlessView* view, WindowId window) {
   if (w == nullptr || w->dialog_class == nullptr || w->dialog_class->dialog_template == nullptr)
     return 0;
   return w->dialog_class->dialog_template->id;
+}
+
+void ResetDialogGlobals(int clipboard_has_image) {
+  g_settings = Settings{};
+  g_settings.TransitionType = kTransitionNone;
+  SetShiftKeyDown(0);
+  SetClipboardHasImage(clipboard_has_image);
+  FailNthAllocation(0);
 }
 
 std::vector<ListItem> Entries(WindowId dialog) {

@@ -94,6 +94,10 @@ struct DialogRun {
 // Template id of a headless dialog window (1000, 1001, ...), 0 when it has none.
 int32_t TemplateOf(HeadlessView* view, WindowId window);
 
+// Puts back what a main-dialog test may change outside the dialog: the settings (with "None" as
+// the default transition), the Shift key, the clipboard's image flag and the allocation hook.
+void ResetDialogGlobals(int clipboard_has_image);
+
 // The records of the main dialog's list, top first.
 std::vector<ListItem> Entries(WindowId dialog);
 std::vector<std::string> EntryNames(WindowId dialog);

@@ -35,14 +35,7 @@ class MainDialogTest : public ::testing::Test {
  protected:
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
-  static void Reset() {
-    g_settings = Settings{};
-    // The one effect every build of the suite has.
-    g_settings.TransitionType = kTransitionNone;
-    SetShiftKeyDown(0);
-    SetClipboardHasImage(0);
-    FailNthAllocation(0);
-  }
+  static void Reset() { testing::ResetDialogGlobals(0); }
   HeadlessControl* Control(WindowId dialog, int32_t id) {
     return HeadlessFindControl(&run_.view, dialog, id);
   }

@@ -35,13 +35,7 @@ class MainDialogListTest : public ::testing::Test {
  protected:
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
-  static void Reset() {
-    g_settings = Settings{};
-    g_settings.TransitionType = kTransitionNone;
-    SetShiftKeyDown(0);
-    SetClipboardHasImage(1);
-    FailNthAllocation(0);
-  }
+  static void Reset() { testing::ResetDialogGlobals(1); }
   HeadlessControl* Control(WindowId dialog, int32_t id) {
     return HeadlessFindControl(&run_.view, dialog, id);
   }

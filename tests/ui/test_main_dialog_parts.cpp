@@ -36,12 +36,7 @@ class MainDialogPartsTest : public ::testing::Test {
  protected:
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
-  static void Reset() {
-    g_settings = Settings{};
-    g_settings.TransitionType = kTransitionNone;
-    SetShiftKeyDown(0);
-    SetClipboardHasImage(1);
-  }
+  static void Reset() { testing::ResetDialogGlobals(1); }
   // Runs the main dialog; play acts in it, other plays the dialogs it opens.
   int32_t Run(std::function<void(WindowId)> play,
               std::function<void(int32_t, WindowId)> other = nullptr, int32_t look = 0) {
