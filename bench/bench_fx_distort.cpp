@@ -24,14 +24,30 @@ void RunEffect(benchmark::State& state, TransitionFunction effect,
   g_settings = Settings{};
 }
 
-void BM_QuantumSingularity(benchmark::State& s) { RunEffect(s, TransitionQuantumSingularity); }
-void BM_Burp(benchmark::State& s) { RunEffect(s, TransitionBurp); }
-void BM_Solarize(benchmark::State& s) { RunEffect(s, TransitionSolarize); }
-void BM_Hurricane(benchmark::State& s) { RunEffect(s, TransitionHurricane); }
-void BM_BackscatterHorizontal(benchmark::State& s) { RunEffect(s, TransitionBackscatterHorizontal); }
-void BM_BackscatterVertical(benchmark::State& s) { RunEffect(s, TransitionBackscatterVertical); }
-void BM_LiquidMetal(benchmark::State& s) { RunEffect(s, TransitionLiquidMetal); }
-void BM_Submerge(benchmark::State& s) { RunEffect(s, TransitionSubmerge); }
+void BM_QuantumSingularity(benchmark::State& s) {
+  RunEffect(s, TransitionQuantumSingularity);
+}
+void BM_Burp(benchmark::State& s) {
+  RunEffect(s, TransitionBurp);
+}
+void BM_Solarize(benchmark::State& s) {
+  RunEffect(s, TransitionSolarize);
+}
+void BM_Hurricane(benchmark::State& s) {
+  RunEffect(s, TransitionHurricane);
+}
+void BM_BackscatterHorizontal(benchmark::State& s) {
+  RunEffect(s, TransitionBackscatterHorizontal);
+}
+void BM_BackscatterVertical(benchmark::State& s) {
+  RunEffect(s, TransitionBackscatterVertical);
+}
+void BM_LiquidMetal(benchmark::State& s) {
+  RunEffect(s, TransitionLiquidMetal);
+}
+void BM_Submerge(benchmark::State& s) {
+  RunEffect(s, TransitionSubmerge);
+}
 
 // The slowest corners of the settings' ranges, for reference: the longest smear, and the
 // ripple centred on a corner, where no pixels mirror each other.

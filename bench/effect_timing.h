@@ -16,8 +16,8 @@ namespace segora::testing {
 // Runs effect from photograph current_photo to next_photo with the settings as they stand and
 // reports per_frame, the time of one in-between frame, and frames, the in-between frames of one
 // call (the pause frame is a plain copy and does not count).
-inline void TimeEffectFrames(benchmark::State& state, TransitionFunction effect,
-                             int current_photo, int next_photo) {
+inline void TimeEffectFrames(benchmark::State& state, TransitionFunction effect, int current_photo,
+                             int next_photo) {
   OwnedBlock current(LoadPhoto(current_photo)), next(LoadPhoto(next_photo));
   if (!current || !next) {
     state.SkipWithError("sample photographs not found");

@@ -72,5 +72,4 @@ struct BuildOptions {
 
 // Whether the effect of table row index is built in this version.
 
-
 }  // namespace segora::cli

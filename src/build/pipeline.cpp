@@ -9,14 +9,14 @@
 #include "build/records.h"
 #include "image/palette.h"
 #include "image/quantize.h"
-#include "image/rows.h"
 #include "image/remap.h"
+#include "image/rows.h"
 #include "plugin/plugin_info.h"
+#include "resources/dialog_templates.h"
 #include "resources/string_table.h"
 #include "settings/settings.h"
 #include "transitions/transition.h"
 #include "ui/edit_number.h"
-#include "resources/dialog_templates.h"
 #include "ui/messages.h"
 #include "ui/view.h"
 
@@ -38,7 +38,8 @@ constexpr const char* kDescriptiveCommentFormat =
 
 const char* DescriptiveComment() {
   static char text[512] = {};
-  if (text[0] == '\0') std::snprintf(text, sizeof text, kDescriptiveCommentFormat, kPublisherWebPage);
+  if (text[0] == '\0')
+    std::snprintf(text, sizeof text, kDescriptiveCommentFormat, kPublisherWebPage);
   return text;
 }
 
@@ -84,7 +85,9 @@ int ShowMemoryError(const Build& b) {
   return 0;
 }
 
-uint32_t MattColour() { return static_cast<uint32_t>(g_settings.TransitionMattcolour) & 0xFFFFFFu; }
+uint32_t MattColour() {
+  return static_cast<uint32_t>(g_settings.TransitionMattcolour) & 0xFFFFFFu;
+}
 
 // Releases everything the build made, leaving the list as the user left it. Runs once.
 void EndBuild(Build& b) {
@@ -296,8 +299,7 @@ int Supercompress(Build& b) {
     {
       BlockLock reference(b.reference.get()), image(frame.image), bits(mask.get());
       if (!reference.ok() || !image.ok() || !bits.ok()) return 0;
-      MarkUnchanged(reference.as<DibHeader>(), image.as<const DibHeader>(),
-                    bits.as<DibHeader>());
+      MarkUnchanged(reference.as<DibHeader>(), image.as<const DibHeader>(), bits.as<DibHeader>());
     }
     frame.mask = mask.get();
     if (!WriteFrame(frame, &b.frames, i)) return 0;

@@ -66,12 +66,18 @@ void ConvertRowUnreadable(uint8_t* out, const uint8_t*, int width, const uint8_t
 
 ConvertRowFunction ConvertRowFor(int bits) {
   switch (bits) {
-    case 1: return ConvertRow1;
-    case 4: return ConvertRow4;
-    case 8: return ConvertRow8;
-    case 24: return ConvertRow24;
-    case 32: return ConvertRow32;
-    default: return ConvertRowUnreadable;
+    case 1:
+      return ConvertRow1;
+    case 4:
+      return ConvertRow4;
+    case 8:
+      return ConvertRow8;
+    case 24:
+      return ConvertRow24;
+    case 32:
+      return ConvertRow32;
+    default:
+      return ConvertRowUnreadable;
   }
 }
 
@@ -121,17 +127,20 @@ void MixRows(DibHeader* out, const DibHeader* a, const DibHeader* b, const DibHe
   }
 }
 
-using MixRowsFunction = void (*)(DibHeader*, const DibHeader*, const DibHeader*,
-                                 const DibHeader*);
+using MixRowsFunction = void (*)(DibHeader*, const DibHeader*, const DibHeader*, const DibHeader*);
 
 // The row loop for the inputs, or nullptr when they need the general path.
 MixRowsFunction MixRowsFor(const DibHeader* a, const DibHeader* b, const DibHeader* mask) {
   if (a->bits != 24 || b->bits != 24 || !Covers(b, a) || !Covers(mask, a)) return nullptr;
   switch (mask->bits) {
-    case 8: return MixRows<8>;
-    case 24: return MixRows<24>;
-    case 32: return MixRows<32>;
-    default: return nullptr;
+    case 8:
+      return MixRows<8>;
+    case 24:
+      return MixRows<24>;
+    case 32:
+      return MixRows<32>;
+    default:
+      return nullptr;
   }
 }
 

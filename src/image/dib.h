@@ -44,7 +44,9 @@ inline constexpr uint32_t ColourTableEntries(int bits) {
 }
 
 // The colour table (blue, green, red, 0 quads) right after the header.
-inline uint8_t* ImageColourTable(DibHeader* h) { return reinterpret_cast<uint8_t*>(h + 1); }
+inline uint8_t* ImageColourTable(DibHeader* h) {
+  return reinterpret_cast<uint8_t*>(h + 1);
+}
 inline const uint8_t* ImageColourTable(const DibHeader* h) {
   return reinterpret_cast<const uint8_t*>(h + 1);
 }
@@ -88,9 +90,12 @@ inline uint32_t ReadPixel(const DibHeader* h, int x, int y) {
   if (y < 0 || y >= h->height || x < 0 || x >= h->width) return kNoPixel;
   const uint8_t* row = ImageRow(h, y);
   switch (h->bits) {
-    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1u;
-    case 4: return (x & 1) ? (row[x >> 1] & 0x0Fu) : (row[x >> 1] >> 4);
-    case 8: return row[x];
+    case 1:
+      return (row[x >> 3] >> (7 - (x & 7))) & 1u;
+    case 4:
+      return (x & 1) ? (row[x >> 1] & 0x0Fu) : (row[x >> 1] >> 4);
+    case 8:
+      return row[x];
     case 24: {
       const uint8_t* p = row + 3 * x;
       return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
@@ -100,7 +105,8 @@ inline uint32_t ReadPixel(const DibHeader* h, int x, int y) {
       return static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[0]) << 16 |
              static_cast<uint32_t>(p[1]) << 8 | p[2];
     }
-    default: return kNoPixel;
+    default:
+      return kNoPixel;
   }
 }
 
@@ -125,7 +131,9 @@ inline void WritePixel(DibHeader* h, int x, int y, uint32_t value) {
                   : static_cast<uint8_t>((b & 0x0Fu) | ((value & 0x0Fu) << 4));
       break;
     }
-    case 8: row[x] = static_cast<uint8_t>(value); break;
+    case 8:
+      row[x] = static_cast<uint8_t>(value);
+      break;
     case 24: {
       uint8_t* p = row + 3 * x;
       p[0] = static_cast<uint8_t>(value >> 16);
@@ -141,7 +149,8 @@ inline void WritePixel(DibHeader* h, int x, int y, uint32_t value) {
       p[3] = static_cast<uint8_t>(value >> 24);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -118,7 +118,9 @@ void FillRowPixels(uint8_t* row, int x, int count, int bits, uint32_t value) {
       FillBits(row, static_cast<size_t>(x) * 4, static_cast<size_t>(count) * 4,
                static_cast<uint8_t>((value & 0x0Fu) * 0x11u));
       break;
-    case 8: std::memset(row + x, static_cast<uint8_t>(value), static_cast<size_t>(count)); break;
+    case 8:
+      std::memset(row + x, static_cast<uint8_t>(value), static_cast<size_t>(count));
+      break;
     case 24: {
       const uint8_t b = static_cast<uint8_t>(value >> 16), g = static_cast<uint8_t>(value >> 8),
                     r = static_cast<uint8_t>(value);
@@ -137,18 +139,25 @@ void FillRowPixels(uint8_t* row, int x, int count, int bits, uint32_t value) {
       for (int i = 0; i < count; ++i, p += 4) std::memcpy(p, quad, 4);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
 RowReader RowReaderFor(int bits) {
   switch (bits) {
-    case 1: return ReadRow1;
-    case 4: return ReadRow4;
-    case 8: return ReadRow8;
-    case 24: return ReadRow24;
-    case 32: return ReadRow32;
-    default: return nullptr;
+    case 1:
+      return ReadRow1;
+    case 4:
+      return ReadRow4;
+    case 8:
+      return ReadRow8;
+    case 24:
+      return ReadRow24;
+    case 32:
+      return ReadRow32;
+    default:
+      return nullptr;
   }
 }
 

@@ -10,10 +10,20 @@ size_t ParseBlockBudget(const char* text) {
   char* end = nullptr;
   unsigned long long value = std::strtoull(text, &end, 10);
   switch (end != nullptr ? *end : 0) {
-    case 'k': case 'K': value <<= 10; break;
-    case 'm': case 'M': value <<= 20; break;
-    case 'g': case 'G': value <<= 30; break;
-    default: break;
+    case 'k':
+    case 'K':
+      value <<= 10;
+      break;
+    case 'm':
+    case 'M':
+      value <<= 20;
+      break;
+    case 'g':
+    case 'G':
+      value <<= 30;
+      break;
+    default:
+      break;
   }
   return static_cast<size_t>(value);
 }

@@ -54,10 +54,10 @@ struct HostContext {
   uint32_t reserved0;
   uint16_t interface_version;  // high byte: interface generation, must be >= 16
   uint16_t reserved1;
-  int32_t button_look;         // 0 standard buttons; 2, 3 those looks; other non-zero look 1
-  HostCallback callback;       // must not be null
+  int32_t button_look;    // 0 standard buttons; 2, 3 those looks; other non-zero look 1
+  HostCallback callback;  // must not be null
   uint8_t reserved2[sizeof(void*) == 4 ? 8 : 4];
-  uint8_t capabilities;        // kCapSupercompress, kCapTrueColour
+  uint8_t capabilities;  // kCapSupercompress, kCapTrueColour
 };
 static_assert(offsetof(HostContext, interface_version) == 4);
 static_assert(offsetof(HostContext, button_look) == 8);
@@ -69,7 +69,7 @@ struct TaskRecord {
   uint32_t version;  // 4096
   WindowId window;   // the main dialog
   uint32_t zero0;
-  int32_t bits;      // 1..8
+  int32_t bits;  // 1..8
   int32_t width;
   int32_t height;
   uint8_t palette[768];  // red, green, blue

@@ -33,7 +33,9 @@ inline void CopyPixel24(DibHeader* h, int from_x, int from_y, int to_x, int to_y
 }
 
 // One offset of the scatter, -(n / 2) .. n - 1 - n / 2.
-inline int ScatterOffset(int n) { return static_cast<int>(NextRandom() % static_cast<uint32_t>(n)) - n / 2; }
+inline int ScatterOffset(int n) {
+  return static_cast<int>(NextRandom() % static_cast<uint32_t>(n)) - n / 2;
+}
 
 void ScatterVertical(DibHeader* h, int seam, int n) {
   const int width = h->width, height = h->height;

@@ -12,7 +12,9 @@
 namespace segora {
 namespace {
 
-inline uint32_t Channel(uint32_t value, int c) { return (value >> (8 * c)) & 0xFFu; }
+inline uint32_t Channel(uint32_t value, int c) {
+  return (value >> (8 * c)) & 0xFFu;
+}
 
 // Per-channel products of one weight, indexed by the channel value. 64 bits because the weight
 // is a caller's int32 and need not lie within 0..255.

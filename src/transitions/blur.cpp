@@ -53,8 +53,8 @@ void ConvolveEdgePixel(uint8_t* out, const double* x, int m, int i, const double
 // to 1); the others are renormalised. The inner positions are summed tap by tap across the whole
 // run so the loop vectorises; every output still adds its products in tap order, so the sums
 // are exactly those of the pixel-by-pixel definition.
-void ConvolveRun(uint8_t* out, ptrdiff_t step, const double* x, int m, const double* weights,
-                 int n, double* acc) {
+void ConvolveRun(uint8_t* out, ptrdiff_t step, const double* x, int m, const double* weights, int n,
+                 double* acc) {
   const int h = n / 2;
   const int inner_begin = std::min(h, m);
   const int inner_end = std::max(inner_begin, m - h);

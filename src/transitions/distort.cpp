@@ -22,8 +22,7 @@ struct Rows24 {
 };
 
 Rows24 ViewRows(const DibHeader* h) {
-  return {ImageRow(h, 0), -static_cast<ptrdiff_t>(ImageStride(h->width, 24)), h->width,
-          h->height};
+  return {ImageRow(h, 0), -static_cast<ptrdiff_t>(ImageStride(h->width, 24)), h->width, h->height};
 }
 
 // Background as the pixel bytes blue, green, red.

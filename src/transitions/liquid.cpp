@@ -137,8 +137,8 @@ ImageHandle FloodImage(ImageHandle source, int32_t level, uint32_t colour) {
 
 int TransitionLiquidMetal(TransitionContext* context) {
   const int32_t step = SettingInRange(g_settings.TransitionLiquidMetalStep, 2, 50);
-  const float viscosity =
-      static_cast<float>(SettingInRange(g_settings.TransitionLiquidMetalViscosity, 200, 600) * 0.01);
+  const float viscosity = static_cast<float>(
+      SettingInRange(g_settings.TransitionLiquidMetalViscosity, 200, 600) * 0.01);
   const int32_t center_x = SettingInRange(g_settings.TransitionLiquidMetalCenterX, 50, 150);
   const int32_t center_y = SettingInRange(g_settings.TransitionLiquidMetalCenterY, 50, 150);
   const int32_t half = (255 / step) / 2;

@@ -7,7 +7,9 @@ namespace {
 uint64_t g_random_state = 0;
 }  // namespace
 
-void SeedRandom(uint32_t seed) { g_random_state = seed; }
+void SeedRandom(uint32_t seed) {
+  g_random_state = seed;
+}
 
 uint32_t NextRandom() {
   g_random_state = g_random_state * 0x000015A400004E35ull + 1;

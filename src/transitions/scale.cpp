@@ -145,9 +145,15 @@ void ScaleColumns(DibHeader* dest, const DibHeader* source, const Contributors& 
 
 void ScaleRowsAnyDepth(DibHeader* dest, const DibHeader* source, const Contributors& c) {
   switch (source->bits) {
-    case 8: ScaleRows<1>(dest, source, c); break;
-    case 24: ScaleRows<3>(dest, source, c); break;
-    default: ScaleRows<4>(dest, source, c); break;
+    case 8:
+      ScaleRows<1>(dest, source, c);
+      break;
+    case 24:
+      ScaleRows<3>(dest, source, c);
+      break;
+    default:
+      ScaleRows<4>(dest, source, c);
+      break;
   }
 }
 

@@ -157,7 +157,8 @@ ImageHandle MotionBlurImage(ImageHandle image, int32_t radius, int32_t sigma, in
 
   const int32_t big_x = static_cast<int32_t>(std::sin(angle * kPi / 180) * m);
   const int32_t big_y = static_cast<int32_t>(std::cos(angle * kPi / 180) * m);
-  const double length = std::sqrt(static_cast<double>(int64_t{big_x} * big_x + int64_t{big_y} * big_y));
+  const double length =
+      std::sqrt(static_cast<double>(int64_t{big_x} * big_x + int64_t{big_y} * big_y));
   int32_t ox_min = 0, ox_max = 0;
   for (int k = 0; k < m; ++k) {
     ox[k] = static_cast<int32_t>(static_cast<double>(int64_t{k} * big_x) / length);
@@ -173,9 +174,9 @@ ImageHandle MotionBlurImage(ImageHandle image, int32_t radius, int32_t sigma, in
   const int padded_width = width + pad_left + ox_max;
   const size_t padded_row = 3 * static_cast<size_t>(padded_width);
   const size_t row_bytes = sizeof(double) * 3 * static_cast<size_t>(width);
-  OwnedBlock work_block(AllocBlock(
-      kBlockMovable, sizeof(double) * padded_row * (static_cast<size_t>(height) + 1) + row_bytes +
-                         sizeof(const double*) * static_cast<size_t>(m)));
+  OwnedBlock work_block(
+      AllocBlock(kBlockMovable, sizeof(double) * padded_row * (static_cast<size_t>(height) + 1) +
+                                    row_bytes + sizeof(const double*) * static_cast<size_t>(m)));
   if (!work_block) return 0;
   BlockLock work_lock(work_block.get()), source_lock(image), dest_lock(result.get());
   if (!work_lock.ok() || !source_lock.ok() || !dest_lock.ok()) return 0;
@@ -203,8 +204,8 @@ ImageHandle MotionBlurImage(ImageHandle image, int32_t radius, int32_t sigma, in
   for (int y = 0; y < height; ++y) {
     for (int k = 0; k < m; ++k) {
       const int sy = y - oy[k];
-      const double* row = sy >= 0 && sy < height ? padded + padded_row * static_cast<size_t>(sy)
-                                                 : background_row;
+      const double* row =
+          sy >= 0 && sy < height ? padded + padded_row * static_cast<size_t>(sy) : background_row;
       taps[k] = row + 3 * (pad_left + ox[k]);
     }
     std::fill(acc, acc + n, 0.0);
@@ -234,11 +235,10 @@ int TransitionHurricane(TransitionContext* context) {
   const int32_t angle = g_settings.TransitionMotionBlurAngle;
   const uint32_t matt = static_cast<uint32_t>(g_settings.TransitionMattcolour);
   auto strength = [](int32_t e) { return static_cast<float>(e * (1 / 255.0) * 50 + 5); };
-  return RunFilteredFade(context, step, strength,
-                         [radius, angle, matt](ImageHandle blend, float v) {
-                           return MotionBlurImage(blend, radius, static_cast<int32_t>(v), angle,
-                                                  matt);
-                         });
+  return RunFilteredFade(
+      context, step, strength, [radius, angle, matt](ImageHandle blend, float v) {
+        return MotionBlurImage(blend, radius, static_cast<int32_t>(v), angle, matt);
+      });
 }
 
 }  // namespace segora

@@ -4,12 +4,11 @@
 // colour choice through the host, and the About box. All run on the user-interface thread.
 #pragma once
 
-#include "plugin/plugin_info.h"
-
 #include <cstddef>
 #include <cstdint>
 
 #include "plugin/host_records.h"
+#include "plugin/plugin_info.h"
 #include "ui/view.h"
 
 namespace segora {

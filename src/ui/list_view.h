@@ -23,8 +23,8 @@ int DrawListItem(WindowId dialog, const OwnerDrawRequest& request);
 ViewRect DrawThumbnail(const Canvas& canvas, ViewRect entry, ImageHandle image);
 
 // Copies the image at its own size centred in rect (offsets from rect's corner truncated,
-// negative ones taken as 0) and returns the rectangle it occupies; nothing is drawn and the rectangle is empty at 0, 0
-// when the image cannot be read.
+// negative ones taken as 0) and returns the rectangle it occupies; nothing is drawn and the
+// rectangle is empty at 0, 0 when the image cannot be read.
 ViewRect DrawImageCentred(const Canvas& canvas, ViewRect rect, ImageHandle image);
 
 // The image scaled down to fit box, keeping its proportions: p = min(box width x 100 / w, box

@@ -339,8 +339,7 @@ int DrawOwnerText(WindowId dialog, const OwnerDrawRequest& request, const OwnerD
   return v->ops->draw_text(v->self, dialog, &request, &text);
 }
 
-int MeasureText(WindowId dialog, int32_t font, const char* text, int32_t* width,
-                int32_t* height) {
+int MeasureText(WindowId dialog, int32_t font, const char* text, int32_t* width, int32_t* height) {
   const View* v = g_current_view;
   if (v == nullptr || v->ops->measure_text == nullptr || text == nullptr) return 0;
   return v->ops->measure_text(v->self, dialog, font, text, width, height);

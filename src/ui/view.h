@@ -81,12 +81,12 @@ struct MouseEvent {
 struct DialogEvent {
   DialogEventKind kind;
   WindowId dialog;
-  int32_t control;          // kCommand, kMouse, kControlColour: the control; kOwnerDraw: draw.control
-  int32_t notification;     // kCommand: kNotify*
-  int32_t timer;            // kTimer: the timer id
-  OwnerDrawRequest draw;    // kOwnerDraw, kEraseBackground
-  MouseEvent mouse;         // kMouse
-  ControlKind control_kind; // kControlColour
+  int32_t control;        // kCommand, kMouse, kControlColour: the control; kOwnerDraw: draw.control
+  int32_t notification;   // kCommand: kNotify*
+  int32_t timer;          // kTimer: the timer id
+  OwnerDrawRequest draw;  // kOwnerDraw, kEraseBackground
+  MouseEvent mouse;       // kMouse
+  ControlKind control_kind;  // kControlColour
 };
 
 // ---- Text over owner-drawn items ------------------------------------------------------------
@@ -94,8 +94,8 @@ struct DialogEvent {
 // DrawOwnerText while it handles the request; the view draws them over the canvas, transparently.
 
 // Format bits of OwnerDrawText::format (the values of the Win32 text-drawing flags).
-inline constexpr uint32_t kTextCentre = 0x0001;       // horizontally centred in rect
-inline constexpr uint32_t kTextVCentre = 0x0004;      // vertically centred (single line)
+inline constexpr uint32_t kTextCentre = 0x0001;   // horizontally centred in rect
+inline constexpr uint32_t kTextVCentre = 0x0004;  // vertically centred (single line)
 inline constexpr uint32_t kTextSingleLine = 0x0020;
 inline constexpr uint32_t kTextNoPrefix = 0x0800;     // "&" shows as itself
 inline constexpr uint32_t kTextEndEllipsis = 0x8000;  // cut with "..." when it does not fit
@@ -107,10 +107,10 @@ inline constexpr int32_t kFontTitle = 2;   // 28-pixel bold "Times New Roman", t
 
 struct OwnerDrawText {
   const char* text;
-  ViewRect rect;     // the control's client coordinates, like OwnerDrawRequest::rect
-  uint32_t colour;   // 0x00BBGGRR
-  uint32_t format;   // kText* bits
-  int32_t font;      // kFont*
+  ViewRect rect;    // the control's client coordinates, like OwnerDrawRequest::rect
+  uint32_t colour;  // 0x00BBGGRR
+  uint32_t format;  // kText* bits
+  int32_t font;     // kFont*
 };
 
 // System colours the logic paints with (SystemColour; 0x00BBGGRR).

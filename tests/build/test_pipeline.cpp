@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "build/build_dialog.h"
 #include "build/pipeline.h"
 #include "build/records.h"
+#include "resources/dialog_templates.h"
 #include "settings/settings.h"
-#include "build/build_dialog.h"
 #include "support/fixtures.h"
 #include "transitions/transition.h"
 #include "ui/headless/headless_view.h"
-#include "resources/dialog_templates.h"
 
 namespace segora {
 namespace {
@@ -52,8 +52,12 @@ int32_t RecordRequest(TaskRecord* task, int32_t code, int32_t value, intptr_t da
   RecordingHost& h = *g_host;
   Request r{code, value, ""};
   switch (code) {
-    case kStageName: r.detail = reinterpret_cast<const char*>(data); break;
-    case kProgress: r.detail = std::to_string(value) + "/" + std::to_string(data); break;
+    case kStageName:
+      r.detail = reinterpret_cast<const char*>(data);
+      break;
+    case kProgress:
+      r.detail = std::to_string(value) + "/" + std::to_string(data);
+      break;
     case kCreateTask:
     case kCreateTestTask:
       h.task = *reinterpret_cast<const TaskRecord*>(data);
@@ -69,20 +73,23 @@ int32_t RecordRequest(TaskRecord* task, int32_t code, int32_t value, intptr_t da
       if (h.adds++ == h.refuse_add) return 0;
       BlockLock lock(rec->image);
       const auto* dib = lock.as<const DibHeader>();
-      HandedFrame f{rec->image, dib->bits, dib->width, dib->height, rec->delay, rec->index, rec->transparent,
-                    {}};
+      HandedFrame f{rec->image, dib->bits,  dib->width,       dib->height,
+                    rec->delay, rec->index, rec->transparent, {}};
       const auto* bytes = reinterpret_cast<const uint8_t*>(dib);
       f.dib.assign(bytes, bytes + BlockSize(rec->image));
       h.frames.push_back(std::move(f));
       return 1;
     }
-    case kAddComment: r.detail = reinterpret_cast<const char*>(data); break;
+    case kAddComment:
+      r.detail = reinterpret_cast<const char*>(data);
+      break;
     case kFinishTask:
       EXPECT_EQ(task, h.task_pointer);
       h.live_at_finish = 0;
       for (const HandedFrame& f : h.frames) h.live_at_finish += BlockSize(f.image) != 0 ? 1 : 0;
       break;
-    default: break;
+    default:
+      break;
   }
   h.requests.push_back(r);
   return 1;
@@ -127,8 +134,10 @@ class PipelineTest : public ::testing::Test {
     std::vector<std::string> values;
     bool in = false;
     for (const Request& r : host_.requests) {
-      if (r.code == kStageName) in = r.detail == stage;
-      else if (in && r.code == kProgress) values.push_back(r.detail);
+      if (r.code == kStageName)
+        in = r.detail == stage;
+      else if (in && r.code == kProgress)
+        values.push_back(r.detail);
     }
     return values;
   }
@@ -170,8 +179,8 @@ TEST_F(PipelineTest, SeveralImagesSendTheDocumentedRequestsInOrder) {
   std::vector<int32_t> tail;
   for (const Request& r : host_.requests)
     if (r.code != kStageName && r.code != kProgress) tail.push_back(r.code);
-  EXPECT_EQ(tail, (std::vector<int32_t>{kCreateTask, kAddImage, kAddImage, kAddImage,
-                                        kAddComment, kFinishTask}));
+  EXPECT_EQ(tail, (std::vector<int32_t>{kCreateTask, kAddImage, kAddImage, kAddImage, kAddComment,
+                                        kFinishTask}));
   EXPECT_EQ(host_.requests.back().value, 1);
   ASSERT_EQ(host_.frames.size(), 3u);
   for (int i = 0; i < 3; ++i) {
@@ -232,8 +241,8 @@ TEST_F(PipelineTest, CanvasIsTheLargestSizeAndImagesAreCentredOnTheMattColour) {
   AddEntry(Solid(100, 50, 0x0000FF));
   AddEntry(Solid(60, 80, 0x00FF00));
   ASSERT_EQ(BuildPipeline(dialog_, &context_, 0), 1);
-  EXPECT_EQ(Stages(), (std::vector<std::string>{"Calculating", "Adjusting", "Building",
-                                                "Remapping"}));
+  EXPECT_EQ(Stages(),
+            (std::vector<std::string>{"Calculating", "Adjusting", "Building", "Remapping"}));
   ASSERT_EQ(host_.frames.size(), 2u);
   const HandedFrame& a = host_.frames[0];
   const HandedFrame& b = host_.frames[1];
@@ -259,7 +268,7 @@ TEST_F(PipelineTest, SingleImageLoopsThroughABlankEntryThatIsRemovedAfterwards) 
   ASSERT_EQ(BuildPipeline(dialog_, &context_, 1), 1);
   ASSERT_EQ(host_.frames.size(), 2u);
   EXPECT_EQ(FramePixel(host_.frames[0], 1, 1), 0x00FFFFu);  // blank entry first
-  EXPECT_EQ(host_.frames[0].delay, 42);                      // the dialog's default pause
+  EXPECT_EQ(host_.frames[0].delay, 42);                     // the dialog's default pause
   EXPECT_EQ(FramePixel(host_.frames[1], 1, 1), 0x000080u);
   EXPECT_EQ(host_.frames[1].delay, 7);
   EXPECT_EQ(ProgressAfter("Adjusting"), (std::vector<std::string>{"1/2", "2/2", "0/0"}));
@@ -296,9 +305,9 @@ TEST_F(PipelineTest, CustomPaletteWithSupercompressionReservesTheTransparentInde
   EXPECT_EQ(host_.task.palette[9], 0x66);
   EXPECT_EQ(host_.task.palette[10], 0x55);
   EXPECT_EQ(host_.task.palette[11], 0x44);
-  EXPECT_EQ(FramePixel(host_.frames[1], 0, 0), 3u);   // unchanged: transparent
-  EXPECT_NE(FramePixel(host_.frames[1], 7, 0), 3u);   // changed: a real colour
-  EXPECT_NE(FramePixel(host_.frames[0], 0, 0), 3u);   // the first frame is whole
+  EXPECT_EQ(FramePixel(host_.frames[1], 0, 0), 3u);  // unchanged: transparent
+  EXPECT_NE(FramePixel(host_.frames[1], 7, 0), 3u);  // changed: a real colour
+  EXPECT_NE(FramePixel(host_.frames[0], 0, 0), 3u);  // the first frame is whole
   // The frame's own table names the matt colour at the transparent index.
   const uint8_t* table = host_.frames[1].dib.data() + 40;
   EXPECT_EQ(table[4 * 3 + 0], 0x44);
@@ -354,8 +363,9 @@ TEST_F(PipelineTest, SupercompressionMasksWhatTheViewerAlreadySeesFrameByFrame) 
         for (int y = 0; y < kHeight; ++y)
           for (int x = 0; x < kWidth; ++x) taken = taken || input(x, y) == unused;
       }
-      const int32_t transparent =
-          k == 0 ? -1 : c.truecolour ? static_cast<int32_t>(unused) : c.colours;
+      const int32_t transparent = k == 0         ? -1
+                                  : c.truecolour ? static_cast<int32_t>(unused)
+                                                 : c.colours;
       EXPECT_EQ(f.transparent, transparent) << k;
       const uint8_t* table = f.dib.data() + 40;
       for (int y = 0; y < kHeight; ++y) {
@@ -457,7 +467,10 @@ TEST_F(PipelineTest, EveryAllocationAndLockFailureIsAMemoryErrorAndLeavesNothing
       host_ = RecordingHost{};
       view_.messages.clear();
       const size_t live = LiveBlockCount();
-      if (lock) FailNthLock(n); else FailNthAllocation(n);
+      if (lock)
+        FailNthLock(n);
+      else
+        FailNthAllocation(n);
       const int result = BuildPipeline(dialog_, &context_, 0);
       FailNthLock(0);
       FailNthAllocation(0);

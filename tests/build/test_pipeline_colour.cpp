@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "build/build_dialog.h"
 #include "build/pipeline.h"
 #include "build/records.h"
 #include "image/palette.h"
@@ -13,7 +14,6 @@
 #include "image/remap.h"
 #include "resources/dialog_templates.h"
 #include "settings/settings.h"
-#include "build/build_dialog.h"
 #include "support/fixtures.h"
 #include "transitions/transition.h"
 #include "ui/headless/headless_view.h"
@@ -115,8 +115,8 @@ TEST_F(PipelineColourTest, FramesAreRemappedAsTheRemappersDoOnTheBuildPalette) {
                         {1, 1, 0, 0}, {0, 1, 0, 0}, {1, 1, 0, 1}, {0, 0, 0, 9}};
   bool count_matters = false;
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "dither " << c.dither << " fast " << c.fast
-                                      << " custom " << c.custom << " standard " << c.standard);
+    SCOPED_TRACE(::testing::Message() << "dither " << c.dither << " fast " << c.fast << " custom "
+                                      << c.custom << " standard " << c.standard);
     g_settings.TransitionDither = c.dither;
     g_settings.FastRemap = c.fast;
     g_settings.TransitionCustompalette = c.custom;
@@ -126,7 +126,8 @@ TEST_F(PipelineColourTest, FramesAreRemappedAsTheRemappersDoOnTheBuildPalette) {
     std::vector<ImageHandle> pictures;
     for (int k = 0; k < 2; ++k) {
       pictures.push_back(AddEntry(testing::MakeImage24(24, 16, [k](int x, int y) {
-        const uint32_t h = static_cast<uint32_t>(x * 7919 + y * 104729 + k * 15485863) * 2654435761u;
+        const uint32_t h =
+            static_cast<uint32_t>(x * 7919 + y * 104729 + k * 15485863) * 2654435761u;
         if ((h >> 28) < 3) return (h >> 8) % 8 * 0x010101u;
         return (h >> 8) & 0xFFFFFFu;
       })));

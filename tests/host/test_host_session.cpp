@@ -181,7 +181,8 @@ TEST(HostSession, RefusedAddImageEndsTheTaskWithTheFramesBeforeIt) {
     OwnedBlock f0(SmallFrame(task, 0)), f1(SmallFrame(task, 1));
     SessionScope scope(&session);
     EXPECT_EQ(Call(kCreateTestTask, 0, Record(&task)), 1);
-    ImageRecord r0 = MakeImageRecord(f0.get(), 100, 0, -1), r1 = MakeImageRecord(f1.get(), 5, 1, -1);
+    ImageRecord r0 = MakeImageRecord(f0.get(), 100, 0, -1),
+                r1 = MakeImageRecord(f1.get(), 5, 1, -1);
     EXPECT_EQ(Call(kAddImage, 0, Record(&r0), &task), 1);
     EXPECT_EQ(Call(kAddImage, 0, Record(&r1), &task), 0);
     EXPECT_EQ(Call(kFinishTask, 0, 0, &task), 1);
@@ -329,7 +330,8 @@ TEST(HostSession, GifOutputThroughTheCallback) {
   {
     SessionScope scope(&session);
     ASSERT_EQ(Call(kCreateTask, 0, Record(&task)), 1);
-    ImageRecord r0 = MakeImageRecord(f0.get(), 100, 0, -1), r1 = MakeImageRecord(f1.get(), 5, 1, 14);
+    ImageRecord r0 = MakeImageRecord(f0.get(), 100, 0, -1),
+                r1 = MakeImageRecord(f1.get(), 5, 1, 14);
     EXPECT_EQ(Call(kAddImage, 0, Record(&r0), &task), 1);
     EXPECT_EQ(Call(kAddImage, 0, Record(&r1), &task), 1);
     EXPECT_EQ(Call(kAddComment, 0, Text("hello"), &task), 1);

@@ -264,8 +264,8 @@ std::vector<GoodCase> BmpCases() {
                        const std::function<uint32_t(int, int)>& at, std::vector<uint8_t> palette) {
     const int h = wanted.height < 0 ? -wanted.height : wanted.height;
     wanted.pixels = Pixels(wanted.width, h, at);
-    cases.push_back(
-        {name, testing::MakeBmp(wanted), wanted.width, h, bits, Pixels(wanted.width, h, at), palette});
+    cases.push_back({name, testing::MakeBmp(wanted), wanted.width, h, bits,
+                     Pixels(wanted.width, h, at), palette});
   };
   add("bmp 24 bottom-up", Bmp(5, 3, 24), 24, colour, {});
   add("bmp 24 top-down", Bmp(5, -3, 24), 24, colour, {});

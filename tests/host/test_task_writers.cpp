@@ -77,8 +77,8 @@ std::vector<Canvas> WriteSequence(host::OutputKind kind, const std::string& path
   TaskOutput out;
   EXPECT_TRUE(host::BeginTaskOutput(&out, kind, path, task, host::TaskOptions{})) << out.error;
   for (size_t i = 0; i < seq->frames.size(); ++i) {
-    EXPECT_TRUE(host::AddTaskFrame(
-        &out, MakeImageRecord(seq->frames[i], seq->delays[i], static_cast<int>(i), seq->transparent[i])))
+    EXPECT_TRUE(host::AddTaskFrame(&out, MakeImageRecord(seq->frames[i], seq->delays[i],
+                                                         static_cast<int>(i), seq->transparent[i])))
         << out.error;
     FreeBlock(seq->frames[i]);
   }

@@ -100,11 +100,11 @@ TEST(ImageLayout, StoredBytesOfEachDepthAsTheHostReadsThem) {
 }
 
 TEST(ImageLayout, ColourTableQuadsComeFromTheRgbPalette) {
-  EXPECT_EQ((std::vector<int>{SupportedDepth(1), SupportedDepth(2), SupportedDepth(4),
-                              SupportedDepth(5), SupportedDepth(8), SupportedDepth(9),
-                              SupportedDepth(24), SupportedDepth(25), SupportedDepth(0),
-                              SupportedDepth(-3)}),
-            (std::vector<int>{1, 4, 4, 8, 8, 24, 24, 32, 32, 32}));
+  EXPECT_EQ(
+      (std::vector<int>{SupportedDepth(1), SupportedDepth(2), SupportedDepth(4), SupportedDepth(5),
+                        SupportedDepth(8), SupportedDepth(9), SupportedDepth(24),
+                        SupportedDepth(25), SupportedDepth(0), SupportedDepth(-3)}),
+      (std::vector<int>{1, 4, 4, 8, 8, 24, 24, 32, 32, 32}));
   uint8_t palette[768];
   for (int i = 0; i < 768; ++i) palette[i] = static_cast<uint8_t>(i * 5 + 1);
   OwnedBlock image(CreateImage(2, 2, palette, 4));

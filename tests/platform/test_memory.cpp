@@ -99,8 +99,8 @@ TEST(MemoryBlocks, BudgetTextTakesASizeSuffix) {
   const struct {
     const char* text;
     size_t bytes;
-  } cases[] = {{nullptr, 0},       {"", 0},           {"4096", 4096},        {"64k", 65536},
-               {"3M", 3u << 20},   {"1G", 1u << 30},  {"12x", 12},           {"junk", 0}};
+  } cases[] = {{nullptr, 0},     {"", 0},          {"4096", 4096}, {"64k", 65536},
+               {"3M", 3u << 20}, {"1G", 1u << 30}, {"12x", 12},    {"junk", 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(ParseBlockBudget(c.text), c.bytes) << (c.text != nullptr ? c.text : "(null)");
   }

@@ -7,10 +7,12 @@
 namespace segora::testing {
 namespace {
 
-const char* const kPhotoNames[kPhotoCount] = {"01-dune", "02-freshflower", "03-aqua",
-                                              "04-ladybird", "05-storm", "06-yellowflower"};
+const char* const kPhotoNames[kPhotoCount] = {"01-dune",     "02-freshflower", "03-aqua",
+                                              "04-ladybird", "05-storm",       "06-yellowflower"};
 
-uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+uint32_t Le32(const uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
+}
 
 }  // namespace
 
@@ -28,7 +30,8 @@ ImageHandle LoadPhotoSampled(int index, int step) {
   std::vector<uint8_t> bytes;
   uint8_t buffer[65536];
   size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+    bytes.insert(bytes.end(), buffer, buffer + n);
   std::fclose(f);
   // The sample photographs are plain bottom-up 24-bit BMP files.
   if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return 0;
@@ -55,7 +58,9 @@ ImageHandle LoadPhotoSampled(int index, int step) {
   return image;
 }
 
-ImageHandle LoadPhoto(int index) { return LoadPhotoSampled(index, 1); }
+ImageHandle LoadPhoto(int index) {
+  return LoadPhotoSampled(index, 1);
+}
 
 uint32_t PixelAt(ImageHandle image, int x, int y) {
   BlockLock lock(image);

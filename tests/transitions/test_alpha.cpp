@@ -252,10 +252,13 @@ TEST_F(AlphaTest, SettingsOutsideTheDialogRangeActAsItsEnds) {
     int32_t bad, minimum;
   };
   const Case cases[] = {
-      {&Settings::TransitionAlphaTileStep, 0, 2}, {&Settings::TransitionAlphaTileStep, -5, 2},
+      {&Settings::TransitionAlphaTileStep, 0, 2},
+      {&Settings::TransitionAlphaTileStep, -5, 2},
       {&Settings::TransitionAlphaTileStep, 40000000, 50},
-      {&Settings::TransitionAlphaTileSize, 0, 2}, {&Settings::TransitionAlphaTileCount, 1, 4},
-      {&Settings::TransitionAlphaBarCount, 0, 4}, {&Settings::TransitionAlphaBarCount, -3, 4},
+      {&Settings::TransitionAlphaTileSize, 0, 2},
+      {&Settings::TransitionAlphaTileCount, 1, 4},
+      {&Settings::TransitionAlphaBarCount, 0, 4},
+      {&Settings::TransitionAlphaBarCount, -3, 4},
   };
   for (const Case& c : cases) {
     for (const Variant& v : kVariants) {

@@ -119,7 +119,8 @@ TEST_F(Backscatter, SeamLineInQuarterHalfAndFullColour) {
     for (int along = 0; along < 10; ++along) {
       for (int other = 0; other < 10; ++other) {
         const bool vertical = k.direction == PushDirection::kVertical;
-        ASSERT_EQ(PixelAt(frame, vertical ? other : along, vertical ? along : other), k.across[along])
+        ASSERT_EQ(PixelAt(frame, vertical ? other : along, vertical ? along : other),
+                  k.across[along])
             << "seam " << k.seam << " at " << along;
       }
     }
@@ -135,10 +136,10 @@ TEST_F(Backscatter, ScatterMatchesReferenceDrawForDraw) {
     int seam, size;
   };
   const Case cases[] = {
-      {PushDirection::kVertical, 15, 10},  {PushDirection::kVertical, -5, 10},
-      {PushDirection::kVertical, 35, 10},  {PushDirection::kVertical, 0, 3},
-      {PushDirection::kVertical, 20, 11},  {PushDirection::kVertical, 12, 100},
-      {PushDirection::kVertical, -300, 7}, {PushDirection::kHorizontal, 20, 10},
+      {PushDirection::kVertical, 15, 10},   {PushDirection::kVertical, -5, 10},
+      {PushDirection::kVertical, 35, 10},   {PushDirection::kVertical, 0, 3},
+      {PushDirection::kVertical, 20, 11},   {PushDirection::kVertical, 12, 100},
+      {PushDirection::kVertical, -300, 7},  {PushDirection::kHorizontal, 20, 10},
       {PushDirection::kHorizontal, -2, 10}, {PushDirection::kHorizontal, 45, 10},
       {PushDirection::kHorizontal, 39, 5},  {PushDirection::kHorizontal, 10, 100},
   };
@@ -160,7 +161,8 @@ TEST_F(Backscatter, ScatterMatchesReferenceDrawForDraw) {
 }
 
 // Percent and seam of each in-between frame: one before the start, the steps, one past the end.
-std::vector<std::pair<int32_t, int32_t>> ExpectedSeams(PushDirection d, int32_t step, int32_t size) {
+std::vector<std::pair<int32_t, int32_t>> ExpectedSeams(PushDirection d, int32_t step,
+                                                       int32_t size) {
   std::vector<std::pair<int32_t, int32_t>> seams{{0, -step}};
   for (int32_t p = d == PushDirection::kVertical ? step : 0; p < 100; p += step)
     seams.push_back({p, p * size / 100});
@@ -225,8 +227,10 @@ TEST_F(Backscatter, FrameCountsAndOtherSettings) {
     int vertical_frames, horizontal_frames;  // in-between frames
   };
   const Case cases[] = {
-      {5, 10, 16129, 0xFF33CC, 21, 22}, {3, 3, 100, 0x00FF00, 35, 36},
-      {50, 100, 32760, 0xFFFFFF, 3, 4}, {2, 17, 555, 0x123456, 51, 52},
+      {5, 10, 16129, 0xFF33CC, 21, 22},
+      {3, 3, 100, 0x00FF00, 35, 36},
+      {50, 100, 32760, 0xFFFFFF, 3, 4},
+      {2, 17, 555, 0x123456, 51, 52},
   };
   for (const Case& c : cases) {
     g_settings.TransitionSparkleStep = c.step;
@@ -286,13 +290,12 @@ TEST_F(Backscatter, SettingsOutsideTheDialogRangeAreHeldToIt) {
   };
   const Case cases[] = {
       {&Settings::TransitionSparkleStep, 0, 2},  // would never finish
-      {&Settings::TransitionSparkleStep, -7, 2},
-      {&Settings::TransitionSparkleStep, 400, 50},
+      {&Settings::TransitionSparkleStep, -7, 2},  {&Settings::TransitionSparkleStep, 400, 50},
       {&Settings::TransitionSparkleSize, 0, 3},  // would divide by zero
-      {&Settings::TransitionSparkleSize, -20, 3},
-      {&Settings::TransitionSparkleSize, 5000, 100},
+      {&Settings::TransitionSparkleSize, -20, 3}, {&Settings::TransitionSparkleSize, 5000, 100},
   };
-  for (TransitionFunction effect : {TransitionBackscatterVertical, TransitionBackscatterHorizontal}) {
+  for (TransitionFunction effect :
+       {TransitionBackscatterVertical, TransitionBackscatterHorizontal}) {
     for (const Case& c : cases) {
       g_settings = Settings{};
       ExpectSettingActsAs(effect, current, next, c.field, c.odd, c.in_range);
@@ -306,7 +309,8 @@ TEST_F(Backscatter, EveryFailureReleasesEverything) {
   g_settings.TransitionSparkleStep = 25;
   OwnedBlock current(testing::LoadPhotoSampled(1, 40)), next(testing::LoadPhotoSampled(2, 40));
   BlockLeakCheck leaks;
-  for (TransitionFunction effect : {TransitionBackscatterVertical, TransitionBackscatterHorizontal}) {
+  for (TransitionFunction effect :
+       {TransitionBackscatterVertical, TransitionBackscatterHorizontal}) {
     testing::ExpectCleanFailures(effect, current.get(), next.get(), FailureHook::kAllocation);
     // A frame that cannot be locked for its seam goes out undecorated and the effect goes on.
     testing::ExpectCleanFailures(effect, current.get(), next.get(), FailureHook::kLock, true);

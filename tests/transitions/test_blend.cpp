@@ -18,7 +18,6 @@ using testing::PixelAt;
 using testing::RandomImage;
 using testing::SameImage;
 
-
 ImageHandle ReferenceCrossFade(ImageHandle a, ImageHandle b, int w) {
   int32_t width = 0, height = 0;
   EXPECT_TRUE(ImageInfo(a, &width, &height, nullptr, nullptr));
@@ -54,7 +53,8 @@ ImageHandle ReferenceMaskBlend(ImageHandle first, ImageHandle second, ImageHandl
         v = (mv & 1) ? f : s;
       } else {
         const uint32_t m = mv & 0xFF;
-        for (int c = 0; c < 3; ++c) v |= (ChannelOf(f, c) * m / 255 + ChannelOf(s, c) * (255 - m) / 255) << (8 * c);
+        for (int c = 0; c < 3; ++c)
+          v |= (ChannelOf(f, c) * m / 255 + ChannelOf(s, c) * (255 - m) / 255) << (8 * c);
       }
       WritePixel(lock.as<DibHeader>(), x, y, v);
     }
@@ -73,10 +73,8 @@ TEST(CrossFade, HandCheckedPixels) {
   };
   const Case cases[] = {
       {0x0064C8u, 0xFF3200u, 100, 0x644F79u},  // red 0+121, green 19+60, blue 100+0
-      {0x010101u, 0x010101u, 128, 0x000000u},
-      {0xFFFFFFu, 0xFFFFFFu, 128, 0xFFFFFFu},
-      {0x123456u, 0xABCDEFu, 0, 0x123456u},
-      {0x123456u, 0xABCDEFu, 255, 0xABCDEFu},
+      {0x010101u, 0x010101u, 128, 0x000000u}, {0xFFFFFFu, 0xFFFFFFu, 128, 0xFFFFFFu},
+      {0x123456u, 0xABCDEFu, 0, 0x123456u},   {0x123456u, 0xABCDEFu, 255, 0xABCDEFu},
       {0x00FF00u, 0xFF00FFu, 300, 0xFF00FFu},  // outside 0..255: held to the channel range
       {0x00FF00u, 0xFF00FFu, -40, 0x00FF00u},
   };
@@ -85,8 +83,8 @@ TEST(CrossFade, HandCheckedPixels) {
     ImageHandle b = MakeImage24(1, 1, [&](int, int) { return c.b; });
     ImageHandle out = CrossFade(a, b, c.weight);
     ASSERT_NE(out, 0u);
-    EXPECT_EQ(PixelAt(out, 0, 0), c.expected) << std::hex << c.a << " " << c.b << std::dec << " "
-                                               << c.weight;
+    EXPECT_EQ(PixelAt(out, 0, 0), c.expected)
+        << std::hex << c.a << " " << c.b << std::dec << " " << c.weight;
     for (ImageHandle h : {a, b, out}) FreeBlock(h);
   }
 }
@@ -145,7 +143,8 @@ TEST(MaskBlend, WhiteShowsFirstBlackShowsSecondAndGreyMixes) {
   ImageHandle not_red = MakeImage24(1, 1, [](int, int) { return 0xFFFF00u; });
   ImageHandle second_only = MaskBlend(on, off, not_red);
   EXPECT_EQ(PixelAt(second_only, 0, 0), 0u);
-  for (ImageHandle h : {first, second, white, black, a, b, on, off, half, mixed, not_red, second_only})
+  for (ImageHandle h :
+       {first, second, white, black, a, b, on, off, half, mixed, not_red, second_only})
     FreeBlock(h);
 }
 
@@ -156,9 +155,9 @@ TEST(MaskBlend, EveryMaskDepthMatchesReference) {
     int mask_bits, mask_width, mask_height, second_width, second_height;
   };
   const Case cases[] = {
-      {1, 29, 13, 29, 13}, {8, 29, 13, 29, 13}, {24, 29, 13, 29, 13}, {32, 29, 13, 29, 13},
-      {4, 29, 13, 29, 13}, {24, 31, 20, 40, 14}, {1, 17, 13, 29, 13}, {24, 29, 13, 20, 8},
-      {8, 29, 5, 29, 13},
+      {1, 29, 13, 29, 13},  {8, 29, 13, 29, 13}, {24, 29, 13, 29, 13},
+      {32, 29, 13, 29, 13}, {4, 29, 13, 29, 13}, {24, 31, 20, 40, 14},
+      {1, 17, 13, 29, 13},  {24, 29, 13, 20, 8}, {8, 29, 5, 29, 13},
   };
   unsigned seed = 10;
   for (const Case& c : cases) {
@@ -187,7 +186,10 @@ TEST(BlendFailures, AllocationAndLockFailuresReturnNothingAndLeaveNothing) {
     for (int hook = 0; hook < 2; ++hook) {
       for (int n = 1;; ++n) {
         BlockLeakCheck leaks;
-        if (hook == 0) FailNthAllocation(n); else FailNthLock(n);
+        if (hook == 0)
+          FailNthAllocation(n);
+        else
+          FailNthLock(n);
         ImageHandle out = op == 0 ? fade() : blend();
         FailNthAllocation(0);
         FailNthLock(0);

@@ -70,7 +70,8 @@ Blurred ReferenceBlur(ImageHandle image, int window, int spread) {
       BlockLock lock(out.horizontal);
       for (int x = 0; x < width; ++x) {
         auto* h = lock.as<DibHeader>();
-        WritePixel(h, x, y, (ReadPixel(h, x, y) & ~(0xFFu << (8 * c))) | uint32_t(run[x]) << (8 * c));
+        WritePixel(h, x, y,
+                   (ReadPixel(h, x, y) & ~(0xFFu << (8 * c))) | uint32_t(run[x]) << (8 * c));
       }
     }
   }
@@ -82,7 +83,8 @@ Blurred ReferenceBlur(ImageHandle image, int window, int spread) {
       BlockLock lock(out.result);
       for (int y = 0; y < height; ++y) {
         auto* h = lock.as<DibHeader>();
-        WritePixel(h, x, y, (ReadPixel(h, x, y) & ~(0xFFu << (8 * c))) | uint32_t(run[y]) << (8 * c));
+        WritePixel(h, x, y,
+                   (ReadPixel(h, x, y) & ~(0xFFu << (8 * c))) | uint32_t(run[y]) << (8 * c));
       }
     }
   }
@@ -147,8 +149,8 @@ TEST(BlurImage, WindowSetsTheNumberOfWeights) {
   struct Case {
     int window, weights;
   };
-  const Case cases[] = {{1, 3}, {10, 3}, {11, 5}, {20, 5}, {25, 7}, {75, 17},
-                        {100, 21}, {0, 1}, {-25, 3}};
+  const Case cases[] = {{1, 3},   {10, 3},   {11, 5}, {20, 5}, {25, 7},
+                        {75, 17}, {100, 21}, {0, 1},  {-25, 3}};
   for (const Case& c : cases) {
     BlockLeakCheck leaks;
     ImageHandle line = MakeImage24(61, 25, [](int x, int) { return x == 30 ? 0xFFFFFFu : 0u; });
@@ -169,14 +171,17 @@ TEST(BlurImage, UniformImageStaysUniform) {
     int width, height, window;
     uint32_t colour;
   };
-  const Case cases[] = {{40, 30, 100, 0x896A1Fu}, {11, 11, 100, 0xFFFFFFu},
-                        {25, 9, 32, 0x010203u},   {7, 60, 20, 0x000000u}};
+  const Case cases[] = {{40, 30, 100, 0x896A1Fu},
+                        {11, 11, 100, 0xFFFFFFu},
+                        {25, 9, 32, 0x010203u},
+                        {7, 60, 20, 0x000000u}};
   for (const Case& c : cases) {
     ImageHandle image = MakeImage24(c.width, c.height, [&](int, int) { return c.colour; });
     ImageHandle blurred = BlurImage(image, c.window, 100);
     ASSERT_NE(blurred, 0u);
     for (int y = 0; y < c.height; ++y)
-      for (int x = 0; x < c.width; ++x) ASSERT_EQ(PixelAt(blurred, x, y), c.colour) << x << "," << y;
+      for (int x = 0; x < c.width; ++x)
+        ASSERT_EQ(PixelAt(blurred, x, y), c.colour) << x << "," << y;
     FreeBlock(image);
     FreeBlock(blurred);
   }
@@ -223,7 +228,7 @@ TEST(BlurImage, MatchesReferenceAndLeavesHorizontalPassInInput) {
     int width, height, window, spread;
   };
   const Case cases[] = {
-      {1, 1, 100, 100}, {2, 3, 25, 100},   {10, 7, 100, 100}, {21, 22, 100, 100},
+      {1, 1, 100, 100},  {2, 3, 25, 100},    {10, 7, 100, 100}, {21, 22, 100, 100},
       {33, 17, 25, 100}, {64, 48, 100, 100}, {37, 29, 32, 10},  {50, 5, 400, 100},
       {19, 41, 0, 100},  {23, 13, 5, 3},
   };
@@ -235,7 +240,8 @@ TEST(BlurImage, MatchesReferenceAndLeavesHorizontalPassInInput) {
     Blurred expected = ReferenceBlur(copy, c.window, c.spread);
     ImageHandle blurred = BlurImage(image, c.window, c.spread);
     ASSERT_NE(blurred, 0u);
-    EXPECT_TRUE(SameImage(blurred, expected.result)) << c.width << "x" << c.height << " w" << c.window;
+    EXPECT_TRUE(SameImage(blurred, expected.result))
+        << c.width << "x" << c.height << " w" << c.window;
     EXPECT_TRUE(SameImage(image, expected.horizontal)) << c.width << "x" << c.height;
     for (ImageHandle h : {image, copy, blurred, expected.result, expected.horizontal}) FreeBlock(h);
     EXPECT_EQ(leaks.LeakedBlocks(), 0);
@@ -279,7 +285,10 @@ TEST(BlurImage, FailuresLeaveNothingAllocatedAndTheInputUntouched) {
       ImageHandle image = RandomImage(30, 20, 24, 99);
       ImageHandle original = DuplicateImage(image);
       BlockLeakCheck leaks;
-      if (hook == 0) FailNthAllocation(n); else FailNthLock(n);
+      if (hook == 0)
+        FailNthAllocation(n);
+      else
+        FailNthLock(n);
       ImageHandle blurred = BlurImage(image, 100, 100);
       FailNthAllocation(0);
       FailNthLock(0);

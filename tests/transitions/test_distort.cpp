@@ -140,9 +140,9 @@ TEST_F(Distortion, DistortImageMatchesReference) {
     struct Warp {
       int32_t amount, cx, cy;
     };
-    const Warp warps[] = {{0, s.w / 2, s.h / 2},     {73, s.w / 2, s.h / 2},
-                          {-158, s.w / 2, s.h / 2},  {250, s.w * 3 / 10, s.h * 7 / 10},
-                          {-400, 23, s.h / 2},       {6, s.w / 2, 20},
+    const Warp warps[] = {{0, s.w / 2, s.h / 2},       {73, s.w / 2, s.h / 2},
+                          {-158, s.w / 2, s.h / 2},    {250, s.w * 3 / 10, s.h * 7 / 10},
+                          {-400, 23, s.h / 2},         {6, s.w / 2, 20},
                           {120, s.w * 7 / 10, s.h / 3}};
     for (const Warp& w : warps) {
       ImageHandle got = DistortImage(image, w.amount, w.cx, w.cy, 0xCCCCCC);
@@ -226,12 +226,17 @@ TEST_F(Distortion, CentreFollowsTheTrackSetting) {
     int32_t track, weight, width, height, x_percent, y_percent, cx, cy;
   };
   const Case cases[] = {
-      {1, 5, 320, 240, 50, 50, 23, 120},    {1, 250, 320, 240, 50, 50, 207, 120},
-      {2, 5, 320, 240, 50, 50, 160, 22},    {2, 250, 320, 240, 50, 50, 160, 161},
-      {0, 5, 320, 240, 50, 50, 160, 120},   {0, 99, 320, 240, 30, 70, 96, 168},
-      {7, 99, 320, 240, 70, 30, 224, 72},   {-1, 5, 641, 481, 50, 50, 320, 240},
+      {1, 5, 320, 240, 50, 50, 23, 120},
+      {1, 250, 320, 240, 50, 50, 207, 120},
+      {2, 5, 320, 240, 50, 50, 160, 22},
+      {2, 250, 320, 240, 50, 50, 160, 161},
+      {0, 5, 320, 240, 50, 50, 160, 120},
+      {0, 99, 320, 240, 30, 70, 96, 168},
+      {7, 99, 320, 240, 70, 30, 224, 72},
+      {-1, 5, 641, 481, 50, 50, 320, 240},
       // Sides of a few million pixels: 254 x 9000000 is past 2^31, its quotients are not.
-      {1, 254, 9000000, 1, 50, 50, 5378843, 0}, {2, 254, 1, 9000000, 50, 50, 0, 5378843},
+      {1, 254, 9000000, 1, 50, 50, 5378843, 0},
+      {2, 254, 1, 9000000, 50, 50, 0, 5378843},
       {0, 254, 40000000, 40000000, 70, 30, 28000000, 12000000},
   };
   for (const Case& c : cases) {
@@ -353,11 +358,9 @@ TEST_F(Distortion, SettingsOutsideTheDialogRangeAreHeldToIt) {
     int32_t same_step, same_gravity, same_x_percent;
   };
   const Case cases[] = {
-      {0, 150, 50, 254, 1, 150, 50},     // a step of 0 would never finish
-      {-4, 150, 50, 254, 1, 150, 50},
-      {1000, 150, 50, 10, 25, 150, 50},
-      {25, 0, 50, 10, 25, 10, 50},
-      {25, 100000000, 50, 10, 25, 250, 50},
+      {0, 150, 50, 254, 1, 150, 50},  // a step of 0 would never finish
+      {-4, 150, 50, 254, 1, 150, 50},   {1000, 150, 50, 10, 25, 150, 50},
+      {25, 0, 50, 10, 25, 10, 50},      {25, 100000000, 50, 10, 25, 250, 50},
       {25, 150, -500, 10, 25, 150, 30},
   };
   for (TransitionFunction effect : {TransitionQuantumSingularity, TransitionBurp}) {

@@ -19,22 +19,38 @@ using testing::SameImage;
 TEST(TransitionTable, RowsInTheirStoredOrder) {
   // The index is what settings, list entries and list files store: the order is fixed.
   const char* const names[kTransitionCount] = {
-      "Alpha horizontal bar (opaque)", "Alpha horizontal bar (transparent)",
-      "Alpha vertical bar (opaque)",   "Alpha vertical bar (transparent)",
-      "Alpha tile (opaque)",           "Alpha tile (transparent)",
-      "Backscatter (horizontal)",      "Backscatter (vertical)",
-      "Burp",                          "Diagonal raster (left)",
-      "Diagonal raster (right)",       "Framework",
-      "Hurricane",                     "Liquid metal",
-      "None",                          "Paintball",
-      "Quad (contract)",               "Quad (expand)",
-      "Quantum singularity",           "Rollerblind (horizontal)",
-      "Rollerblind (vertical)",        "Silent movie",
-      "Soft iris (diamond)",           "Soft iris (ellipse)",
-      "Soft slide (horizontal)",       "Soft slide (vertical)",
-      "Solarize",                      "Spikes (horizontal)",
-      "Spikes (vertical)",             "Spiral in",
-      "Spiral out",                    "Submerge",
+      "Alpha horizontal bar (opaque)",
+      "Alpha horizontal bar (transparent)",
+      "Alpha vertical bar (opaque)",
+      "Alpha vertical bar (transparent)",
+      "Alpha tile (opaque)",
+      "Alpha tile (transparent)",
+      "Backscatter (horizontal)",
+      "Backscatter (vertical)",
+      "Burp",
+      "Diagonal raster (left)",
+      "Diagonal raster (right)",
+      "Framework",
+      "Hurricane",
+      "Liquid metal",
+      "None",
+      "Paintball",
+      "Quad (contract)",
+      "Quad (expand)",
+      "Quantum singularity",
+      "Rollerblind (horizontal)",
+      "Rollerblind (vertical)",
+      "Silent movie",
+      "Soft iris (diamond)",
+      "Soft iris (ellipse)",
+      "Soft slide (horizontal)",
+      "Soft slide (vertical)",
+      "Solarize",
+      "Spikes (horizontal)",
+      "Spikes (vertical)",
+      "Spiral in",
+      "Spiral out",
+      "Submerge",
       "Unplugged TV",
   };
   for (int i = 0; i < kTransitionCount; ++i) {
@@ -47,7 +63,8 @@ TEST(TransitionTable, RowsInTheirStoredOrder) {
   // Every row has an effect of its own: a missing or copied row shows here.
   for (int i = 0; i < kTransitionCount; ++i) {
     ASSERT_NE(kTransitionTable[i].function, nullptr) << i;
-    for (int j = 0; j < i; ++j) EXPECT_NE(kTransitionTable[i].function, kTransitionTable[j].function);
+    for (int j = 0; j < i; ++j)
+      EXPECT_NE(kTransitionTable[i].function, kTransitionTable[j].function);
   }
 }
 
@@ -56,8 +73,8 @@ TEST(TransitionTable, LookupsOutsideTheTable) {
     int32_t index;
     int expected_row;
   };
-  const Case cases[] = {{0, 0}, {32, 32}, {21, 21}, {-1, 14}, {33, 14}, {INT32_MAX, 14},
-                        {INT32_MIN, 14}};
+  const Case cases[] = {{0, 0},   {32, 32},        {21, 21},       {-1, 14},
+                        {33, 14}, {INT32_MAX, 14}, {INT32_MIN, 14}};
   for (const Case& c : cases) {
     EXPECT_EQ(&TransitionForIndex(c.index), &kTransitionTable[c.expected_row]) << c.index;
   }

@@ -52,7 +52,8 @@ ImageHandle ReferenceRipple(ImageHandle source, double a, int center_x, int cent
       uint32_t v = 0;
       for (int c = 0; c < 4; ++c) {
         const float top = static_cast<float>((1 - fx) * ChannelOf(p00, c) + fx * ChannelOf(p10, c));
-        const float bottom = static_cast<float>((1 - fx) * ChannelOf(p01, c) + fx * ChannelOf(p11, c));
+        const float bottom =
+            static_cast<float>((1 - fx) * ChannelOf(p01, c) + fx * ChannelOf(p11, c));
         v |= static_cast<uint32_t>(static_cast<int>((1 - fy) * top + fy * bottom)) << (8 * c);
       }
       WritePixel(lock.as<DibHeader>(), j, i, v);
@@ -76,8 +77,8 @@ TEST_F(LiquidSubmerge, RippleMatchesReference) {
         ImageHandle got = RippleImage(image, amount, c.x, c.y);
         ImageHandle want = ReferenceRipple(image, amount, c.x, c.y);
         ASSERT_NE(got, 0u);
-        EXPECT_TRUE(SameImage(got, want)) << s.w << "x" << s.h << " amount " << amount
-                                          << " centre " << c.x << "/" << c.y;
+        EXPECT_TRUE(SameImage(got, want))
+            << s.w << "x" << s.h << " amount " << amount << " centre " << c.x << "/" << c.y;
         FreeBlock(got);
         FreeBlock(want);
       }
@@ -137,8 +138,8 @@ TEST_F(LiquidSubmerge, FloodCoversPixelsDarkerThanTheLevel) {
     uint32_t colour;
     int luminance;
   };
-  const Pixel pixels[] = {{0xFFFFFF, 255}, {0x000000, 0}, {0x0000FF, 77},  {0x00FF00, 150},
-                          {0xFF0000, 28},  {0x808080, 127}, {0x010101, 0}, {0x040404, 3}};
+  const Pixel pixels[] = {{0xFFFFFF, 255}, {0x000000, 0},   {0x0000FF, 77}, {0x00FF00, 150},
+                          {0xFF0000, 28},  {0x808080, 127}, {0x010101, 0},  {0x040404, 3}};
   const int n = static_cast<int>(std::size(pixels));
   ImageHandle image = MakeImage24(n, 1, [&](int x, int) { return pixels[x].colour; });
   const uint32_t water = 0x946B41;
@@ -221,9 +222,9 @@ void ExpectLiquidFrames(ImageHandle current, ImageHandle next, int32_t step,
   EXPECT_EQ(run.frame(0).delay, 60);
   for (int i = 1; i < run.count(); ++i) {
     ImageHandle blend = CrossFade(current, next, i * step);
-    ImageHandle want = RippleImage(blend, frames[i - 1].amount,
-                                   g_settings.TransitionLiquidMetalCenterX,
-                                   g_settings.TransitionLiquidMetalCenterY);
+    ImageHandle want =
+        RippleImage(blend, frames[i - 1].amount, g_settings.TransitionLiquidMetalCenterX,
+                    g_settings.TransitionLiquidMetalCenterY);
     EXPECT_TRUE(SameImage(run.frame(i).image, want)) << "frame " << i;
     EXPECT_EQ(run.frame(i).delay, frames[i - 1].delay) << "frame " << i;
     FreeBlock(blend);
@@ -320,7 +321,7 @@ TEST_F(LiquidSubmerge, HeldDelaysOfLargeDelaysDoNotOverflow) {
   };
   const Case cases[] = {
       {100000000, 300000000, 283333333},
-      {2000000000, INT32_MAX, INT32_MAX},  // the sum itself no longer fits: held at the top
+      {2000000000, INT32_MAX, INT32_MAX},   // the sum itself no longer fits: held at the top
       {-2000000000, INT32_MIN, INT32_MIN},  // an unsigned entry above 2^31 reads negative
   };
   for (const Case& c : cases) {
@@ -344,7 +345,7 @@ TEST_F(LiquidSubmerge, SettingsOutsideTheDialogRangeAreHeldToIt) {
     int32_t odd, in_range;
   };
   const Case cases[] = {
-      {TransitionLiquidMetal, &Settings::TransitionLiquidMetalStep, 0, 2},  // never finishes
+      {TransitionLiquidMetal, &Settings::TransitionLiquidMetalStep, 0, 2},     // never finishes
       {TransitionLiquidMetal, &Settings::TransitionLiquidMetalStep, 200, 50},  // half = 0
       {TransitionLiquidMetal, &Settings::TransitionLiquidMetalViscosity, -1000, 200},
       {TransitionLiquidMetal, &Settings::TransitionLiquidMetalViscosity, 100000, 600},

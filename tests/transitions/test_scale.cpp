@@ -33,9 +33,13 @@ double RefSinc(double x) {
   return x == 0 ? 1.0 : std::sin(3.141592653589793 * x) / (3.141592653589793 * x);
 }
 
-double RefLanczos(double x) { return x < -3 || x >= 3 ? 0.0 : RefSinc(x) * RefSinc(x / 3.0); }
+double RefLanczos(double x) {
+  return x < -3 || x >= 3 ? 0.0 : RefSinc(x) * RefSinc(x / 3.0);
+}
 
-int ChannelCount(int bits) { return bits == 8 ? 1 : bits == 24 ? 3 : 4; }
+int ChannelCount(int bits) {
+  return bits == 8 ? 1 : bits == 24 ? 3 : 4;
+}
 
 // One pass, destination position by destination position, through pixel reads and writes.
 ImageHandle RefPass(ImageHandle in, bool across, int length2, double s, bool mitchell) {
@@ -44,7 +48,8 @@ ImageHandle RefPass(ImageHandle in, bool across, int length2, double s, bool mit
   uint8_t palette[768];
   EXPECT_TRUE(ImageInfo(in, &w, &h, &bits, palette));
   const int n = across ? w : h;
-  ImageHandle out = across ? CreateImage(length2, h, palette, bits) : CreateImage(w, length2, palette, bits);
+  ImageHandle out =
+      across ? CreateImage(length2, h, palette, bits) : CreateImage(w, length2, palette, bits);
   const double support = mitchell ? 2.0 : 3.0;
   double fscale = 1.0 / s > 1 ? 1.0 / s : 1.0;
   double width = fscale * support;
@@ -82,7 +87,10 @@ ImageHandle RefPass(ImageHandle in, bool across, int length2, double s, bool mit
         const uint32_t byte = acc < 0 ? 0 : acc > 255 ? 255 : static_cast<uint32_t>(acc + 0.5);
         value |= byte << (8 * c);
       }
-      if (across) WritePixel(hd, i, j, value); else WritePixel(hd, j, i, value);
+      if (across)
+        WritePixel(hd, i, j, value);
+      else
+        WritePixel(hd, j, i, value);
     }
   }
   return out;
@@ -99,8 +107,8 @@ ImageHandle RefScale(ImageHandle image, int hp, int vp, Order order = Order::kBy
   const bool mitchell = sx * sy > 1;
   bool rows_first = uint64_t(w2) * h > uint64_t(h2) * w;
   if (order != Order::kByRule) rows_first = order == Order::kRowsFirst;
-  ImageHandle middle = rows_first ? RefPass(image, true, w2, sx, mitchell)
-                                  : RefPass(image, false, h2, sy, mitchell);
+  ImageHandle middle =
+      rows_first ? RefPass(image, true, w2, sx, mitchell) : RefPass(image, false, h2, sy, mitchell);
   ImageHandle out = rows_first ? RefPass(middle, false, h2, sy, mitchell)
                                : RefPass(middle, true, w2, sx, mitchell);
   FreeBlock(middle);
@@ -196,8 +204,8 @@ TEST(ScaleImage, UniformImagesKeepTheirValue) {
     uint32_t fill;
     int hp, vp;
   };
-  const Case cases[] = {{24, 0xFFFFFFu, 50, 50},  {24, 0x3C7F01u, 37, 61}, {8, 200u, 10, 50},
-                        {32, 0xFF808080u, 3, 3},   {24, 0xFFFFFFu, 250, 180}, {8, 255u, 120, 300}};
+  const Case cases[] = {{24, 0xFFFFFFu, 50, 50}, {24, 0x3C7F01u, 37, 61},   {8, 200u, 10, 50},
+                        {32, 0xFF808080u, 3, 3}, {24, 0xFFFFFFu, 250, 180}, {8, 255u, 120, 300}};
   for (const Case& c : cases) {
     ImageHandle image = CreateImage(64, 48, nullptr, c.bits);
     {
@@ -209,7 +217,8 @@ TEST(ScaleImage, UniformImagesKeepTheirValue) {
     ASSERT_NE(scaled, 0u);
     const Size s = SizeOf(scaled);
     for (int y = 0; y < s.height; ++y)
-      for (int x = 0; x < s.width; ++x) ASSERT_EQ(PixelAt(scaled, x, y), c.fill) << c.bits << " " << c.hp;
+      for (int x = 0; x < s.width; ++x)
+        ASSERT_EQ(PixelAt(scaled, x, y), c.fill) << c.bits << " " << c.hp;
     FreeBlock(image);
     FreeBlock(scaled);
   }
@@ -257,8 +266,8 @@ TEST(ScaleImage, PassOrderFollowsWhichAxisShrinksTheImageMore) {
     ImageHandle image = RandomImage(c.width, c.height, 24, seed++);
     ImageHandle scaled = ScaleImage(image, c.hp, c.vp);
     ImageHandle chosen = RefScale(image, c.hp, c.vp, c.order);
-    ImageHandle other = RefScale(image, c.hp, c.vp,
-                                 c.order == Order::kRowsFirst ? Order::kColumnsFirst : Order::kRowsFirst);
+    ImageHandle other = RefScale(
+        image, c.hp, c.vp, c.order == Order::kRowsFirst ? Order::kColumnsFirst : Order::kRowsFirst);
     EXPECT_TRUE(SameImage(scaled, chosen)) << c.hp << " " << c.vp;
     EXPECT_FALSE(SameImage(scaled, other)) << c.hp << " " << c.vp;
     for (ImageHandle h : {image, scaled, chosen, other}) FreeBlock(h);
@@ -322,7 +331,10 @@ TEST(ScaleImage, FailuresLeaveNothingAllocated) {
     for (int hook = 0; hook < 2; ++hook) {
       for (int n = 1;; ++n) {
         BlockLeakCheck leaks;
-        if (hook == 0) FailNthAllocation(n); else FailNthLock(n);
+        if (hook == 0)
+          FailNthAllocation(n);
+        else
+          FailNthLock(n);
         ImageHandle scaled = ScaleImage(image, hp, vp);
         FailNthAllocation(0);
         FailNthLock(0);

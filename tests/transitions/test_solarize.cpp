@@ -26,7 +26,8 @@ class SolarizeHurricane : public testing::EffectTest {};
 ImageHandle ReferenceMotionBlur(ImageHandle image, int radius, int sigma, int angle, uint32_t bg) {
   auto kernel = [sigma](int m) {
     std::vector<double> w(m, 0.0);
-    for (int i = 0; i < 3 * m; ++i) w[i / 3] += std::exp(-static_cast<double>(i * i) / (18.0 * sigma * sigma));
+    for (int i = 0; i < 3 * m; ++i)
+      w[i / 3] += std::exp(-static_cast<double>(i * i) / (18.0 * sigma * sigma));
     double sum = 0;
     for (double v : w) sum += v;
     for (double& v : w) v /= sum;
@@ -113,10 +114,16 @@ TEST_F(SolarizeHurricane, KernelLengthGivenOrFoundAutomatically) {
     int32_t radius, sigma, length;
   };
   const Case cases[] = {
-      {25, 10, 51}, {300, 30, 601}, {1, 5, 3},
+      {25, 10, 51},
+      {300, 30, 601},
+      {1, 5, 3},
       // Automatic: the longest kernel whose last weight still gives 255 * w >= 1.
-      {0, 1, 3}, {0, 5, 13}, {-7, 10, 25}, {0, 30, 59},
-      {25, 0, 0}, {0, -3, 0},  // no spread: no kernel
+      {0, 1, 3},
+      {0, 5, 13},
+      {-7, 10, 25},
+      {0, 30, 59},
+      {25, 0, 0},
+      {0, -3, 0},  // no spread: no kernel
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MotionBlurLength(c.radius, c.sigma), c.length) << c.radius << ", " << c.sigma;
@@ -157,9 +164,8 @@ TEST_F(SolarizeHurricane, MotionBlurMatchesReference) {
 // when the white pixel is its k-th sample.
 TEST_F(SolarizeHurricane, MotionBlurDirectionFollowsTheAngle) {
   const int size = 61, wx = 30, wy = 30;
-  ImageHandle dot = MakeImage24(size, size, [](int x, int y) {
-    return x == wx && y == wy ? 0xFFFFFFu : 0u;
-  });
+  ImageHandle dot =
+      MakeImage24(size, size, [](int x, int y) { return x == wx && y == wy ? 0xFFFFFFu : 0u; });
   double w[11];
   OneSidedKernel(w, 11, 30);
   struct Case {
@@ -188,7 +194,8 @@ TEST_F(SolarizeHurricane, MotionBlurDirectionFollowsTheAngle) {
   const uint32_t first_two = static_cast<uint32_t>(static_cast<int>(w51[0] * 255 + w51[1] * 255));
   EXPECT_EQ(PixelAt(diagonal, wx, wy), 0x010101u * first_two);
   EXPECT_EQ(PixelAt(diagonal, wx - 1, wy + 1), 0x010101u * static_cast<int>(255 * w51[2]));
-  const uint32_t third_fourth = static_cast<uint32_t>(static_cast<int>(w51[3] * 255 + w51[4] * 255));
+  const uint32_t third_fourth =
+      static_cast<uint32_t>(static_cast<int>(w51[3] * 255 + w51[4] * 255));
   EXPECT_EQ(PixelAt(diagonal, wx - 2, wy + 2), 0x010101u * third_fourth);  // k = 3 and 4
   EXPECT_EQ(PixelAt(diagonal, wx + 1, wy - 1), 0u);
   FreeBlock(diagonal);
@@ -201,7 +208,8 @@ TEST_F(SolarizeHurricane, MattColourBleedsInFromBeyondTheEdge) {
   ImageHandle out = MotionBlurImage(black, 25, 30, 90, 0xFFFFFF);
   EXPECT_EQ(PixelAt(out, 29, 2), 0u);
   EXPECT_NE(PixelAt(out, 30, 2), 0u);
-  for (int x = 31; x < 80; ++x) EXPECT_GT(PixelAt(out, x, 2) & 0xFF, PixelAt(out, x - 1, 2) & 0xFF) << x;
+  for (int x = 31; x < 80; ++x)
+    EXPECT_GT(PixelAt(out, x, 2) & 0xFF, PixelAt(out, x - 1, 2) & 0xFF) << x;
   FreeBlock(out);
   FreeBlock(black);
 }
@@ -331,10 +339,9 @@ TEST_F(SolarizeHurricane, HurricaneSpreadRisesAndFalls) {
   g_settings.TransitionMotionBlurAngle = 210;
   g_settings.TransitionMotionBlurRadius = 7;
   g_settings.TransitionMattcolour = 0x0000FF;
-  ExpectFilteredFrames(TransitionHurricane, 20, {8, 12, 16, 20, 24, 28, 28, 24, 20, 16, 12, 8},
-                       [](ImageHandle blend, int32_t s) {
-                         return MotionBlurImage(blend, 7, s, 210, 0x0000FF);
-                       });
+  ExpectFilteredFrames(
+      TransitionHurricane, 20, {8, 12, 16, 20, 24, 28, 28, 24, 20, 16, 12, 8},
+      [](ImageHandle blend, int32_t s) { return MotionBlurImage(blend, 7, s, 210, 0x0000FF); });
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }
 

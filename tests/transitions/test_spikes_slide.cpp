@@ -162,7 +162,7 @@ TEST_F(SpikesSlideTest, EveryFrameMatchesThePlainConstruction) {
   struct Case {
     int w, h, step, blur, count;
   };
-  const Case cases[] = {{40, 30, 5, 25, 6},  {32, 24, 20, 400, 1}, {20, 15, 7, 2, 2},
+  const Case cases[] = {{40, 30, 5, 25, 6},   {32, 24, 20, 400, 1}, {20, 15, 7, 2, 2},
                         {64, 48, 50, 75, 16}, {30, 50, 9, 40, 6},   {13, 7, 11, 25, 4}};
   for (const Case& c : cases) {
     OwnedBlock current(testing::MakeImage24(

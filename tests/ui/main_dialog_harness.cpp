@@ -11,10 +11,10 @@
 
 #include "platform/clipboard.h"
 #include "platform/key_state.h"
-#include "settings/settings.h"
-#include "transitions/transition.h"
 #include "resources/dialog_templates.h"
+#include "settings/settings.h"
 #include "support/fixtures.h"
+#include "transitions/transition.h"
 #include "ui/main_dialog.h"
 
 namespace segora::testing {

@@ -39,7 +39,7 @@ TEST(DrawImageCentred, CentresWithTruncatedOffsetsNeverNegative) {
     ViewRect expected;
   } cases[] = {
       {{0, 0, 10, 6}, 4, 2, {3, 2, 7, 4}},
-      {{0, 0, 10, 6}, 5, 3, {2, 1, 7, 4}},     // (10 - 5) / 2 = 2, (6 - 3) / 2 = 1
+      {{0, 0, 10, 6}, 5, 3, {2, 1, 7, 4}},    // (10 - 5) / 2 = 2, (6 - 3) / 2 = 1
       {{0, 0, 10, 6}, 12, 8, {0, 0, 12, 8}},  // larger: the offsets become 0
       // The offsets, not the coordinates, are raised to 0: (4 - 7) / 2 = -1 gives 5 + 0.
       {{5, 5, 9, 9}, 7, 7, {5, 5, 12, 12}},

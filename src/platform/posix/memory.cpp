@@ -70,8 +70,8 @@ BlockHandle AllocBlock(uint32_t flags, size_t size) {
   if (!AllowAllocation(t, size)) return 0;
   if (t.free_slots.empty() && t.slots.size() >= kIndexMask) return 0;
   // malloc(0) may return null; every block gets at least one byte of storage.
-  void* bytes = (flags & kBlockZeroInit) ? std::calloc(size ? size : 1, 1)
-                                         : std::malloc(size ? size : 1);
+  void* bytes =
+      (flags & kBlockZeroInit) ? std::calloc(size ? size : 1, 1) : std::malloc(size ? size : 1);
   if (bytes == nullptr) return 0;
   uint32_t index;
   if (!t.free_slots.empty()) {

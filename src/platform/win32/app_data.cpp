@@ -1,10 +1,10 @@
 // The user's application-data folder on Windows, and folder creation.
-#include <windows.h>
+#include "platform/app_data.h"
+
 #include <shlobj.h>
+#include <windows.h>
 
 #include <cstring>
-
-#include "platform/app_data.h"
 
 namespace segora {
 

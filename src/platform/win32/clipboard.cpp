@@ -1,7 +1,7 @@
 // The clipboard-format query on Windows.
-#include <windows.h>
-
 #include "platform/clipboard.h"
+
+#include <windows.h>
 
 namespace segora {
 namespace {
@@ -13,6 +13,8 @@ int ClipboardHasImage() {
   return IsClipboardFormatAvailable(CF_DIB) ? 1 : 0;
 }
 
-void SetClipboardHasImage(int has_image) { g_forced = has_image ? 1 : 0; }
+void SetClipboardHasImage(int has_image) {
+  g_forced = has_image ? 1 : 0;
+}
 
 }  // namespace segora

@@ -1,7 +1,7 @@
 // The Shift key on Windows: asked of the keyboard state of the calling thread.
-#include <windows.h>
-
 #include "platform/key_state.h"
+
+#include <windows.h>
 
 namespace segora {
 namespace {
@@ -13,6 +13,8 @@ int ShiftKeyDown() {
   return (GetKeyState(VK_SHIFT) & 0x8000) ? 1 : 0;
 }
 
-void SetShiftKeyDown(int down) { g_forced = down ? 1 : 0; }
+void SetShiftKeyDown(int down) {
+  g_forced = down ? 1 : 0;
+}
 
 }  // namespace segora

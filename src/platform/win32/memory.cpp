@@ -1,11 +1,12 @@
 // Movable blocks on Windows: the process's global memory blocks, with the same test hooks as the
 // POSIX handle table (failure of the n-th allocation or lock, live-block count, byte budget).
+#include "platform/memory.h"
+
 #include <windows.h>
 
 #include <cstdlib>
 #include <mutex>
 
-#include "platform/memory.h"
 #include "platform/memory_budget.h"
 
 namespace segora {
@@ -48,8 +49,8 @@ BlockHandle AllocBlock(uint32_t flags, size_t size) {
   Hooks& h = TheHooks();
   std::lock_guard<std::mutex> guard(h.mutex);
   if (!AllowAllocation(h, size)) return 0;
-  HGLOBAL global = GlobalAlloc(GMEM_MOVEABLE | ((flags & kBlockZeroInit) ? GMEM_ZEROINIT : 0),
-                               size ? size : 1);
+  HGLOBAL global =
+      GlobalAlloc(GMEM_MOVEABLE | ((flags & kBlockZeroInit) ? GMEM_ZEROINIT : 0), size ? size : 1);
   if (global == nullptr) return 0;
   h.live_count++;
   h.live_bytes += size;
@@ -97,7 +98,9 @@ void FreeBlock(BlockHandle block) {
   }
 }
 
-size_t BlockSize(BlockHandle block) { return block ? GlobalSize(ToGlobal(block)) : 0; }
+size_t BlockSize(BlockHandle block) {
+  return block ? GlobalSize(ToGlobal(block)) : 0;
+}
 
 int BlockLockCount(BlockHandle block) {
   return block ? static_cast<int>(GlobalFlags(ToGlobal(block)) & GMEM_LOCKCOUNT) : 0;

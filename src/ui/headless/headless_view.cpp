@@ -489,8 +489,7 @@ int GetControlRectOp(void* self, WindowId dialog, int32_t control, ViewRect* rec
   return 1;
 }
 
-int SetControlSizeOp(void* self, WindowId dialog, int32_t control, int32_t width,
-                     int32_t height) {
+int SetControlSizeOp(void* self, WindowId dialog, int32_t control, int32_t width, int32_t height) {
   HeadlessControl* c = Find(self, dialog, control);
   if (c == nullptr || width < 0 || height < 0) return 0;
   c->rect.right = c->rect.left + width;
@@ -582,8 +581,7 @@ int32_t ListItemFromPointOp(void* self, WindowId dialog, int32_t control, int32_
   return index < count ? index : -1;
 }
 
-int ListGetItemRectOp(void* self, WindowId dialog, int32_t control, int32_t index,
-                      ViewRect* rect) {
+int ListGetItemRectOp(void* self, WindowId dialog, int32_t control, int32_t index, ViewRect* rect) {
   HeadlessControl* c = List(self, dialog, control);
   if (c == nullptr || !ValidIndex(*c, index)) return 0;
   const int32_t h = ItemHeight(*c);

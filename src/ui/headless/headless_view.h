@@ -47,7 +47,7 @@ struct HeadlessControl {
   uint32_t data = 0;          // the control's one value for the logic
   bool owner_draw = false;    // drawn by the logic (set by the template style or SetOwnerDraw)
   int32_t font = kFontDialog;
-  int32_t top_index = 0;      // list boxes: first entry in view
+  int32_t top_index = 0;  // list boxes: first entry in view
 };
 
 // A text the logic handed over while drawing an owner-drawn item.
@@ -123,10 +123,10 @@ struct HeadlessView {
   // Drawing: every text drawn over owner-drawn items, in order; the system colours the view
   // reports; the cursor shown (kCursor* or a cursor resource id).
   std::vector<HeadlessText> texts;
-  uint32_t system_colours[kSystemColourCount] = {
-      kDefaultSystemColours[0], kDefaultSystemColours[1], kDefaultSystemColours[2],
-      kDefaultSystemColours[3], kDefaultSystemColours[4], kDefaultSystemColours[5],
-      kDefaultSystemColours[6]};
+  uint32_t system_colours[kSystemColourCount] = {kDefaultSystemColours[0], kDefaultSystemColours[1],
+                                                 kDefaultSystemColours[2], kDefaultSystemColours[3],
+                                                 kDefaultSystemColours[4], kDefaultSystemColours[5],
+                                                 kDefaultSystemColours[6]};
   int32_t cursor = kCursorArrow;
   // Mouse capture: the window and control holding it (0, 0 when none).
   WindowId capture_window = 0;
