@@ -23,7 +23,7 @@
 
 #include <string>
 
-#include "plugin/host_records.h"
+#include "records/host_records.h"
 #include "task_writer.h"
 
 namespace segora::host {

@@ -11,7 +11,8 @@
 
 #include <string>
 
-#include "plugin/host_records.h"
+#include "image/dib.h"
+#include "records/host_records.h"
 
 namespace segora::host {
 

@@ -1,7 +1,7 @@
 // The plug-in's identity as the host sees it.
 #pragma once
 
-#include "plugin/host_records.h"
+#include "records/host_records.h"
 
 namespace segora {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "ui/dialog_template.h"
+#include "records/dialog_template.h"
 
 namespace segora {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "build/records.h"
-#include "plugin/host_records.h"
+#include "records/host_records.h"
 
 namespace segora {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/window.h"
-#include "plugin/host_records.h"
+#include "records/host_records.h"
 
 namespace segora {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "plugin/host_records.h"
+#include "records/host_records.h"
 #include "plugin/plugin_info.h"
 #include "ui/view.h"
 

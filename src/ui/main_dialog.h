@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "plugin/host_records.h"
+#include "records/host_records.h"
 #include "ui/view.h"
 
 namespace segora {

@@ -17,7 +17,7 @@
 
 #include "image/dib.h"
 #include "platform/window.h"
-#include "ui/dialog_template.h"
+#include "records/dialog_template.h"
 
 namespace segora {
 

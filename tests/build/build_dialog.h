@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "plugin/host_records.h"
+#include "records/host_records.h"
 #include "resources/dialog_templates.h"
 #include "transitions/transition.h"
 #include "ui/headless/headless_view.h"

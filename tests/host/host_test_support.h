@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "image/dib.h"
-#include "plugin/host_records.h"
+#include "records/host_records.h"
 
 namespace segora::testing {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/host_records.h"
+#include "records/host_records.h"
 #include "ui/draw/canvas.h"
 #include "ui/headless/headless_view.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "build/records.h"
-#include "plugin/host_records.h"
+#include "records/host_records.h"
 #include "ui/headless/headless_view.h"
 
 namespace segora::testing {

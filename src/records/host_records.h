@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "image/dib.h"
+#include "platform/memory.h"
 #include "platform/window.h"
 
 namespace segora {
@@ -88,9 +88,9 @@ static_assert(offsetof(TaskRecord, frame_count) == 800);
 static_assert(offsetof(TaskRecord, zero2) == 804);
 
 struct ImageRecord {
-  uint32_t size;     // 104
-  uint32_t version;  // 4096
-  ImageHandle image;
+  uint32_t size;      // 104
+  uint32_t version;   // 4096
+  BlockHandle image;  // a PackedDib
   int32_t zero0[4];
   int32_t delay;
   int32_t index;
