@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "records/host_records.h"
 #include "plugin/plugin_info.h"
+#include "records/host_records.h"
 #include "ui/view.h"
 
 namespace segora {
