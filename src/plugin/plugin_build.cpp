@@ -1,6 +1,7 @@
 // The body of PLUGIN16DoBuild: the host version check, the label font, then the main dialog.
 #include "plugin/plugin_build.h"
 
+#include "plugin/view_choice.h"
 #include "ui/main_dialog.h"
 #include "ui/messages.h"
 #include "ui/view.h"
@@ -32,6 +33,10 @@ const LabelFont* CurrentLabelFont() {
 int32_t RunPluginBuild(WindowId parent, const HostContext* context) {
   // A host that passes no context cannot be served; reading through it would crash the host.
   if (context == nullptr) return 0;
+  // A host that made no view current (every host but our own tests and command line) gets the
+  // one the plug-in picks for the platform.
+  const View* current = CurrentView();
+  ScopedCurrentView view(current != nullptr ? current : ChoosePluginView());
   if (!HostInterfaceSupported(*context)) {
     ShowMessage(parent, kHostTooOldMessage);
     return 0;
