@@ -14,6 +14,9 @@ namespace {
 constexpr int32_t kBaseUnitX = 6;
 constexpr int32_t kBaseUnitY = 13;
 
+// The command a dialog's close box sends (the Cancel button's id).
+constexpr int32_t kButtonCancelId = 2;
+
 HeadlessView* Self(void* self) {
   return static_cast<HeadlessView*>(self);
 }
@@ -102,12 +105,10 @@ int32_t RunModal(void* self, WindowId owner, const DialogClass* dialog, void* st
   w = HeadlessFindWindow(view, id);
   if (w != nullptr && !w->ended && view->driver != nullptr)
     view->driver(view, id, view->driver_user);
+  // A dialog the user left open is closed by its close box.
+  HeadlessCloseBox(view, id);
   w = HeadlessFindWindow(view, id);
   if (w == nullptr) return -1;
-  if (!w->ended) {
-    w->ended = true;
-    w->result = 2;
-  }
   SendEvent(view, id, MakeEvent(DialogEventKind::kDestroy, id));
   const int32_t result = HeadlessFindWindow(view, id)->result;
   HeadlessDestroyWindow(view, id);
@@ -753,6 +754,18 @@ int HeadlessSendCommand(HeadlessView* view, WindowId window, int32_t control,
   event.control = control;
   event.notification = notification;
   return SendEvent(view, window, event);
+}
+
+void HeadlessCloseBox(HeadlessView* view, WindowId window) {
+  HeadlessWindow* w = HeadlessFindWindow(view, window);
+  if (w == nullptr || w->ended || w->dialog_class == nullptr) return;
+  // The close box sends Cancel's command, whether or not the dialog shows a Cancel button.
+  HeadlessSendCommand(view, window, kButtonCancelId, kNotifyClicked);
+  w = HeadlessFindWindow(view, window);
+  if (w != nullptr && !w->ended) {
+    w->ended = true;
+    w->result = 0;
+  }
 }
 
 int HeadlessClick(HeadlessView* view, WindowId window, int32_t control) {
