@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "build/pipeline.h"
-#include "build/records.h"
 #include "host_session.h"
 #include "resources/dialog_templates.h"
 #include "settings/settings.h"
 #include "support/fixtures.h"
 #include "transitions/transition.h"
 #include "ui/headless/headless_view.h"
+#include "ui/list_items.h"
 
 namespace segora {
 namespace {

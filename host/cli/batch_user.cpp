@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "batch_run.h"
-#include "build/records.h"
 #include "platform/key_state.h"
 #include "resources/dialog_templates.h"
 #include "settings/list_file.h"

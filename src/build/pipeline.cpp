@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "build/records.h"
+#include "image/frame_list.h"
 #include "image/palette.h"
 #include "image/quantize.h"
 #include "image/remap.h"
@@ -17,6 +17,7 @@
 #include "settings/settings.h"
 #include "transitions/transition.h"
 #include "ui/edit_number.h"
+#include "ui/list_items.h"
 #include "ui/messages.h"
 #include "ui/view.h"
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "build/records.h"
 #include "records/host_records.h"
+#include "records/list_records.h"
 
 namespace segora {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "records/list_records.h"
 #include "settings/list_file.h"
-#include "ui/image_entries.h"
 
 namespace segora {
 namespace {

@@ -5,13 +5,10 @@
 
 #include <cstdint>
 
-#include "build/records.h"
 #include "records/host_records.h"
+#include "ui/list_items.h"
 
 namespace segora {
-
-// Longest name a list entry keeps (its ListItem::name holds this many characters and a zero).
-inline constexpr int32_t kListItemNameChars = 260;
 
 inline constexpr const char* kClipboardImageName = "Clipboard image";
 

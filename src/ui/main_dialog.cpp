@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "build/pipeline.h"
-#include "build/records.h"
 #include "platform/clipboard.h"
 #include "platform/key_state.h"
 #include "resources/dialog_templates.h"
@@ -18,6 +17,7 @@
 #include "transitions/transition.h"
 #include "ui/edit_number.h"
 #include "ui/image_entries.h"
+#include "ui/list_items.h"
 #include "ui/main_dialog_internal.h"
 #include "ui/messages.h"
 

@@ -8,7 +8,7 @@
 
 #include "build/build_dialog.h"
 #include "build/pipeline.h"
-#include "build/records.h"
+#include "image/frame_list.h"
 #include "image/palette.h"
 #include "image/quantize.h"
 #include "image/remap.h"
@@ -17,6 +17,7 @@
 #include "support/fixtures.h"
 #include "transitions/transition.h"
 #include "ui/headless/headless_view.h"
+#include "ui/list_items.h"
 
 namespace segora {
 namespace {
