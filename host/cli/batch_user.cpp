@@ -8,8 +8,8 @@
 #include "batch_run.h"
 #include "platform/key_state.h"
 #include "resources/dialog_templates.h"
-#include "settings/list_file.h"
 #include "transitions/transition.h"
+#include "ui/image_entries.h"
 
 namespace segora::cli {
 namespace {
