@@ -10,14 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "build/records.h"
 #include "plugin/view_choice.h"
 #include "qt/qt_user.h"
+#include "records/list_records.h"
 #include "resources/dialog_templates.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "settings/settings_table.h"
 #include "ui/dialog_services.h"
+#include "ui/list_items.h"
 #include "ui/main_dialog.h"
 #include "ui/main_dialog_harness.h"
 #include "ui/messages.h"
@@ -95,10 +96,18 @@ class QtDialogTest : public ::testing::Test {
 TEST(QtViewLoader, ThePlugInFindsTheQtViewBesideItselfUnlessHeadlessIsForced) {
   const View* toolkit = ToolkitView();
   ASSERT_NE(toolkit, nullptr) << "libsegora-qtview.so not loaded from beside the program";
+  const ScopedCurrentView none(nullptr);
   unsetenv(kViewVariable);
-  EXPECT_EQ(ChoosePluginView()->ops, toolkit->ops);
+  {
+    const PluginViewScope scope;
+    EXPECT_EQ(CurrentView()->ops, toolkit->ops);
+  }
   setenv(kViewVariable, "headless", 1);
-  EXPECT_NE(ChoosePluginView()->ops, toolkit->ops);
+  {
+    const PluginViewScope scope;
+    ASSERT_NE(CurrentView(), nullptr);
+    EXPECT_NE(CurrentView()->ops, toolkit->ops);
+  }
   unsetenv(kViewVariable);
 }
 
