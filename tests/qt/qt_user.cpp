@@ -8,11 +8,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
+#include <functional>
+#include <memory>
 
 #include "image/dib.h"
 #include "platform/memory.h"
@@ -64,7 +69,9 @@ void User::Poll() {
     waited_ms_ = 0;
     // The next poll is its own timer, so it fires inside a dialog this step opens.
     QTimer::singleShot(kPollMs, &context_, [this] { Poll(); });
+    running_.push_back(top);
     next.step(top);
+    running_.pop_back();
     return;
   }
   if (!steps_.empty() && waited_ms_ < kPatienceMs) {
@@ -73,8 +80,10 @@ void User::Poll() {
     return;
   }
   if (!steps_.empty()) timed_out_ = true;
-  // Nothing left to do: close what is open, innermost first.
-  if (ready) {
+  // Nothing left to do: close what is open, innermost first, but never a dialog whose step is
+  // still running (its button may be at work, as Build is while it builds).
+  const bool busy = std::find(running_.begin(), running_.end(), top) != running_.end();
+  if (ready && !busy) {
     CloseBox(top);
     QTimer::singleShot(kPollMs, &context_, [this] { Poll(); });
   } else if (top != 0) {
@@ -167,6 +176,32 @@ void CloseBox(WindowId dialog) {
 std::string WindowTitle(WindowId dialog) {
   QWidget* w = QtDialogWidget(dialog);
   return w != nullptr ? w->windowTitle().toStdString() : std::string();
+}
+
+void AnswerFileChooser(const std::string& path) {
+  auto attempt = std::make_shared<std::function<void(int)>>();
+  *attempt = [path, attempt](int left) {
+    QFileDialog* chooser = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      if (dialog != nullptr && dialog->isVisible()) chooser = dialog;
+    }
+    if (chooser == nullptr) {
+      if (left > 0) QTimer::singleShot(kPollMs, [attempt, left] { (*attempt)(left - 1); });
+      return;
+    }
+    const QFileInfo file(QString::fromStdString(path));
+    chooser->setDirectory(file.absolutePath());
+    // What the user types into the file name field (selectFile leaves a focused field alone).
+    auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name != nullptr) {
+      name->setText(file.fileName());
+    } else {
+      chooser->selectFile(file.fileName());
+    }
+    static_cast<QDialog*>(chooser)->accept();
+  };
+  QTimer::singleShot(kPollMs, [attempt] { (*attempt)(kPatienceMs / kPollMs); });
 }
 
 }  // namespace segora::qttest

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "records/host_records.h"
 #include "ui/view.h"
@@ -52,6 +53,7 @@ class User {
   // Polls pending when the user goes are dropped with it.
   QObject context_;
   std::deque<Pending> steps_;
+  std::vector<WindowId> running_;  // dialogs whose steps run now, outermost first
   int waited_ms_ = 0;
   bool timed_out_ = false;
   bool finished_ = false;
@@ -76,5 +78,8 @@ void CloseBox(WindowId dialog);
 // The centre of a list entry in the list's viewport.
 [[nodiscard]] QPoint EntryCentre(WindowId dialog, int32_t list, int32_t index);
 [[nodiscard]] std::string WindowTitle(WindowId dialog);
+// The host's file chooser, when it next opens: goes to the file's folder, types its name into
+// the file name field and presses Open. Call before the action that opens it.
+void AnswerFileChooser(const std::string& path);
 
 }  // namespace segora::qttest
