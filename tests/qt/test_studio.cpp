@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,6 +86,27 @@ TEST(Studio, BuildsThreePicturesThroughItsMenusAsTheCommandLineDoes) {
   char past_end[32];
   std::snprintf(past_end, sizeof past_end, "/frame_%04zu.bmp", animation.frames.size());
   EXPECT_TRUE(testing::ReadWholeFile(out + past_end).empty());
+}
+
+TEST(Studio, HelpRequestsOpenTheBundledDocumentAtTheirTopic) {
+  const testing::ScopedConfigHome home;
+  studio::StudioWindow window(QStringLiteral(SEGORA_BINARY_DIR "/segora3.so"),
+                              QStringLiteral(SEGORA_SAMPLES_DIR));
+  for (const char* topic : {"OVERRIDE", "ADVANCED", "ABOUT"}) {
+    const std::string reference = std::string("SGRWIPE3.HTML#") + topic;
+    EXPECT_EQ(window.host().Answer(nullptr, SEGORA3_OPEN_HELP, 0,
+                                   reinterpret_cast<intptr_t>(reference.c_str())),
+              1);
+    const auto* browser = window.findChild<QTextBrowser*>();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->source().fragment().toStdString(), topic);
+    EXPECT_TRUE(browser->document()->toPlainText().contains("Transition override"));
+  }
+  // Without the document the host says it could not show it, and the dialog tells the user.
+  window.host().help_document = QStringLiteral("/nonexistent/SGRWIPE3.HTML");
+  EXPECT_EQ(window.host().Answer(nullptr, SEGORA3_OPEN_HELP, 0,
+                                 reinterpret_cast<intptr_t>("SGRWIPE3.HTML")),
+            0);
 }
 
 }  // namespace
