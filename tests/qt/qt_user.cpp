@@ -126,7 +126,7 @@ void Choose(WindowId dialog, int32_t control, int32_t index) {
 
 QPoint EntryCentre(WindowId dialog, int32_t list, int32_t index) {
   ViewRect r{0, 0, 0, 0};
-  if (!ListItemRect(dialog, list, index, &r)) return QPoint(-1, -1);
+  if (!QtListItemRect(dialog, list, index, &r)) return QPoint(-1, -1);
   return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
 }
 

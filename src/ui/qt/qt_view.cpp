@@ -813,6 +813,10 @@ int32_t QtDialogTemplateId(WindowId dialog) {
   return d != nullptr ? d->dialog_class->dialog_template->id : -1;
 }
 
+int QtListItemRect(WindowId dialog, int32_t control, int32_t index, ViewRect* rect) {
+  return qtview::ListGetItemRectOp(nullptr, dialog, control, index, rect);
+}
+
 int32_t QtCurrentCursor() {
   return qtview::State().cursor;
 }

@@ -57,6 +57,11 @@ namespace segora {
 [[nodiscard]] __attribute__((visibility("default"))) WindowId QtTopDialog();
 // The template id of an open dialog (0 for templates named by name), -1 when it is not open.
 [[nodiscard]] __attribute__((visibility("default"))) int32_t QtDialogTemplateId(WindowId dialog);
+// Entry index's rectangle in a list box's client area (its viewport); 0 when there is none.
+[[nodiscard]] __attribute__((visibility("default"))) int QtListItemRect(WindowId dialog,
+                                                                        int32_t control,
+                                                                        int32_t index,
+                                                                        ViewRect* rect);
 // The cursor the logic set last (kCursor* or a cursor resource id).
 [[nodiscard]] __attribute__((visibility("default"))) int32_t QtCurrentCursor();
 
