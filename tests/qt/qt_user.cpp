@@ -16,8 +16,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
-#include <functional>
-#include <memory>
 
 #include "image/dib.h"
 #include "platform/memory.h"
@@ -178,30 +176,36 @@ std::string WindowTitle(WindowId dialog) {
   return w != nullptr ? w->windowTitle().toStdString() : std::string();
 }
 
+namespace {
+
+// One look for the file chooser; the next one is a timer of its own while it is not open yet.
+void TryAnswerFileChooser(const std::string& path, int left) {
+  QFileDialog* chooser = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    if (dialog != nullptr && dialog->isVisible()) chooser = dialog;
+  }
+  if (chooser == nullptr) {
+    if (left > 0)
+      QTimer::singleShot(kPollMs, [path, left] { TryAnswerFileChooser(path, left - 1); });
+    return;
+  }
+  const QFileInfo file(QString::fromStdString(path));
+  chooser->setDirectory(file.absolutePath());
+  // What the user types into the file name field (selectFile leaves a focused field alone).
+  auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  if (name != nullptr) {
+    name->setText(file.fileName());
+  } else {
+    chooser->selectFile(file.fileName());
+  }
+  static_cast<QDialog*>(chooser)->accept();
+}
+
+}  // namespace
+
 void AnswerFileChooser(const std::string& path) {
-  auto attempt = std::make_shared<std::function<void(int)>>();
-  *attempt = [path, attempt](int left) {
-    QFileDialog* chooser = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      auto* dialog = qobject_cast<QFileDialog*>(w);
-      if (dialog != nullptr && dialog->isVisible()) chooser = dialog;
-    }
-    if (chooser == nullptr) {
-      if (left > 0) QTimer::singleShot(kPollMs, [attempt, left] { (*attempt)(left - 1); });
-      return;
-    }
-    const QFileInfo file(QString::fromStdString(path));
-    chooser->setDirectory(file.absolutePath());
-    // What the user types into the file name field (selectFile leaves a focused field alone).
-    auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    if (name != nullptr) {
-      name->setText(file.fileName());
-    } else {
-      chooser->selectFile(file.fileName());
-    }
-    static_cast<QDialog*>(chooser)->accept();
-  };
-  QTimer::singleShot(kPollMs, [attempt] { (*attempt)(kPatienceMs / kPollMs); });
+  QTimer::singleShot(kPollMs, [path] { TryAnswerFileChooser(path, kPatienceMs / kPollMs); });
 }
 
 }  // namespace segora::qttest
