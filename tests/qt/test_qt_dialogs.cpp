@@ -13,6 +13,7 @@
 #include "plugin/view_choice.h"
 #include "qt/qt_user.h"
 #include "records/list_records.h"
+#include "resources/bitmaps.h"
 #include "resources/dialog_templates.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
@@ -123,6 +124,21 @@ TEST_F(QtDialogTest, DraggingAnEntryReordersTheListAsTheDropRuleSays) {
     qttest::DragEntry(dialog, kMainImageList, 1, 1);
     EXPECT_EQ(testing::EntryNames(dialog), (Names{"2", "3", "1", "0"}));
     EXPECT_TRUE(IsControlEnabled(dialog, kMainBuild));
+    // While dragging: the drag cursor over the list, the not-allowed one beside it; a drop
+    // outside the list moves nothing.
+    auto* list = qobject_cast<QAbstractScrollArea*>(qttest::Widget(dialog, kMainImageList));
+    ASSERT_NE(list, nullptr);
+    QWidget* viewport = list->viewport();
+    const QPoint start = qttest::EntryCentre(dialog, kMainImageList, 0);
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(viewport, qttest::EntryCentre(dialog, kMainImageList, 1));
+    EXPECT_EQ(QtCurrentCursor(), kDragCursorId);
+    const QPoint beside(viewport->width() + 40, start.y());
+    QTest::mouseMove(viewport, beside);
+    EXPECT_EQ(QtCurrentCursor(), kCursorNotAllowed);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, beside);
+    EXPECT_EQ(QtCurrentCursor(), kCursorArrow);
+    EXPECT_EQ(testing::EntryNames(dialog), (Names{"2", "3", "1", "0"}));
     qttest::Click(dialog, kMainCancel);
   });
   EXPECT_EQ(Run(), 0);
