@@ -380,6 +380,8 @@ int Remap(Build& b) {
   SendStage(b, "Remapping");
   // The palette is final now, so its lookup tables are made once for all frames rather than by
   // the remapper for each frame again.
+  const RemapOptions options{g_settings.FastRemap != 0, g_settings.DitherBrightness,
+                             g_settings.DitherContrast};
   RemapTables tables{};
   const RemapTablesGuard release_tables{&tables};
   if (!g_settings.TransitionTruecolour && !PrepareRemapTables(&tables, b.palette, b.colours)) {
@@ -394,8 +396,8 @@ int Remap(Build& b) {
     OwnedBlock remapped;
     if (!g_settings.TransitionTruecolour) {
       remapped.reset(g_settings.TransitionDither
-                         ? RemapDitherWithTables(frame.image, b.palette_depth, &tables)
-                         : RemapPlainWithTables(frame.image, b.palette_depth, &tables));
+                         ? RemapDitherWithTables(frame.image, b.palette_depth, &tables, options)
+                         : RemapPlainWithTables(frame.image, b.palette_depth, &tables, options));
       if (!remapped) return 0;
       frame.image = remapped.get();
     }

@@ -6,7 +6,6 @@
 #include "image/palette.h"
 #include "image/remap.h"
 #include "image/remap_internal.h"
-#include "settings/settings.h"
 
 namespace segora {
 namespace {
@@ -199,7 +198,7 @@ void DitherColourRows(const DibHeader* source, DibHeader* out, int16_t* work, ui
 }
 
 ImageHandle RemapDitherCore(ImageHandle image, const uint8_t* palette, int n, int depth,
-                            const RemapTables* tables) {
+                            const RemapTables* tables, const RemapOptions& options) {
   if (!RemappableDepth(depth)) return 0;
   BlockLock source_lock(image);
   if (!source_lock.ok()) return 0;
@@ -220,7 +219,7 @@ ImageHandle RemapDitherCore(ImageHandle image, const uint8_t* palette, int n, in
     int lo, hi;
     FillLuminance(source, lum_lock.as<uint8_t>(), &lo, &hi);
     uint8_t tone[kToneTableSize];
-    BuildToneTable(tone, g_settings.DitherBrightness, g_settings.DitherContrast);
+    BuildToneTable(tone, options.brightness, options.contrast);
     DitherTwoLevel(lum_lock.as<uint8_t>(), w, h, lo, hi, tone, out_lock.as<DibHeader>());
     return result.release();
   }
@@ -255,7 +254,7 @@ ImageHandle RemapDitherCore(ImageHandle image, const uint8_t* palette, int n, in
   auto* out = out_lock.as<DibHeader>();
   // The output here has 4 or 8 bits; 1-bit output took the two-level path above.
   auto run = [&]<int Bits>() {
-    if (g_settings.FastRemap) {
+    if (options.fast) {
       DitherColourRows<Bits>(source, out, rows, expanded, FastEntryChoice(t));
     } else {
       DitherColourRows<Bits>(source, out, rows, expanded, NearestChoice{t});
@@ -275,12 +274,14 @@ int ClampCount(int n) {
 
 }  // namespace
 
-ImageHandle RemapDither(ImageHandle image, const uint8_t* palette, int depth, int n) {
-  return RemapDitherCore(image, palette, ClampCount(n), depth, nullptr);
+ImageHandle RemapDither(ImageHandle image, const uint8_t* palette, int depth, int n,
+                        const RemapOptions& options) {
+  return RemapDitherCore(image, palette, ClampCount(n), depth, nullptr, options);
 }
 
-ImageHandle RemapDitherWithTables(ImageHandle image, int depth, const RemapTables* tables) {
-  return RemapDitherCore(image, tables->palette, tables->count, depth, tables);
+ImageHandle RemapDitherWithTables(ImageHandle image, int depth, const RemapTables* tables,
+                                  const RemapOptions& options) {
+  return RemapDitherCore(image, tables->palette, tables->count, depth, tables, options);
 }
 
 }  // namespace segora

@@ -157,9 +157,12 @@ TEST_F(PipelineColourTest, FramesAreRemappedAsTheRemappersDoOnTheBuildPalette) {
     EXPECT_EQ(std::memcmp(host_.task.palette, palette, kPaletteBytes), 0);
     ASSERT_EQ(host_.frames.size(), pictures.size());
     const std::vector<uint32_t> first_picture = Pixels(pictures[0]);
+    // The build must pass its settings to the remapper.
+    const RemapOptions options{g_settings.FastRemap != 0, g_settings.DitherBrightness,
+                               g_settings.DitherContrast};
     for (size_t i = 0; i < pictures.size(); ++i) {
-      OwnedBlock expected(c.dither ? RemapDither(pictures[i], palette, depth, colours)
-                                   : RemapPlain(pictures[i], palette, depth, colours));
+      OwnedBlock expected(c.dither ? RemapDither(pictures[i], palette, depth, colours, options)
+                                   : RemapPlain(pictures[i], palette, depth, colours, options));
       ASSERT_TRUE(expected);
       std::vector<uint32_t> want = Pixels(expected.get());
       if (c.custom && i == 1) {
@@ -172,8 +175,8 @@ TEST_F(PipelineColourTest, FramesAreRemappedAsTheRemappersDoOnTheBuildPalette) {
       EXPECT_EQ(host_.frames[i], want) << "frame " << i;
       if (c.custom) {
         // The fixture is one where the reserved entry would be chosen if it were allowed.
-        OwnedBlock wide(c.dither ? RemapDither(pictures[i], palette, depth, colours + 1)
-                                 : RemapPlain(pictures[i], palette, depth, colours + 1));
+        OwnedBlock wide(c.dither ? RemapDither(pictures[i], palette, depth, colours + 1, options)
+                                 : RemapPlain(pictures[i], palette, depth, colours + 1, options));
         ASSERT_TRUE(wide);
         count_matters = count_matters || Pixels(wide.get()) != Pixels(expected.get());
       }
