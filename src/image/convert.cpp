@@ -7,12 +7,6 @@
 namespace segora {
 namespace {
 
-inline void Store24(uint8_t* p, uint32_t colour) {
-  p[0] = static_cast<uint8_t>(colour >> 16);
-  p[1] = static_cast<uint8_t>(colour >> 8);
-  p[2] = static_cast<uint8_t>(colour);
-}
-
 // One row of a 24-bit result from one source row; the loop for the source's depth is chosen
 // once per image.
 using ConvertRowFunction = void (*)(uint8_t* out, const uint8_t* in, int width,
