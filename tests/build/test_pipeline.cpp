@@ -327,6 +327,22 @@ TEST_F(PipelineTest, TrueColourSupercompressionUsesAnUnusedColour) {
   EXPECT_EQ(FramePixel(host_.frames[1], 3, 0), 0x00F000u);
 }
 
+TEST_F(PipelineTest, SupercompressionNoticesAChangeInOneChannelAlone) {
+  // Pixel x of the second picture differs from the first in channel x only (red, green, blue);
+  // pixel 3 is the same. True colour keeps every colour as it is.
+  g_settings.TransitionTruecolour = 1;
+  constexpr uint32_t kGrey = 0x808080u;
+  const uint32_t changed[] = {kGrey ^ 0x000001u, kGrey ^ 0x000100u, kGrey ^ 0x010000u, kGrey};
+  AddEntry(Solid(4, 1, kGrey));
+  AddEntry(testing::MakeImage24(4, 1, [&](int x, int) { return changed[x]; }));
+  ASSERT_EQ(BuildFromMainDialog(dialog_, &context_, 0), 1);
+  ASSERT_EQ(host_.frames.size(), 2u);
+  const HandedFrame& second = host_.frames[1];
+  ASSERT_GE(second.transparent, 0);
+  for (int x = 0; x < 3; ++x) EXPECT_EQ(FramePixel(second, x, 0), changed[x]) << "channel " << x;
+  EXPECT_EQ(FramePixel(second, 3, 0), static_cast<uint32_t>(second.transparent));
+}
+
 TEST_F(PipelineTest, SupercompressionMasksWhatTheViewerAlreadySeesFrameByFrame) {
   // Three entries: A, then B (A with some pixels changed), then A again. A pixel that B changed
   // and A restores has changed from what the viewer sees, so frame 2 must show it; a pixel B
