@@ -109,9 +109,9 @@ void BM_RemapPlain(benchmark::State& state, int fast, Path path) {
 void BM_PrepareRemapTables(benchmark::State& state) {
   const BenchInput& in = Input();
   for (auto _ : state) {
-    RemapTables tables;
-    if (!PrepareRemapTables(&tables, in.custom.bytes, in.custom.n)) state.SkipWithError("tables");
-    ReleaseRemapTables(&tables);
+    OwnedRemapTables tables;
+    if (!PrepareRemapTables(tables.get(), in.custom.bytes, in.custom.n))
+      state.SkipWithError("tables");
   }
 }
 

@@ -370,21 +370,14 @@ int MaskFrame(const Build& b, FrameRecord* frame) {
   return 1;
 }
 
-// Releases a build's remap tables on every way out of the stage.
-struct RemapTablesGuard {
-  RemapTables* tables;
-  ~RemapTablesGuard() { ReleaseRemapTables(tables); }
-};
-
 int Remap(Build& b) {
   SendStage(b, "Remapping");
   // The palette is final now, so its lookup tables are made once for all frames rather than by
   // the remapper for each frame again.
   const RemapOptions options{g_settings.FastRemap != 0, g_settings.DitherBrightness,
                              g_settings.DitherContrast};
-  RemapTables tables{};
-  const RemapTablesGuard release_tables{&tables};
-  if (!g_settings.TransitionTruecolour && !PrepareRemapTables(&tables, b.palette, b.colours)) {
+  OwnedRemapTables tables;
+  if (!g_settings.TransitionTruecolour && !PrepareRemapTables(tables.get(), b.palette, b.colours)) {
     return 0;
   }
   const int32_t f = b.frames.count;
@@ -395,9 +388,10 @@ int Remap(Build& b) {
     const ImageHandle original = frame.image;
     OwnedBlock remapped;
     if (!g_settings.TransitionTruecolour) {
-      remapped.reset(g_settings.TransitionDither
-                         ? RemapDitherWithTables(frame.image, b.palette_depth, &tables, options)
-                         : RemapPlainWithTables(frame.image, b.palette_depth, &tables, options));
+      remapped.reset(
+          g_settings.TransitionDither
+              ? RemapDitherWithTables(frame.image, b.palette_depth, tables.get(), options)
+              : RemapPlainWithTables(frame.image, b.palette_depth, tables.get(), options));
       if (!remapped) return 0;
       frame.image = remapped.get();
     }

@@ -61,6 +61,23 @@ struct RemapTables {
 // Releases the tables' block and zeroes the record. Safe on a zeroed record.
 void ReleaseRemapTables(RemapTables* tables);
 
+// Owns remap tables: whatever PrepareRemapTables gave them is released when the guard goes out
+// of scope, on every path.
+class OwnedRemapTables {
+ public:
+  OwnedRemapTables() = default;
+  ~OwnedRemapTables() { ReleaseRemapTables(&tables_); }
+  OwnedRemapTables(const OwnedRemapTables&) = delete;
+  OwnedRemapTables& operator=(const OwnedRemapTables&) = delete;
+
+  [[nodiscard]] RemapTables* get() { return &tables_; }
+  [[nodiscard]] const RemapTables* get() const { return &tables_; }
+  const RemapTables* operator->() const { return &tables_; }
+
+ private:
+  RemapTables tables_{};
+};
+
 // New image of the source's size and depth SupportedDepth(depth) (1, 4 or 8 bits) with the
 // palette as its colour table, each pixel mapped without diffusion:
 // - 24-bit source: 1-bit output takes bit 1 when the luminance is above 128 (palette unused);

@@ -224,14 +224,10 @@ ImageHandle RemapDitherCore(ImageHandle image, const uint8_t* palette, int n, in
     return result.release();
   }
 
-  RemapTables local{};
-  struct LocalRelease {
-    RemapTables* t;
-    ~LocalRelease() { ReleaseRemapTables(t); }
-  } release_local{&local};
+  OwnedRemapTables local;
   if (tables == nullptr) {
-    if (!PrepareRemapTables(&local, palette, n)) return 0;
-    tables = &local;
+    if (!PrepareRemapTables(local.get(), palette, n)) return 0;
+    tables = local.get();
   }
   BlockLock table_lock(tables->block);
   if (!table_lock.ok()) return 0;

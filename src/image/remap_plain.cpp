@@ -103,14 +103,10 @@ ImageHandle RemapPlainCore(ImageHandle image, const uint8_t* palette, int n, int
   const int out_bits = SupportedDepth(depth);
   const bool use_tables = source->bits == 24 && out_bits > 1;
 
-  RemapTables local{};
-  struct LocalRelease {
-    RemapTables* t;
-    ~LocalRelease() { ReleaseRemapTables(t); }
-  } release_local{&local};
+  OwnedRemapTables local;
   if (use_tables && tables == nullptr) {
-    if (!PrepareRemapTables(&local, palette, n)) return 0;
-    tables = &local;
+    if (!PrepareRemapTables(local.get(), palette, n)) return 0;
+    tables = local.get();
   }
   BlockLock table_lock(use_tables ? tables->block : 0);
   if (use_tables && !table_lock.ok()) return 0;

@@ -12,6 +12,7 @@
 #include "image/dib.h"
 #include "image/palette.h"
 #include "image/quantize.h"
+#include "image/quantize_internal.h"
 #include "image/remap.h"
 #include "support/fixtures.h"
 

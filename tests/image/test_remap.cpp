@@ -71,8 +71,8 @@ void ExpectSameAsReference(ImageHandle source, const TestPalette& p,
   int bits = 0;
   ASSERT_TRUE(ImageInfo(source, nullptr, nullptr, &bits, nullptr));
   ImageHandle before = DuplicateImage(source);
-  RemapTables tables;
-  ASSERT_TRUE(PrepareRemapTables(&tables, p.bytes, p.n));
+  OwnedRemapTables tables;
+  ASSERT_TRUE(PrepareRemapTables(tables.get(), p.bytes, p.n));
   for (int fast = 0; fast < 2; ++fast) {
     options.fast = fast;
     const RefContext c{p, cube, options};
@@ -80,7 +80,7 @@ void ExpectSameAsReference(ImageHandle source, const TestPalette& p,
                                       << p.depth << ", n " << p.n << ", fast " << fast);
     ImageHandle ref = RefRemapPlain(source, p, c);
     ImageHandle plain = RemapPlain(source, p.bytes, p.depth, p.n, options);
-    ImageHandle plain_t = RemapPlainWithTables(source, p.depth, &tables, options);
+    ImageHandle plain_t = RemapPlainWithTables(source, p.depth, tables.get(), options);
     EXPECT_TRUE(SameImage(plain, ref)) << "plain";
     EXPECT_TRUE(SameImage(plain_t, ref)) << "plain with tables";
     FreeBlock(ref);
@@ -89,7 +89,7 @@ void ExpectSameAsReference(ImageHandle source, const TestPalette& p,
     if (bits != 1) {
       ref = RefRemapDither(source, p, c);
       ImageHandle dither = RemapDither(source, p.bytes, p.depth, p.n, options);
-      ImageHandle dither_t = RemapDitherWithTables(source, p.depth, &tables, options);
+      ImageHandle dither_t = RemapDitherWithTables(source, p.depth, tables.get(), options);
       EXPECT_TRUE(SameImage(dither, ref)) << "dither";
       EXPECT_TRUE(SameImage(dither_t, ref)) << "dither with tables";
       FreeBlock(ref);
@@ -97,7 +97,6 @@ void ExpectSameAsReference(ImageHandle source, const TestPalette& p,
       FreeBlock(dither_t);
     }
   }
-  ReleaseRemapTables(&tables);
   EXPECT_TRUE(SameImage(source, before)) << what << ": the source changed";
   FreeBlock(before);
 }
@@ -516,8 +515,8 @@ TEST(Remappers, EveryAllocationAndLockFailureIsReportedAndReleased) {
   const TestPalette p = Standard(7);
   const TestPalette bw = Standard(0);
   const auto cube = RefCube(p);
-  RemapTables tables;
-  ASSERT_TRUE(PrepareRemapTables(&tables, p.bytes, p.n));
+  OwnedRemapTables tables;
+  ASSERT_TRUE(PrepareRemapTables(tables.get(), p.bytes, p.n));
   for (int fast = 0; fast < 2; ++fast) {
     options.fast = fast;
     const RefContext c{p, cube, options};
@@ -526,12 +525,14 @@ TEST(Remappers, EveryAllocationAndLockFailureIsReportedAndReleased) {
       ImageHandle dither = images.Add(RefRemapDither(source, p, c));
       ExpectCleanFailures([&] { return RemapPlain(source, p.bytes, p.depth, p.n, options); }, plain,
                           "plain");
-      ExpectCleanFailures([&] { return RemapPlainWithTables(source, p.depth, &tables, options); },
-                          plain, "plain with tables");
+      ExpectCleanFailures(
+          [&] { return RemapPlainWithTables(source, p.depth, tables.get(), options); }, plain,
+          "plain with tables");
       ExpectCleanFailures([&] { return RemapDither(source, p.bytes, p.depth, p.n, options); },
                           dither, "dither");
-      ExpectCleanFailures([&] { return RemapDitherWithTables(source, p.depth, &tables, options); },
-                          dither, "dither with tables");
+      ExpectCleanFailures(
+          [&] { return RemapDitherWithTables(source, p.depth, tables.get(), options); }, dither,
+          "dither with tables");
     }
   }
   const std::vector<uint8_t> bw_cube = RefCube(bw);
@@ -539,7 +540,6 @@ TEST(Remappers, EveryAllocationAndLockFailureIsReportedAndReleased) {
       rgb, bw, RefContext{bw, bw_cube, {true, options.brightness, options.contrast}}));
   ExpectCleanFailures([&] { return RemapDither(rgb, bw.bytes, 1, 2, options); }, two_level,
                       "two-level");
-  ReleaseRemapTables(&tables);
 
   for (int kind = 0; kind < 2; ++kind) {
     for (int n = 1;; ++n) {
