@@ -132,11 +132,9 @@ void EndBuild(Build& b) {
 }
 
 ImageHandle CreateFilledImage(int32_t width, int32_t height, uint32_t colour) {
-  OwnedBlock image(CreateImage(width, height, nullptr, 24));
-  if (!image) return 0;
-  BlockLock lock(image.get());
-  if (!lock.ok()) return 0;
-  auto* h = lock.as<DibHeader>();
+  NewImage image(width, height, nullptr, 24);
+  if (!image.ok()) return 0;
+  auto* h = image.header();
   for (int y = 0; y < height; ++y) FillRowPixels(ImageRow(h, y), 0, width, 24, colour);
   return image.release();
 }

@@ -212,15 +212,13 @@ ImageHandle RemapDitherCore(ImageHandle image, const uint8_t* palette, int n, in
     if (!lum_block) return 0;
     BlockLock lum_lock(lum_block.get());
     if (!lum_lock.ok()) return 0;
-    OwnedBlock result(CreateImage(w, h, palette, depth));
-    if (!result) return 0;
-    BlockLock out_lock(result.get());
-    if (!out_lock.ok()) return 0;
+    NewImage result(w, h, palette, depth);
+    if (!result.ok()) return 0;
     int lo, hi;
     FillLuminance(source, lum_lock.as<uint8_t>(), &lo, &hi);
     uint8_t tone[kToneTableSize];
     BuildToneTable(tone, options.brightness, options.contrast);
-    DitherTwoLevel(lum_lock.as<uint8_t>(), w, h, lo, hi, tone, out_lock.as<DibHeader>());
+    DitherTwoLevel(lum_lock.as<uint8_t>(), w, h, lo, hi, tone, result.header());
     return result.release();
   }
 
@@ -239,15 +237,13 @@ ImageHandle RemapDitherCore(ImageHandle image, const uint8_t* palette, int n, in
   if (!work) return 0;
   BlockLock work_lock(work.get());
   if (!work_lock.ok()) return 0;
-  OwnedBlock result(CreateImage(w, h, palette, depth));
-  if (!result) return 0;
-  BlockLock out_lock(result.get());
-  if (!out_lock.ok()) return 0;
+  NewImage result(w, h, palette, depth);
+  if (!result.ok()) return 0;
 
   auto* rows = work_lock.as<int16_t>();
   auto* expanded = reinterpret_cast<uint8_t*>(rows + work_values);
   const auto* t = table_lock.as<const TableData>();
-  auto* out = out_lock.as<DibHeader>();
+  auto* out = result.header();
   // The output here has 4 or 8 bits; 1-bit output took the two-level path above.
   auto run = [&]<int Bits>() {
     if (options.fast) {

@@ -111,11 +111,9 @@ ImageHandle RemapPlainCore(ImageHandle image, const uint8_t* palette, int n, int
   BlockLock table_lock(use_tables ? tables->block : 0);
   if (use_tables && !table_lock.ok()) return 0;
 
-  OwnedBlock result(CreateImage(source->width, source->height, palette, depth));
-  if (!result) return 0;
-  BlockLock out_lock(result.get());
-  if (!out_lock.ok()) return 0;
-  auto* out = out_lock.as<DibHeader>();
+  NewImage result(source->width, source->height, palette, depth);
+  if (!result.ok()) return 0;
+  auto* out = result.header();
 
   if (source->bits == 24) {
     if (out_bits == 1) {

@@ -64,11 +64,9 @@ ImageHandle CrossFade(ImageHandle a, ImageHandle b, int32_t weight) {
   if (!lock_a.ok() || !lock_b.ok()) return 0;
   const auto* ha = lock_a.as<const DibHeader>();
   const auto* hb = lock_b.as<const DibHeader>();
-  OwnedBlock result(CreateImage(ha->width, ha->height, nullptr, 24));
-  if (!result) return 0;
-  BlockLock lock_out(result.get());
-  if (!lock_out.ok()) return 0;
-  DibHeader* out = lock_out.as<DibHeader>();
+  NewImage result(ha->width, ha->height, nullptr, 24);
+  if (!result.ok()) return 0;
+  DibHeader* out = result.header();
 
   FadeTables t;
   FillFadeTables(&t, weight);
@@ -107,11 +105,9 @@ ImageHandle MaskBlend(ImageHandle first, ImageHandle second, ImageHandle mask) {
   const auto* hf = lock_first.as<const DibHeader>();
   const auto* hs = lock_second.as<const DibHeader>();
   const auto* hm = lock_mask.as<const DibHeader>();
-  OwnedBlock result(CreateImage(hf->width, hf->height, nullptr, 24));
-  if (!result) return 0;
-  BlockLock lock_out(result.get());
-  if (!lock_out.ok()) return 0;
-  DibHeader* out = lock_out.as<DibHeader>();
+  NewImage result(hf->width, hf->height, nullptr, 24);
+  if (!result.ok()) return 0;
+  DibHeader* out = result.header();
 
   if (hf->bits == 24 && hs->bits == 24 && Covers(hs, hf) && Covers(hm, hf)) {
     SelectRows(out, hf, hs, hm);

@@ -276,11 +276,9 @@ ImageHandle QuarterTurn(ImageHandle image, int q) {
   uint8_t palette[768];
   GetImagePalette(s, palette);
   const bool sideways = q != 2;
-  OwnedBlock turned(CreateImage(sideways ? h : w, sideways ? w : h, palette, s->bits));
-  if (!turned) return 0;
-  BlockLock dest(turned.get());
-  if (!dest.ok()) return 0;
-  auto* d = dest.as<DibHeader>();
+  NewImage turned(sideways ? h : w, sideways ? w : h, palette, s->bits);
+  if (!turned.ok()) return 0;
+  auto* d = turned.header();
   const ptrdiff_t stride = static_cast<ptrdiff_t>(ImageStride(d->width, d->bits));
   for (int y = 0; y < h; ++y) {
     const uint8_t* row = ImageRow(s, y);
@@ -445,11 +443,9 @@ ImageHandle RotateImage(ImageHandle image, int32_t angle, uint32_t background) {
 
   uint8_t palette[768];
   GetImagePalette(s, palette);
-  OwnedBlock turned(CreateImage(tw, th, palette, s->bits));
-  if (!turned) return 0;
-  BlockLock dest(turned.get());
-  if (!dest.ok()) return 0;
-  auto* d = dest.as<DibHeader>();
+  NewImage turned(tw, th, palette, s->bits);
+  if (!turned.ok()) return 0;
+  auto* d = turned.header();
 
   const int bpp = s->bits / 8;
   const PixelBytes bg = BackgroundBytes(background, s->bits);
