@@ -70,7 +70,7 @@ void ExpectSameAsReference(ImageHandle source, const TestPalette& p,
   RemapOptions options = kDefaultOptions;
   int bits = 0;
   ASSERT_TRUE(ImageInfo(source, nullptr, nullptr, &bits, nullptr));
-  ImageHandle before = DuplicateImage(source);
+  OwnedBlock before(DuplicateImage(source));
   OwnedRemapTables tables;
   ASSERT_TRUE(PrepareRemapTables(tables.get(), p.bytes, p.n));
   for (int fast = 0; fast < 2; ++fast) {
@@ -79,26 +79,21 @@ void ExpectSameAsReference(ImageHandle source, const TestPalette& p,
     SCOPED_TRACE(::testing::Message() << what << ", source bits " << bits << ", palette depth "
                                       << p.depth << ", n " << p.n << ", fast " << fast);
     ImageHandle ref = RefRemapPlain(source, p, c);
-    ImageHandle plain = RemapPlain(source, p.bytes, p.depth, p.n, options);
-    ImageHandle plain_t = RemapPlainWithTables(source, p.depth, tables.get(), options);
-    EXPECT_TRUE(SameImage(plain, ref)) << "plain";
-    EXPECT_TRUE(SameImage(plain_t, ref)) << "plain with tables";
+    OwnedBlock plain(RemapPlain(source, p.bytes, p.depth, p.n, options));
+    OwnedBlock plain_t(RemapPlainWithTables(source, p.depth, tables.get(), options));
+    EXPECT_TRUE(SameImage(plain.get(), ref)) << "plain";
+    EXPECT_TRUE(SameImage(plain_t.get(), ref)) << "plain with tables";
     FreeBlock(ref);
-    FreeBlock(plain);
-    FreeBlock(plain_t);
     if (bits != 1) {
       ref = RefRemapDither(source, p, c);
-      ImageHandle dither = RemapDither(source, p.bytes, p.depth, p.n, options);
-      ImageHandle dither_t = RemapDitherWithTables(source, p.depth, tables.get(), options);
-      EXPECT_TRUE(SameImage(dither, ref)) << "dither";
-      EXPECT_TRUE(SameImage(dither_t, ref)) << "dither with tables";
+      OwnedBlock dither(RemapDither(source, p.bytes, p.depth, p.n, options));
+      OwnedBlock dither_t(RemapDitherWithTables(source, p.depth, tables.get(), options));
+      EXPECT_TRUE(SameImage(dither.get(), ref)) << "dither";
+      EXPECT_TRUE(SameImage(dither_t.get(), ref)) << "dither with tables";
       FreeBlock(ref);
-      FreeBlock(dither);
-      FreeBlock(dither_t);
     }
   }
-  EXPECT_TRUE(SameImage(source, before)) << what << ": the source changed";
-  FreeBlock(before);
+  EXPECT_TRUE(SameImage(source, before.get())) << what << ": the source changed";
 }
 
 // ---- Small fixtures worked by hand ------------------------------------------------------------
@@ -434,11 +429,9 @@ TEST(Remappers, NearestSearchMatchesOnManyColours) {
   for (const TestPalette& p : AssortedPalettes()) {
     if (p.depth == 1) continue;
     const std::vector<uint8_t> no_cube;
-    ImageHandle ref = RefRemapPlain(rgb, p, RefContext{p, no_cube, options});
-    ImageHandle out = RemapPlain(rgb, p.bytes, p.depth, p.n, options);
-    EXPECT_TRUE(SameImage(out, ref)) << "n " << p.n;
-    FreeBlock(ref);
-    FreeBlock(out);
+    OwnedBlock ref(RefRemapPlain(rgb, p, RefContext{p, no_cube, options}));
+    OwnedBlock out(RemapPlain(rgb, p.bytes, p.depth, p.n, options));
+    EXPECT_TRUE(SameImage(out.get(), ref.get())) << "n " << p.n;
   }
 }
 

@@ -175,32 +175,28 @@ TEST_F(MainDialogPartsTest, OwnerDrawingGoesToTheSwatchTheListTheEmblemAndTheBut
   Run(
       [&](WindowId dialog) {
         Add(dialog, {"/p/a.gif"});
-        const ImageHandle swatch = HeadlessDrawItem(View(), dialog, kMainMattColour, 0);
-        ASSERT_NE(swatch, 0u);
+        OwnedBlock swatch(HeadlessDrawItem(View(), dialog, kMainMattColour, 0));
+        ASSERT_NE(swatch.get(), 0u);
         int32_t w = 0;
         int32_t h = 0;
         int bits = 0;
-        ASSERT_TRUE(ImageInfo(swatch, &w, &h, &bits, nullptr));
-        EXPECT_EQ(testing::PixelAt(swatch, w / 2, h / 2), 0x00336699u);
-        FreeBlock(swatch);
+        ASSERT_TRUE(ImageInfo(swatch.get(), &w, &h, &bits, nullptr));
+        EXPECT_EQ(testing::PixelAt(swatch.get(), w / 2, h / 2), 0x00336699u);
 
-        const ImageHandle entry = HeadlessDrawItem(View(), dialog, kMainImageList, 0);
-        ASSERT_NE(entry, 0u);
-        // The selected entry's ground is the button-shadow colour.
-        EXPECT_EQ(testing::PixelAt(entry, 0, 0), View()->system_colours[kColourButtonShadow]);
-        FreeBlock(entry);
+        OwnedBlock entry(HeadlessDrawItem(View(), dialog, kMainImageList, 0));
+        ASSERT_NE(entry.get(), 0u);
+        // The selected entry.get()'s ground is the button-shadow colour.
+        EXPECT_EQ(testing::PixelAt(entry.get(), 0, 0), View()->system_colours[kColourButtonShadow]);
 
         EmblemState before{};
         ASSERT_TRUE(ReadEmblemState(dialog, kMainEmblem, &before));
-        const ImageHandle emblem = HeadlessDrawItem(View(), dialog, kMainEmblem, 0);
-        FreeBlock(emblem);
+        OwnedBlock emblem(HeadlessDrawItem(View(), dialog, kMainEmblem, 0));
         EmblemState after{};
         ASSERT_TRUE(ReadEmblemState(dialog, kMainEmblem, &after));
         EXPECT_EQ(after.frame, (before.frame + 1) % before.frame_count);
 
         View()->texts.clear();
-        const ImageHandle button = HeadlessDrawItem(View(), dialog, kMainBuild, 0);
-        FreeBlock(button);
+        OwnedBlock button(HeadlessDrawItem(View(), dialog, kMainBuild, 0));
         ASSERT_FALSE(View()->texts.empty());  // drawn in the host's look, text by the view
         EXPECT_EQ(View()->texts.back().text, "Build");
       },
@@ -210,9 +206,8 @@ TEST_F(MainDialogPartsTest, OwnerDrawingGoesToTheSwatchTheListTheEmblemAndTheBut
 TEST_F(MainDialogPartsTest, TheBackgroundIsPaintedAndOnlyLabelsAndCheckBoxesAreTransparent) {
   Run([&](WindowId dialog) {
     int handled = 0;
-    const ImageHandle background = HeadlessPaintBackground(View(), dialog, &handled);
+    OwnedBlock background(HeadlessPaintBackground(View(), dialog, &handled));
     EXPECT_EQ(handled, 1);
-    FreeBlock(background);
     EXPECT_EQ(HeadlessAskControlColour(View(), dialog, kMainDither), 1);
     EXPECT_EQ(HeadlessAskControlColour(View(), dialog, kMainImageList), 0);
     EXPECT_EQ(HeadlessAskControlColour(View(), dialog, kMainPauseEdit), 0);
