@@ -33,7 +33,7 @@ constexpr int32_t kOverrideTemplate = 1001;
 constexpr int32_t kAdvancedTemplate = 1002;
 constexpr int32_t kAboutTemplate = 8900;
 
-class MainDialogPartsTest : public ::testing::Test {
+class MainDialogServicesTest : public ::testing::Test {
  protected:
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
@@ -72,7 +72,7 @@ class MainDialogPartsTest : public ::testing::Test {
   std::vector<int32_t> opened_;
 };
 
-TEST_F(MainDialogPartsTest, DoubleClickOverridesTheCaretEntryOnOkOnly) {
+TEST_F(MainDialogServicesTest, DoubleClickOverridesTheCaretEntryOnOkOnly) {
   Run(
       [&](WindowId dialog) {
         Add(dialog, {"/p", "a", "b"});  // listed b, a
@@ -111,7 +111,7 @@ TEST_F(MainDialogPartsTest, DoubleClickOverridesTheCaretEntryOnOkOnly) {
   EXPECT_EQ(opened_, (std::vector<int32_t>{kOverrideTemplate, kOverrideTemplate}));
 }
 
-TEST_F(MainDialogPartsTest, AdvancedHelpAndAboutOpenTheirDialogs) {
+TEST_F(MainDialogServicesTest, AdvancedHelpAndAboutOpenTheirDialogs) {
   int list_repaints = 0;
   Run(
       [&](WindowId dialog) {
@@ -135,7 +135,7 @@ TEST_F(MainDialogPartsTest, AdvancedHelpAndAboutOpenTheirDialogs) {
   EXPECT_EQ(run_.Messages(), Names{"There has been an error displaying the Help document."});
 }
 
-TEST_F(MainDialogPartsTest, DraggingReordersTheListAndAppliesTheButtonRule) {
+TEST_F(MainDialogServicesTest, DraggingReordersTheListAndAppliesTheButtonRule) {
   Run([&](WindowId dialog) {
     Add(dialog, {"/p", "3", "2", "1", "0"});  // listed 3, 2, 1, 0
     ASSERT_EQ(EntryNames(dialog), (Names{"3", "2", "1", "0"}));
@@ -146,7 +146,7 @@ TEST_F(MainDialogPartsTest, DraggingReordersTheListAndAppliesTheButtonRule) {
   });
 }
 
-TEST_F(MainDialogPartsTest, TheEmblemRunsAndIsPausedWhileABuildRuns) {
+TEST_F(MainDialogServicesTest, TheEmblemRunsAndIsPausedWhileABuildRuns) {
   std::vector<int32_t> running_during;
   host_.on_request = [&](int32_t code) {
     if (code != kStageName) return;
@@ -170,7 +170,7 @@ TEST_F(MainDialogPartsTest, TheEmblemRunsAndIsPausedWhileABuildRuns) {
   for (int32_t running : running_during) EXPECT_EQ(running, 0);
 }
 
-TEST_F(MainDialogPartsTest, OwnerDrawingGoesToTheSwatchTheListTheEmblemAndTheButtons) {
+TEST_F(MainDialogServicesTest, OwnerDrawingGoesToTheSwatchTheListTheEmblemAndTheButtons) {
   g_settings.TransitionMattcolour = 0x00336699;
   Run(
       [&](WindowId dialog) {
@@ -203,7 +203,7 @@ TEST_F(MainDialogPartsTest, OwnerDrawingGoesToTheSwatchTheListTheEmblemAndTheBut
       nullptr, /*look=*/2);
 }
 
-TEST_F(MainDialogPartsTest, TheBackgroundIsPaintedAndOnlyLabelsAndCheckBoxesAreTransparent) {
+TEST_F(MainDialogServicesTest, TheBackgroundIsPaintedAndOnlyLabelsAndCheckBoxesAreTransparent) {
   Run([&](WindowId dialog) {
     int handled = 0;
     OwnedBlock background(HeadlessPaintBackground(View(), dialog, &handled));
