@@ -21,9 +21,9 @@ namespace segora {
 namespace {
 
 using testing::EntryNames;
-using testing::FakeHost;
 using testing::FileList;
 using testing::MakeContext;
+using testing::RecordingHost;
 using testing::ScopedConfigHome;
 using testing::TemplateOf;
 using Names = std::vector<std::string>;
@@ -67,7 +67,7 @@ class MainDialogServicesTest : public ::testing::Test {
   }
 
   ScopedConfigHome home_;
-  FakeHost host_;
+  RecordingHost host_;
   testing::DialogRun run_;
   std::vector<int32_t> opened_;
 };
