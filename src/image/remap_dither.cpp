@@ -260,15 +260,11 @@ ImageHandle RemapDitherCore(ImageHandle image, const uint8_t* palette, int n, in
   return result.release();
 }
 
-int ClampCount(int n) {
-  return n < 0 ? 0 : n > kPaletteEntries ? kPaletteEntries : n;
-}
-
 }  // namespace
 
 ImageHandle RemapDither(ImageHandle image, const uint8_t* palette, int depth, int n,
                         const RemapOptions& options) {
-  return RemapDitherCore(image, palette, ClampCount(n), depth, nullptr, options);
+  return RemapDitherCore(image, palette, ClampPaletteCount(n), depth, nullptr, options);
 }
 
 ImageHandle RemapDitherWithTables(ImageHandle image, int depth, const RemapTables* tables,

@@ -131,15 +131,11 @@ ImageHandle RemapPlainCore(ImageHandle image, const uint8_t* palette, int n, int
   return result.release();
 }
 
-int ClampCount(int n) {
-  return n < 0 ? 0 : n > kPaletteEntries ? kPaletteEntries : n;
-}
-
 }  // namespace
 
 ImageHandle RemapPlain(ImageHandle image, const uint8_t* palette, int depth, int n,
                        const RemapOptions& options) {
-  return RemapPlainCore(image, palette, ClampCount(n), depth, nullptr, options);
+  return RemapPlainCore(image, palette, ClampPaletteCount(n), depth, nullptr, options);
 }
 
 ImageHandle RemapPlainWithTables(ImageHandle image, int depth, const RemapTables* tables,
