@@ -81,6 +81,43 @@ TEST(MemoryBlocks, FailureHooksFireOnceOnTheNthCall) {
   FreeBlock(third);
 }
 
+TEST(MemoryBlocks, LockHookCountsOnlyLocksOfLiveBlocks) {
+  BlockHandle stale = AllocBlock(kBlockMovable, 8);
+  FreeBlock(stale);
+  BlockHandle live = AllocBlock(kBlockMovable, 8);
+  FailNthLock(1);
+  EXPECT_EQ(LockBlock(stale), nullptr);
+  EXPECT_EQ(LockBlock(0), nullptr);
+  EXPECT_EQ(LockBlock(live), nullptr);  // the hook was still armed for this one
+  ASSERT_NE(LockBlock(live), nullptr);
+  UnlockBlock(live);
+  FreeBlock(live);
+}
+
+TEST(MemoryBlocks, LiveBytesFollowGrowthShrinkAndRefusals) {
+  const size_t count = LiveBlockCount();
+  const size_t bytes = LiveBlockBytes();
+  BlockHandle b = AllocBlock(kBlockMovable, 100);
+  ASSERT_NE(b, 0u);
+  EXPECT_EQ(LiveBlockBytes(), bytes + 100);
+  ASSERT_NE(ResizeBlock(b, 300, kBlockMovable), 0u);
+  EXPECT_EQ(LiveBlockBytes(), bytes + 300);
+  ASSERT_NE(ResizeBlock(b, 40, kBlockMovable), 0u);
+  EXPECT_EQ(LiveBlockBytes(), bytes + 40);
+  FailNthAllocation(1);
+  EXPECT_EQ(AllocBlock(kBlockMovable, 64), 0u);
+  FailNthAllocation(1);
+  EXPECT_EQ(ResizeBlock(b, 400, kBlockMovable), 0u);
+  EXPECT_EQ(LiveBlockCount(), count + 1);
+  EXPECT_EQ(LiveBlockBytes(), bytes + 40);
+  // The C interface is the same table: it sees the block, and frees it once.
+  EXPECT_EQ(SegoraBlockSize(b), 40u);
+  EXPECT_EQ(SegoraFreeBlock(b), 1);
+  EXPECT_EQ(SegoraFreeBlock(b), 0);
+  EXPECT_EQ(LiveBlockCount(), count);
+  EXPECT_EQ(LiveBlockBytes(), bytes);
+}
+
 TEST(MemoryBlocks, BudgetRefusesAllocationsPastIt) {
   const size_t saved = BlockBudget();
   SetBlockBudget(LiveBlockBytes() + 1000);
