@@ -3,7 +3,11 @@
 #include "platform/block_hooks.h"
 
 #include <cstdlib>
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <mutex>
+#endif
 
 #include "platform/memory_budget.h"
 #include "segora3/blocks.h"
@@ -11,8 +15,34 @@
 namespace segora {
 namespace {
 
+// The 32-bit Windows toolchain's standard library has no std::mutex (its thread model is the
+// system's own), so the DLL takes the system's lightweight lock.
+#if defined(_WIN32)
+class HookMutex {
+ public:
+  void lock() { AcquireSRWLockExclusive(&lock_); }
+  void unlock() { ReleaseSRWLockExclusive(&lock_); }
+
+ private:
+  SRWLOCK lock_ = SRWLOCK_INIT;
+};
+#else
+using HookMutex = std::mutex;
+#endif
+
+class HookGuard {
+ public:
+  explicit HookGuard(HookMutex& mutex) : mutex_(mutex) { mutex_.lock(); }
+  ~HookGuard() { mutex_.unlock(); }
+  HookGuard(const HookGuard&) = delete;
+  HookGuard& operator=(const HookGuard&) = delete;
+
+ private:
+  HookMutex& mutex_;
+};
+
 struct Hooks {
-  std::mutex mutex;
+  HookMutex mutex;
   size_t live_count = 0;
   size_t live_bytes = 0;
   size_t budget = 0;
@@ -42,7 +72,7 @@ int Reserve(Hooks& h, size_t bytes) {
 
 int ReserveNewBlock(size_t size) {
   Hooks& h = TheHooks();
-  std::lock_guard<std::mutex> guard(h.mutex);
+  HookGuard guard(h.mutex);
   if (!Reserve(h, size)) return 0;
   h.live_count++;
   return 1;
@@ -50,20 +80,20 @@ int ReserveNewBlock(size_t size) {
 
 int ReserveBlockGrowth(size_t extra) {
   Hooks& h = TheHooks();
-  std::lock_guard<std::mutex> guard(h.mutex);
+  HookGuard guard(h.mutex);
   return Reserve(h, extra);
 }
 
 void ReturnBlockBytes(size_t bytes, int whole_block) {
   Hooks& h = TheHooks();
-  std::lock_guard<std::mutex> guard(h.mutex);
+  HookGuard guard(h.mutex);
   h.live_bytes -= bytes;
   if (whole_block) h.live_count--;
 }
 
 int AllowBlockLock() {
   Hooks& h = TheHooks();
-  std::lock_guard<std::mutex> guard(h.mutex);
+  HookGuard guard(h.mutex);
   return h.fail_lock_in > 0 && --h.fail_lock_in == 0 ? 0 : 1;
 }
 
@@ -71,39 +101,40 @@ int AllowBlockLock() {
 
 using segora::Hooks;
 using segora::TheHooks;
+using segora::HookGuard;
 
 void SegoraFailNthAllocation(int n) {
   Hooks& h = TheHooks();
-  std::lock_guard<std::mutex> guard(h.mutex);
+  HookGuard guard(h.mutex);
   h.fail_alloc_in = n > 0 ? n : 0;
 }
 
 void SegoraFailNthLock(int n) {
   Hooks& h = TheHooks();
-  std::lock_guard<std::mutex> guard(h.mutex);
+  HookGuard guard(h.mutex);
   h.fail_lock_in = n > 0 ? n : 0;
 }
 
 size_t SegoraLiveBlockCount(void) {
   Hooks& h = TheHooks();
-  std::lock_guard<std::mutex> guard(h.mutex);
+  HookGuard guard(h.mutex);
   return h.live_count;
 }
 
 size_t SegoraLiveBlockBytes(void) {
   Hooks& h = TheHooks();
-  std::lock_guard<std::mutex> guard(h.mutex);
+  HookGuard guard(h.mutex);
   return h.live_bytes;
 }
 
 void SegoraSetBlockBudget(size_t bytes) {
   Hooks& h = TheHooks();
-  std::lock_guard<std::mutex> guard(h.mutex);
+  HookGuard guard(h.mutex);
   h.budget = bytes;
 }
 
 size_t SegoraBlockBudget(void) {
   Hooks& h = TheHooks();
-  std::lock_guard<std::mutex> guard(h.mutex);
+  HookGuard guard(h.mutex);
   return h.budget;
 }
