@@ -599,6 +599,7 @@ int main(int argc, char** argv) {
     for (int j = 0; j < g_run.answers[i].count; ++j) free(g_run.answers[i].texts[j]);
   }
   free(g_run.trace.bytes);
-  dlclose(plugin.library);
+  /* The library stays loaded to the end, as a host keeps its plug-ins: the plug-in's view keeps
+   * a record for the library's lifetime, which unloading would leave unreachable. */
   return ok ? 0 : 1;
 }
