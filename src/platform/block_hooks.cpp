@@ -99,9 +99,9 @@ int AllowBlockLock() {
 
 }  // namespace segora
 
+using segora::HookGuard;
 using segora::Hooks;
 using segora::TheHooks;
-using segora::HookGuard;
 
 void SegoraFailNthAllocation(int n) {
   Hooks& h = TheHooks();
