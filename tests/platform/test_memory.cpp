@@ -132,14 +132,38 @@ TEST(MemoryBlocks, BudgetRefusesAllocationsPastIt) {
   SetBlockBudget(saved);
 }
 
-TEST(MemoryBlocks, BudgetTextTakesASizeSuffix) {
+TEST(MemoryBlocks, BudgetTextTakesASizeSuffixAndNothingElse) {
   const struct {
     const char* text;
+    int ok;
     size_t bytes;
-  } cases[] = {{nullptr, 0},     {"", 0},          {"4096", 4096}, {"64k", 65536},
-               {"3M", 3u << 20}, {"1G", 1u << 30}, {"12x", 12},    {"junk", 0}};
+  } cases[] = {{"4096", 1, 4096},   {"0", 1, 0},
+               {"64k", 1, 65536},   {"3M", 1, 3u << 20},
+               {"1G", 1, 1u << 30}, {"2g", 1, size_t{2} << 30},
+               {nullptr, 0, 0},     {"", 0, 0},
+               {"1.5G", 0, 0},      {"1T", 0, 0},
+               {"abc", 0, 0},       {"-1", 0, 0},
+               {"12x", 0, 0},       {"5MB", 0, 0},
+               {" 5", 0, 0},        {"99999999999999999999", 0, 0}};
   for (const auto& c : cases) {
-    EXPECT_EQ(ParseBlockBudget(c.text), c.bytes) << (c.text != nullptr ? c.text : "(null)");
+    size_t bytes = 12345;
+    EXPECT_EQ(ParseBlockBudget(c.text, &bytes), c.ok) << (c.text != nullptr ? c.text : "(null)");
+    if (c.ok) {
+      EXPECT_EQ(bytes, c.bytes) << c.text;
+    }
+  }
+}
+
+TEST(MemoryBlocks, WithoutAReadableBudgetTextTheDefaultIsAShareOfAvailableMemory) {
+  const size_t fallback = DefaultBlockBudget();
+  // A Linux machine always tells its available memory; the share leaves a quarter of it.
+  EXPECT_GT(fallback, size_t{16} << 20);
+  EXPECT_EQ(StartingBlockBudget("8M"), size_t{8} << 20);
+  EXPECT_EQ(StartingBlockBudget("0"), 0u);  // no budget, when asked for
+  // A text that does not read never means "no budget" or one byte: the default holds.
+  for (const char* bad : {"", "1.5G", "-1", "abc"}) {
+    const size_t starting = StartingBlockBudget(bad);
+    EXPECT_GT(starting, size_t{16} << 20) << bad;
   }
 }
 
