@@ -30,9 +30,9 @@ namespace segora {
 namespace {
 
 using qttest::User;
-using testing::FakeHost;
 using testing::FileList;
 using testing::MakeContext;
+using testing::RecordingHost;
 using testing::ScopedConfigHome;
 using Names = std::vector<std::string>;
 
@@ -89,7 +89,7 @@ class QtDialogTest : public ::testing::Test {
   }
 
   ScopedConfigHome home_;
-  FakeHost host_;
+  RecordingHost host_;
   qttest::ScopedQtView qt_view_;
   User user_;
 };
