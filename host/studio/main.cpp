@@ -1,7 +1,7 @@
 // segora-studio: a desktop host that loads the Segora #3 plug-in like any other host, shows its
 // dialogs, and plays and saves what it builds.
 //
-//   segora-studio [--plugin PATH] [--pictures FOLDER]
+//   segora-studio [--library PATH] [--pictures FOLDER]
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
   QCommandLineParser options;
   options.setApplicationDescription(QStringLiteral("Desktop host of the Segora #3 plug-in"));
   options.addHelpOption();
-  const QCommandLineOption plugin(QStringList{QStringLiteral("plugin")},
+  // Not "--plugin": Qt takes that one for its own plug-ins.
+  const QCommandLineOption plugin(QStringList{QStringLiteral("library")},
                                   QStringLiteral("The plug-in library (default: segora3.so "
                                                  "beside this program)."),
                                   QStringLiteral("PATH"));
