@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,9 +89,111 @@ TEST(Studio, BuildsThreePicturesThroughItsMenusAsTheCommandLineDoes) {
     const std::vector<uint8_t> frame(file.begin() + 14, file.end());
     EXPECT_EQ(BlockBytes(animation.frames[i].record.image), frame) << name;
   }
+  // The delays and transparent values of the command line's trace are those the studio got.
+  const std::string trace = testing::ReadWholeFile(out + "/trace.txt");
+  size_t at = 0;
+  for (const studio::Frame& frame : animation.frames) {
+    at = trace.find("\tAddImage\t", at);
+    ASSERT_NE(at, std::string::npos);
+    const size_t end = trace.find('\n', at);
+    const std::string line = trace.substr(at, end - at);
+    char wanted[96];
+    std::snprintf(wanted, sizeof wanted, "index=%d delay=%d transparent=%d", frame.record.index,
+                  frame.record.delay, frame.record.transparent);
+    EXPECT_NE(line.find(wanted), std::string::npos) << line;
+    at = end;
+  }
   char past_end[32];
   std::snprintf(past_end, sizeof past_end, "/frame_%04zu.bmp", animation.frames.size());
   EXPECT_TRUE(testing::ReadWholeFile(out + past_end).empty());
+}
+
+// Runs answer on the next visible top-level dialog of type T, once it is open.
+template <typename T, typename F>
+void WhenOpen(F answer, int left = 500) {
+  QTimer::singleShot(10, [answer, left] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* dialog = qobject_cast<T*>(w); dialog != nullptr && dialog->isVisible()) {
+        answer(dialog);
+        return;
+      }
+    }
+    if (left > 0) WhenOpen<T>(answer, left - 1);
+  });
+}
+
+TEST(Studio, AMultipleChoiceFillsTheBufferWithTheFolderAndTheNames) {
+  const testing::ScopedConfigHome home;
+  studio::StudioWindow window(QStringLiteral(SEGORA_BINARY_DIR "/segora3.so"),
+                              QStringLiteral(SEGORA_SAMPLES_DIR));
+  WhenOpen<QFileDialog>([](QFileDialog* chooser) {
+    chooser->setDirectory(QStringLiteral(SEGORA_SAMPLES_DIR));
+    chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+        ->setText(QStringLiteral("\"03-aqua.png\" \"01-dune.png\""));
+    static_cast<QDialog*>(chooser)->accept();
+  });
+  std::vector<char> buffer(SEGORA3_FILE_LIST_BUFFER_SIZE, 'x');
+  ASSERT_EQ(window.host().Answer(nullptr, SEGORA3_CHOOSE_FILES, 0,
+                                 reinterpret_cast<intptr_t>(buffer.data())),
+            1);
+  std::vector<std::string> strings;
+  for (const char* at = buffer.data(); *at != '\0'; at += std::strlen(at) + 1)
+    strings.emplace_back(at);
+  ASSERT_EQ(strings.size(), 3u);
+  EXPECT_EQ(strings[0], SEGORA_SAMPLES_DIR);
+  EXPECT_EQ((std::vector<std::string>{strings[1], strings[2]}),
+            (std::vector<std::string>{"03-aqua.png", "01-dune.png"}));
+  // A cancelled chooser is no choice.
+  WhenOpen<QFileDialog>([](QFileDialog* chooser) { chooser->reject(); });
+  EXPECT_EQ(window.host().Answer(nullptr, SEGORA3_CHOOSE_FILES, 0,
+                                 reinterpret_cast<intptr_t>(buffer.data())),
+            0);
+}
+
+TEST(Studio, PasteAndColourComeFromTheClipboardAndTheColourChooser) {
+  const testing::ScopedConfigHome home;
+  studio::StudioWindow window(QStringLiteral(SEGORA_BINARY_DIR "/segora3.so"),
+                              QStringLiteral(SEGORA_SAMPLES_DIR));
+  QImage picture(5, 3, QImage::Format_RGB32);
+  picture.fill(QColor(10, 20, 30));
+  picture.setPixelColor(4, 0, QColor(200, 100, 50));
+  QGuiApplication::clipboard()->setImage(picture);
+  const auto pasted =
+      static_cast<SegoraBlock>(window.host().Answer(nullptr, SEGORA3_PASTE_IMAGE, 0, 0));
+  ASSERT_NE(pasted, 0u);
+  const std::vector<uint8_t> dib = BlockBytes(pasted);
+  SegoraFreeBlock(pasted);
+  ASSERT_EQ(dib.size(), 40u + 3 * 16);
+  const auto* header = reinterpret_cast<const segora::DibHeader*>(dib.data());
+  EXPECT_EQ(header->width, 5);
+  EXPECT_EQ(header->height, 3);
+  EXPECT_EQ(header->bits, 24);
+  EXPECT_EQ(segora::ReadPixel(header, 4, 0), 0x003264C8u);  // 0x00BBGGRR
+  EXPECT_EQ(segora::ReadPixel(header, 0, 2), 0x001E140Au);
+
+  std::vector<uint8_t> palette(768);
+  for (int i = 0; i < 768; ++i) palette[static_cast<size_t>(i)] = static_cast<uint8_t>(i / 3);
+  ColourRequest request{};
+  request.size = sizeof request;
+  request.version = SEGORA3_RECORD_VERSION;
+  request.palette = palette.data();
+  request.depth = 24;
+  request.reference = 0x00123456;
+  request.colour = 0x00FF0000;  // blue
+  QColor seeded;
+  QColor custom;
+  WhenOpen<QColorDialog>([&](QColorDialog* chooser) {
+    seeded = chooser->currentColor();
+    custom = QColorDialog::customColor(0);
+    chooser->setCurrentColor(QColor(1, 2, 3));
+    chooser->accept();
+  });
+  ASSERT_EQ(
+      window.host().Answer(nullptr, SEGORA3_CHOOSE_COLOUR, 0, reinterpret_cast<intptr_t>(&request)),
+      1);
+  EXPECT_EQ(seeded, QColor(0, 0, 255));
+  EXPECT_EQ(custom, QColor(0x56, 0x34, 0x12));
+  EXPECT_EQ(request.colour, 0x00030201u);
 }
 
 TEST(Studio, HelpRequestsOpenTheBundledDocumentAtTheirTopic) {
