@@ -10,12 +10,14 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -194,6 +196,65 @@ TEST(Studio, PasteAndColourComeFromTheClipboardAndTheColourChooser) {
   EXPECT_EQ(seeded, QColor(0, 0, 255));
   EXPECT_EQ(custom, QColor(0x56, 0x34, 0x12));
   EXPECT_EQ(request.colour, 0x00030201u);
+}
+
+// An 8-bit frame of 2 x 1 pixels with entries 0 (red) and 1 (green).
+SegoraBlock MakePaletteFrame(uint8_t left, uint8_t right) {
+  const size_t size = 40 + 256 * 4 + 4;
+  const SegoraBlock block = SegoraAllocBlock(SEGORA_BLOCK_MOVABLE | SEGORA_BLOCK_ZEROINIT, size);
+  auto* bytes = static_cast<uint8_t*>(SegoraLockBlock(block));
+  auto* h = reinterpret_cast<segora::DibHeader*>(bytes);
+  h->header_size = 40;
+  h->width = 2;
+  h->height = 1;
+  h->planes = 1;
+  h->bits = 8;
+  h->image_size = 4;
+  bytes[40 + 2] = 255;      // entry 0: red (blue, green, red, 0)
+  bytes[40 + 4 + 1] = 255;  // entry 1: green
+  bytes[40 + 1024] = left;
+  bytes[40 + 1024 + 1] = right;
+  SegoraUnlockBlock(block);
+  return block;
+}
+
+TEST(StudioPlayer, FramesKeepThePixelsTheirTransparentIndexLeavesAndPlayInALoop) {
+  auto animation = std::make_unique<studio::Animation>();
+  animation->task.width = 2;
+  animation->task.height = 1;
+  animation->task.bits = 8;
+  for (int i = 0; i < 3; ++i) {
+    studio::Frame frame;
+    frame.record.size = SEGORA3_IMAGE_RECORD_SIZE;
+    frame.record.index = i;
+    frame.record.delay = 8;  // 80 ms: a busy machine still sees every frame
+    // Frame 1 changes only its right pixel: its left one is the transparent entry 1.
+    frame.record.image = i == 1 ? MakePaletteFrame(1, 0) : MakePaletteFrame(0, 1);
+    frame.record.transparent = i == 1 ? 1 : -1;
+    animation->frames.push_back(frame);
+  }
+  const std::vector<QImage> shown = studio::ComposeFrames(*animation);
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].pixelColor(0, 0), QColor(255, 0, 0));
+  EXPECT_EQ(shown[0].pixelColor(1, 0), QColor(0, 255, 0));
+  EXPECT_EQ(shown[1].pixelColor(0, 0), QColor(255, 0, 0));  // kept from frame 0
+  EXPECT_EQ(shown[1].pixelColor(1, 0), QColor(255, 0, 0));
+
+  studio::PlayerWindow player(std::move(animation), nullptr);
+  player.setAttribute(Qt::WA_DeleteOnClose, false);
+  std::vector<int> seen{player.current_frame()};
+  for (int i = 0; i < 600 && seen.size() < 5; ++i) {
+    QTest::qWait(5);
+    if (player.current_frame() != seen.back()) seen.push_back(player.current_frame());
+  }
+  EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 0, 1}));  // the last frame leads to the first
+
+  const testing::ScopedConfigHome home;
+  const std::string gif = home.Home() + "/saved.gif";
+  std::string error;
+  ASSERT_EQ(studio::SaveAnimation(player.animation(), gif, &error), 1) << error;
+  EXPECT_EQ(testing::ReadWholeFile(gif).substr(0, 6), "GIF89a");
+  EXPECT_EQ(studio::SaveAnimation(player.animation(), home.Home() + "/saved.bmp", &error), 0);
 }
 
 TEST(Studio, HelpRequestsOpenTheBundledDocumentAtTheirTopic) {
