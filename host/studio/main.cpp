@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   // Not "--plugin": Qt takes that one for its own plug-ins.
   const QCommandLineOption plugin(QStringList{QStringLiteral("library")},
                                   QStringLiteral("The plug-in library (default: segora3.so "
-                                                 "beside this program)."),
+                                                 "beside this program, else the installed one)."),
                                   QStringLiteral("PATH"));
   const QCommandLineOption pictures(QStringList{QStringLiteral("pictures")},
                                     QStringLiteral("The folder the file chooser opens in."),
@@ -26,9 +26,14 @@ int main(int argc, char** argv) {
   options.addOption(plugin);
   options.addOption(pictures);
   options.process(app);
-  const QString plugin_path =
-      options.isSet(plugin) ? QFileInfo(options.value(plugin)).absoluteFilePath()
-                            : QApplication::applicationDirPath() + QStringLiteral("/segora3.so");
+  // The plug-in beside the program (the build tree), else where it is installed.
+  QString plugin_path = QApplication::applicationDirPath() + QStringLiteral("/segora3.so");
+#ifdef SEGORA_PLUGIN_FROM_BINDIR
+  if (!QFileInfo::exists(plugin_path))
+    plugin_path =
+        QApplication::applicationDirPath() + QStringLiteral("/" SEGORA_PLUGIN_FROM_BINDIR);
+#endif
+  if (options.isSet(plugin)) plugin_path = QFileInfo(options.value(plugin)).absoluteFilePath();
   const QString folder = options.isSet(pictures) ? options.value(pictures) : QDir::homePath();
   studio::StudioWindow window(plugin_path, folder);
   window.show();
