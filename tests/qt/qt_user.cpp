@@ -150,8 +150,10 @@ void DoubleClickEntry(WindowId dialog, int32_t list, int32_t index) {
 void DragEntry(WindowId dialog, int32_t list, int32_t from, int32_t to) {
   QWidget* viewport = ListViewport(dialog, list);
   if (viewport == nullptr) return;
-  const QPoint start = EntryCentre(dialog, list, from);
-  const QPoint end = EntryCentre(dialog, list, to);
+  // Pressed above the middle and released below it, so that the next drag's press is no double
+  // click of this one's release.
+  const QPoint start = EntryCentre(dialog, list, from) - QPoint(0, 20);
+  const QPoint end = EntryCentre(dialog, list, to) + QPoint(0, 20);
   QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, start);
   for (int i = 1; i <= 4; ++i) QTest::mouseMove(viewport, start + (end - start) * i / 4);
   QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, end);

@@ -120,9 +120,16 @@ TEST_F(QtDialogTest, DraggingAnEntryReordersTheListAsTheDropRuleSays) {
     EXPECT_EQ(testing::EntryNames(dialog), (Names{"2", "3", "1", "0"}));
     EXPECT_EQ(ListSelection(dialog, kMainImageList), 2);
     EXPECT_EQ(QtCurrentCursor(), kCursorArrow);  // the drag cursor is gone with the drop
+    // Upwards the moved entry takes the target's place and stays selected.
+    qttest::DragEntry(dialog, kMainImageList, 3, 1);
+    EXPECT_EQ(testing::EntryNames(dialog), (Names{"2", "0", "3", "1"}));
+    EXPECT_EQ(ListSelection(dialog, kMainImageList), 1);
+    // A drag from the selected entry works as from any other.
+    qttest::DragEntry(dialog, kMainImageList, 1, 3);
+    EXPECT_EQ(testing::EntryNames(dialog), (Names{"2", "3", "0", "1"}));
     // Dropping an entry back on itself changes nothing.
     qttest::DragEntry(dialog, kMainImageList, 1, 1);
-    EXPECT_EQ(testing::EntryNames(dialog), (Names{"2", "3", "1", "0"}));
+    EXPECT_EQ(testing::EntryNames(dialog), (Names{"2", "3", "0", "1"}));
     EXPECT_TRUE(IsControlEnabled(dialog, kMainBuild));
     // While dragging: the drag cursor over the list, the not-allowed one beside it; a drop
     // outside the list moves nothing.
@@ -138,7 +145,7 @@ TEST_F(QtDialogTest, DraggingAnEntryReordersTheListAsTheDropRuleSays) {
     EXPECT_EQ(QtCurrentCursor(), kCursorNotAllowed);
     QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, beside);
     EXPECT_EQ(QtCurrentCursor(), kCursorArrow);
-    EXPECT_EQ(testing::EntryNames(dialog), (Names{"2", "3", "1", "0"}));
+    EXPECT_EQ(testing::EntryNames(dialog), (Names{"2", "3", "0", "1"}));
     qttest::Click(dialog, kMainCancel);
   });
   EXPECT_EQ(Run(), 0);
