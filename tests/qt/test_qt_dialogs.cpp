@@ -275,6 +275,26 @@ TEST_F(QtDialogTest, AdvancedAboutAndTheMessageBoxOpenAndCloseAsTheirButtonsSay)
   EXPECT_EQ(host_.help, (Names{"SGRWIPE3.HTML"}));
 }
 
+TEST_F(QtDialogTest, AHostWithoutCallbackIsToldSoBeforeTheDialogEverShows) {
+  std::string message;
+  bool main_shown = false;
+  user_.On(kMessageTemplate, [&](WindowId dialog) {
+    char text[128];
+    GetControlText(dialog, kMessageBoxText, text, sizeof text);
+    message = text;
+    main_shown = QtDialogWidget(dialog)->parentWidget() != nullptr &&
+                 QtDialogWidget(dialog)->parentWidget()->isVisible();
+    qttest::Click(dialog, kButtonOk);
+  });
+  HostContext context{};
+  context.interface_version = 0x1000;
+  user_.Start();
+  EXPECT_EQ(RunMainDialog(0, &context), 0);
+  EXPECT_FALSE(message.empty());
+  EXPECT_FALSE(main_shown);
+  EXPECT_EQ(QtTopDialog(), 0u);
+}
+
 // The colour at a widget's point on screen.
 QColor ScreenColour(QWidget* widget, QPoint at) {
   return widget->grab().toImage().pixelColor(at);
