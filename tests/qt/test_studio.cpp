@@ -14,6 +14,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +74,10 @@ TEST(Studio, BuildsThreePicturesThroughItsMenusAsTheCommandLineDoes) {
   ASSERT_EQ(players.size(), 1u);
   const studio::Animation& animation = players[0]->animation();
   EXPECT_FALSE(animation.test);
+  // The progress window was told every stage and step.
+  const std::vector<int32_t>& requests = window.host().requests;
+  EXPECT_NE(std::find(requests.begin(), requests.end(), SEGORA3_STAGE_NAME), requests.end());
+  EXPECT_NE(std::find(requests.begin(), requests.end(), SEGORA3_PROGRESS), requests.end());
   const QLabel* info = players[0]->findChild<QLabel*>(QStringLiteral("player-info"));
   ASSERT_NE(info, nullptr);
   EXPECT_TRUE(info->text().startsWith(QString::number(animation.frames.size()) + " frames"));
