@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #include "host/host_test_support.h"
 #include "support/fixtures.h"
 #include "task_writer.h"
@@ -143,7 +145,10 @@ std::vector<std::string> WriteSamplePictures(const std::string& folder,
   for (size_t i = 0; i < photos.size(); ++i) {
     OwnedBlock image(LoadPhotoSampled(photos[i], step));
     const std::string path = folder + "/picture" + std::to_string(i) + ".bmp";
-    if (!image || !host::WriteBmpFile(image.get(), path)) return {};
+    // The list keeps its length either way, so that a failure here is reported once and the
+    // caller's indexing stays in bounds.
+    if (!image || !host::WriteBmpFile(image.get(), path))
+      ADD_FAILURE() << "cannot write the sample picture " << path;
     paths.push_back(path);
   }
   return paths;

@@ -31,7 +31,7 @@ RunResult RunProgram(const std::vector<std::string>& argv);
 
 // Writes the sample photographs numbered in photos (0..5, repeats allowed), reduced by taking
 // every step-th pixel, as BMP files picture0.bmp, picture1.bmp, ... into folder; returns their
-// paths in order, or nothing when one cannot be made.
+// paths in order (a picture that cannot be written fails the test, naming its file).
 std::vector<std::string> WriteSamplePictures(const std::string& folder,
                                              const std::vector<int>& photos, int step);
 

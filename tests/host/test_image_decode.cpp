@@ -10,6 +10,7 @@
 #include "host/host_test_support.h"
 #include "image_decode.h"
 #include "support/fixtures.h"
+#include "task_writer.h"
 
 namespace segora {
 namespace {
@@ -340,10 +341,13 @@ TEST(ImageDecode, BmpFilesDecodeToTheirPixels) {
 TEST(ImageDecode, SamplePhotographsInBothFormatsMatchTheReference) {
   testing::BlockLeakCheck leaks;
   for (int i = 0; i < testing::kPhotoCount; ++i) {
-    const std::string bmp = testing::PhotoPath(i);
-    const std::string png = bmp.substr(0, bmp.size() - 4) + ".png";
+    const std::string png = testing::PhotoPath(i);
     OwnedBlock reference(testing::LoadPhoto(i));
     ASSERT_TRUE(reference);
+    // The BMP form is the reference written as a plain bottom-up 24-bit file.
+    const std::string bmp =
+        testing::ScratchFolder("ImageDecode.Photos") + "/photo" + std::to_string(i) + ".bmp";
+    ASSERT_TRUE(host::WriteBmpFile(reference.get(), bmp));
     for (const std::string& path : {bmp, png}) {
       SCOPED_TRACE(path);
       OwnedBlock image(host::ReadImageFile(path.c_str()));
