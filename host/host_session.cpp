@@ -165,8 +165,14 @@ int32_t FinishTaskRequest(HostSession* session, const TaskRecord* task, int32_t 
 }
 
 int32_t LoadImageRequest(HostSession* session, const char* path) {
-  OwnedBlock image(ReadImageFile(path));
-  if (!image || !ValidateHostImage(image.get())) return Refuse(session, "the file cannot be read");
+  LoadFailure failure = LoadFailure::kNone;
+  OwnedBlock image(ReadImageFile(path, session->decode, &failure));
+  if (!image) return Refuse(session, DescribeLoadFailure(failure));
+  if (session->fit.active()) {
+    image.reset(FitImage(image.get(), session->fit));
+    if (!image) return Refuse(session, DescribeLoadFailure(LoadFailure::kNoMemory));
+  }
+  if (!ValidateHostImage(image.get())) return Refuse(session, "the file cannot be read");
   ++session->images_loaded;
   return static_cast<int32_t>(image.release());
 }

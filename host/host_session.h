@@ -23,6 +23,8 @@
 
 #include <string>
 
+#include "image_decode.h"
+#include "image_fit.h"
 #include "records/host_records.h"
 #include "task_writer.h"
 
@@ -43,6 +45,8 @@ struct HostSession {
   OutputKind output_kind = OutputKind::kNone;  // kNone: tasks are accepted and dropped
   std::string output_path;
   TaskOptions options;
+  DecodeOptions decode;  // how LoadImageFile reads pictures (the matt colour under transparency)
+  FitOptions fit;        // and fits them to a size before handing them over
   bool refuse_create = false;  // answer CreateTask and CreateTestTask with 0
   int refuse_add_image = -1;   // answer this AddImage of a task (0-based) with 0; -1 none
   HostProgressObserver progress_observer = nullptr;

@@ -172,7 +172,8 @@ TEST(CliList, PictureTheHostCannotLoadEndsTheRun) {
   ASSERT_TRUE(WriteBytes(dir + "/list.txt", Bytes(text.begin(), text.end())));
   const RunResult run = RunSegora(Build({img[1]}, {"--list", dir + "/list.txt"}, dir + "/out.gif"));
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "Error reading file\nsegora: " + bad + ": the file cannot be read\n");
+  EXPECT_EQ(run.err, "Error reading file\nsegora: " + bad +
+                         ": not a picture (PNG, JPEG, GIF, BMP or WebP)\n");
   EXPECT_FALSE(FileExists(dir + "/out.gif"));
 }
 
