@@ -87,6 +87,19 @@ void Notify(HostSession* session, int32_t code, int32_t position, int32_t total)
   session->progress_observer(session->observer_user, event);
 }
 
+// The host's own stages: entered with a stage event the first time, then counted.
+constexpr const char* kLoadingStage = "Loading";
+constexpr const char* kWritingStage = "Writing";
+
+void HostStage(HostSession* session, const char* stage, int32_t position, int32_t total) {
+  if (session->progress_observer == nullptr) return;
+  if (session->stage != stage) {
+    session->stage = stage;
+    Notify(session, kStageName, 0, 0);
+  }
+  Notify(session, kProgress, position, total);
+}
+
 int32_t Refuse(HostSession* session, const char* why) {
   session->error = why;
   return 0;
@@ -115,6 +128,7 @@ int32_t CreateTaskRequest(HostSession* session, const TaskRecord* task) {
   session->task = task;
   session->add_image_requests = 0;
   ++session->tasks_created;
+  HostStage(session, kWritingStage, 0, task->frame_count);
   return 1;
 }
 
@@ -130,6 +144,7 @@ int32_t AddImageRequest(HostSession* session, const TaskRecord* task, const Imag
   }
   if (!AddTaskFrame(&session->output, *record))
     return Refuse(session, session->output.error.c_str());
+  HostStage(session, kWritingStage, session->add_image_requests, task->frame_count);
   return 1;
 }
 
@@ -174,6 +189,7 @@ int32_t LoadImageRequest(HostSession* session, const char* path) {
   }
   if (!ValidateHostImage(image.get())) return Refuse(session, "the file cannot be read");
   ++session->images_loaded;
+  HostStage(session, kLoadingStage, session->images_loaded, session->expected_loads);
   return static_cast<int32_t>(image.release());
 }
 

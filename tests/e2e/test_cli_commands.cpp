@@ -187,8 +187,10 @@ TEST(CliCommands, ProgressLineOnlyOnATerminal) {
   terminal.stderr_terminal = true;
   const RunResult shown = RunSegora(args, terminal);
   ASSERT_EQ(shown.status, 0) << shown.err;
-  for (const char* piece : {"\rAdjusting", "] 2/2", "\rSupercompressing", "\rRemapping",
-                            "[###############---------------] 1/2", "\r\033[K"}) {
+  // Every phase shows, the host's own (loading, writing) with the plug-in's.
+  for (const char* piece : {"\rLoading", "\rAdjusting", "] 2/2", "\rQuantizing",
+                            "\rSupercompressing", "\rRemapping", "\rWriting", "] 1/2  0:00",
+                            "\r\033[K"}) {
     EXPECT_NE(shown.err.find(piece), std::string::npos) << piece;
   }
   // The line is cleared before the summary.
