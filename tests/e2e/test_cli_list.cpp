@@ -57,7 +57,7 @@ std::vector<std::string> Build(const std::vector<std::string>& inputs,
   std::vector<std::string> args{"build"};
   args.insert(args.end(), inputs.begin(), inputs.end());
   args.insert(args.end(), options.begin(), options.end());
-  args.insert(args.end(), {"-q", "-o", out});
+  args.insert(args.end(), {"-q", "-o", out.find(".gif") == std::string::npos ? out + "/" : out});
   return args;
 }
 
@@ -147,7 +147,10 @@ TEST(CliList, HandWrittenLinesFollowTheListFileRules) {
   listed_options.insert(listed_options.end(), {"--list", dir + "/hand.txt"});
   const RunResult listed = RunSegora(Build({}, listed_options, dir + "/listed"));
   ASSERT_EQ(listed.status, 0) << listed.err;
-  EXPECT_EQ(listed.err, "");
+  // The lines the plug-in skips are named, with the file's line number.
+  EXPECT_EQ(listed.err, "segora: " + dir + "/hand.txt:3: " + dir +
+                            "/missing.bmp: no such file; skipped\nsegora: " + dir +
+                            "/hand.txt:4: no picture named; skipped\n");
 
   const std::vector<std::string> order{img[5], img[4], img[3], img[2], img[1], img[0]};
   std::vector<std::string> one_by_one = defaults;
