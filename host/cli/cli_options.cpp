@@ -117,19 +117,20 @@ std::string LowerText(const std::string& text) {
   return out;
 }
 
+// Edits (insertions, deletions, substitutions and swaps of neighbours) from a to b.
 size_t EditDistance(const std::string& a, const std::string& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
   for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
     for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = up;
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
     }
   }
-  return row[b.size()];
+  return d[a.size()][b.size()];
 }
 
 }  // namespace
@@ -163,8 +164,8 @@ std::string ClosestName(const std::string& text, const std::vector<std::string>&
       best = candidate;
     }
   }
-  // A typo is a few letters off; beyond a third of the word it is another word.
-  const size_t allowed = std::max<size_t>(1, std::min<size_t>(3, wanted.size() / 3));
+  // A typo is a letter or two off (three in long names); more is another word.
+  const size_t allowed = wanted.size() < 4 ? 1 : (wanted.size() < 12 ? 2 : 3);
   return best_distance <= allowed ? best : "";
 }
 

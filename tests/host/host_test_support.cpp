@@ -228,6 +228,49 @@ Bytes MakeGif(int screen_width, int screen_height, int background,
   return out;
 }
 
+// An APP1 segment with an EXIF orientation tag, in either byte order, put after the SOI.
+Bytes WithOrientation(const Bytes& jpeg, int orientation, bool little) {
+  Bytes tiff;
+  const auto put16 = [&](uint32_t v) {
+    tiff.push_back(static_cast<uint8_t>(little ? v : v >> 8));
+    tiff.push_back(static_cast<uint8_t>(little ? v >> 8 : v));
+  };
+  const auto put32 = [&](uint32_t v) {
+    if (little) {
+      put16(v & 0xFFFF);
+      put16(v >> 16);
+    } else {
+      put16(v >> 16);
+      put16(v & 0xFFFF);
+    }
+  };
+  put16(little ? 0x4949 : 0x4D4D);  // "II" or "MM"
+  put16(42);
+  put32(8);  // the first IFD follows the header
+  put16(1);  // one entry: orientation, SHORT, count 1, the value left-justified
+  put16(0x0112);
+  put16(3);
+  put32(1);
+  put16(static_cast<uint32_t>(orientation));
+  put16(0);
+  put32(0);  // no next IFD
+  const size_t length = 2 + 6 + tiff.size();
+  Bytes out;
+  out.reserve(jpeg.size() + length + 2);
+  out.push_back(jpeg[0]);
+  out.push_back(jpeg[1]);
+  out.push_back(0xFF);
+  out.push_back(0xE1);
+  out.push_back(static_cast<uint8_t>(length >> 8));
+  out.push_back(static_cast<uint8_t>(length));
+  for (char c : std::string("Exif", 4)) out.push_back(static_cast<uint8_t>(c));
+  out.push_back(0);
+  out.push_back(0);
+  for (uint8_t b : tiff) out.push_back(b);
+  for (size_t i = 2; i < jpeg.size(); ++i) out.push_back(jpeg[i]);
+  return out;
+}
+
 // ---- BMP ------------------------------------------------------------------------------------
 
 namespace {

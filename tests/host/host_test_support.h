@@ -33,6 +33,8 @@ enum class JpegKind { kColour, kGrey, kCmyk, kProgressive };
 // A JPEG at quality 100 without chroma subsampling. samples: 3 (colour, progressive), 1 (grey)
 // or 4 (CMYK, stored as Adobe does: 255 = no ink) bytes per pixel, rows top first.
 Bytes MakeJpeg(int width, int height, JpegKind kind, const std::vector<uint8_t>& samples);
+// The JPEG with an APP1 EXIF segment naming orientation 1..8 (II or MM byte order) after SOI.
+Bytes WithOrientation(const Bytes& jpeg, int orientation, bool little);
 
 struct GifFrameSpec {
   int left = 0, top = 0, width = 0, height = 0;

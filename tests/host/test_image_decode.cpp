@@ -423,30 +423,6 @@ TEST(ImageDecode, BmpFilesDecodeToTheirPixels) {
   for (const GoodCase& c : BmpCases()) ExpectDecodes(c);
 }
 
-// An APP1 segment with an EXIF orientation tag, in either byte order, put after the SOI.
-Bytes WithOrientation(const Bytes& jpeg, int orientation, bool little) {
-  const auto u16 = [little](uint32_t v) {
-    return little ? Bytes{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}
-                  : Bytes{static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
-  };
-  Bytes tiff = little ? Bytes{'I', 'I'} : Bytes{'M', 'M'};
-  for (const Bytes& part : {u16(42), little ? Bytes{8, 0, 0, 0} : Bytes{0, 0, 0, 8}, u16(1),
-                            u16(0x0112), u16(3), little ? Bytes{1, 0, 0, 0} : Bytes{0, 0, 0, 1},
-                            u16(static_cast<uint32_t>(orientation)), Bytes{0, 0, 0, 0, 0, 0}}) {
-    tiff.insert(tiff.end(), part.begin(), part.end());
-  }
-  Bytes segment = {0xFF, 0xE1};
-  const size_t length = 2 + 6 + tiff.size();
-  segment.push_back(static_cast<uint8_t>(length >> 8));
-  segment.push_back(static_cast<uint8_t>(length));
-  segment.insert(segment.end(), {'E', 'x', 'i', 'f', 0, 0});
-  segment.insert(segment.end(), tiff.begin(), tiff.end());
-  Bytes out(jpeg.begin(), jpeg.begin() + 2);
-  out.insert(out.end(), segment.begin(), segment.end());
-  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
-  return out;
-}
-
 TEST(ImageDecode, JpegOrientationTurnsThePictureUpright) {
   // 32 x 16 in four flat quadrants A B / C D; each orientation puts them elsewhere.
   static const uint32_t kQuadrant[4] = {0x00204080, 0x00F0E0D0, 0x0010C030, 0x00808080};
@@ -463,7 +439,7 @@ TEST(ImageDecode, JpegOrientationTurnsThePictureUpright) {
   for (int orientation = 1; orientation <= 8; ++orientation) {
     for (bool little : {true, false}) {
       SCOPED_TRACE("orientation " + std::to_string(orientation) + (little ? " II" : " MM"));
-      const Bytes file = WithOrientation(jpeg, orientation, little);
+      const Bytes file = testing::WithOrientation(jpeg, orientation, little);
       OwnedBlock image(DecodeImage(file.data(), file.size()));
       ASSERT_TRUE(image);
       BlockLock lock(image.get());
