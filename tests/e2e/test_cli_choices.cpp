@@ -478,5 +478,19 @@ TEST(CliSignals, InterruptedBuildsLeaveNothingBehind) {
   }
 }
 
+TEST(CliInstall, TheManualPageAndTheCompletionInstall) {
+  const std::string prefix = ScratchFolder("cli-install") + "/prefix";
+  const RunResult run = RunProgram({"cmake", "--install", SEGORA_BINARY_DIR, "--prefix", prefix});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Bytes man = ReadBytes(prefix + "/share/man/man1/segora.1");
+  const std::string page(man.begin(), man.end());
+  // The page is the program's own help: every build option is in it.
+  for (const char* piece : {".TH SEGORA", "BUILD OPTIONS", "--max-size N", "--fit MODE"})
+    EXPECT_NE(page.find(piece), std::string::npos) << piece;
+  const Bytes completion = ReadBytes(prefix + "/share/bash-completion/completions/segora");
+  EXPECT_NE(std::string(completion.begin(), completion.end()).find("complete -F _segora segora"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace segora::testing
