@@ -3,11 +3,13 @@
 #include "image_decode.h"
 
 #include <sys/stat.h>
+#include <webp/decode.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace segora::host {
 namespace {
@@ -152,6 +154,86 @@ ImageHandle ReadImageFile(const char* path, const DecodeOptions& options, LoadFa
 
 ImageHandle ReadImageFile(const char* path) {
   return ReadImageFile(path, DecodeOptions{}, nullptr);
+}
+
+namespace {
+
+uint32_t Be16(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 8 | p[1];
+}
+uint32_t Be32(const uint8_t* p) {
+  return Be16(p) << 16 | Be16(p + 2);
+}
+uint32_t Le16(const uint8_t* p) {
+  return static_cast<uint32_t>(p[1]) << 8 | p[0];
+}
+uint32_t Le32(const uint8_t* p) {
+  return Le16(p + 2) << 16 | Le16(p);
+}
+
+// JPEG: the first start-of-frame marker's size, walking the segments from the start.
+int ProbeJpeg(const std::vector<uint8_t>& b, int32_t* width, int32_t* height) {
+  size_t at = 2;
+  while (at + 9 < b.size()) {
+    if (b[at] != 0xFF) return 0;
+    const uint8_t marker = b[at + 1];
+    if (marker == 0xFF) {
+      ++at;
+      continue;
+    }
+    const size_t length = Be16(&b[at + 2]);
+    const bool frame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      *height = static_cast<int32_t>(Be16(&b[at + 5]));
+      *width = static_cast<int32_t>(Be16(&b[at + 7]));
+      return 1;
+    }
+    at += 2 + length;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int ProbeImageFile(const char* path, int32_t* width, int32_t* height) {
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+  if (!file) return 0;
+  // Headers sit at the start; a JPEG's metadata segments may take up to a few hundred KB.
+  std::vector<uint8_t> b(size_t{1} << 20);
+  b.resize(std::fread(b.data(), 1, b.size(), file.get()));
+  switch (DetectImageFormat(b.data(), b.size())) {
+    case ImageFormat::kPng:
+      if (b.size() < 24) return 0;
+      *width = static_cast<int32_t>(Be32(&b[16]));
+      *height = static_cast<int32_t>(Be32(&b[20]));
+      return 1;
+    case ImageFormat::kGif:
+      if (b.size() < 10) return 0;
+      *width = static_cast<int32_t>(Le16(&b[6]));
+      *height = static_cast<int32_t>(Le16(&b[8]));
+      return 1;
+    case ImageFormat::kBmp: {
+      if (b.size() < 26) return 0;
+      const bool core = Le32(&b[14]) == 12;
+      *width = static_cast<int32_t>(core ? Le16(&b[18]) : Le32(&b[18]));
+      const int32_t h = static_cast<int32_t>(core ? Le16(&b[20]) : Le32(&b[22]));
+      *height = h < 0 ? -h : h;
+      return 1;
+    }
+    case ImageFormat::kWebp: {
+      WebPBitstreamFeatures features;
+      if (WebPGetFeatures(b.data(), b.size(), &features) != VP8_STATUS_OK) return 0;
+      *width = features.width;
+      *height = features.height;
+      return 1;
+    }
+    case ImageFormat::kJpeg:
+      return ProbeJpeg(b, width, height);
+    case ImageFormat::kUnknown:
+      break;
+  }
+  return 0;
 }
 
 }  // namespace segora::host

@@ -90,6 +90,10 @@ struct DecodeOptions {
                                         LoadFailure* failure);
 [[nodiscard]] ImageHandle ReadImageFile(const char* path);
 
+// The width and height a picture file announces, from its header alone (JPEG: as stored,
+// before its orientation). 1, or 0 when the file cannot be read or its kind is not known.
+[[nodiscard]] int ProbeImageFile(const char* path, int32_t* width, int32_t* height);
+
 // Helpers the decoders share.
 // One channel of a pixel of coverage alpha (0..255) over the matt channel, rounded.
 inline uint8_t OverMatt(uint32_t channel, uint32_t alpha, uint32_t matt) {

@@ -13,6 +13,8 @@
 
 #include "batch_build.h"
 #include "cli_options.h"
+#include "memory_estimate.h"
+#include "platform/memory.h"
 #include "settings/settings.h"
 #include "transitions/transition.h"
 
@@ -220,6 +222,10 @@ int RunBuildCommand(const BuildTexts& texts) {
   if (!LoadRunSettings(options.ini, options.settings, &error)) return UsageError(error, "build");
   if (!options.list.empty() && options.list != "-" && !CheckListFile(options.list, &error))
     return UsageError(error, "build");
+  // Told before the build starts; the build still runs, since the estimate may be high.
+  const MemoryEstimate estimate = EstimateBuildMemory(
+      options, options.has_transition ? options.transition : g_settings.TransitionType);
+  std::fputs(MemoryWarning(estimate, AvailableMemory(), BlockBudget(), options).c_str(), stderr);
   std::error_code exists_error;
   if (options.no_clobber && !options.to_stdout &&
       std::filesystem::exists(options.output, exists_error)) {

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/memory.h"
+
 namespace segora::cli {
 namespace {
 
@@ -117,7 +119,10 @@ std::string FormatProgressLine(const std::string& stage, int32_t position, int32
 
 void DrawProgress(void* user, const host::HostProgressEvent& event) {
   auto* bar = static_cast<ProgressBar*>(user);
+  // Sampled here, on the build's own thread, which is the one that allocates.
+  const size_t live = LiveBlockBytes();
   std::lock_guard<std::mutex> lock(bar->mutex);
+  if (live > bar->peak_bytes) bar->peak_bytes = live;
   const auto now = ProgressClock::now();
   if (event.code == kStageName || bar->stage != event.stage) {
     if (bar->stage != event.stage) {
@@ -150,8 +155,10 @@ void ClearProgress(ProgressBar* bar) {
 
 void FinishProgress(ProgressBar* bar) {
   std::vector<StageTime> times;
+  size_t peak = 0;
   {
     std::lock_guard<std::mutex> lock(bar->mutex);
+    peak = bar->peak_bytes;
     EndStageLocked(bar, ProgressClock::now());
     bar->stage.clear();
     bar->stop = true;
@@ -166,6 +173,7 @@ void FinishProgress(ProgressBar* bar) {
     total += t.seconds;
   }
   std::fprintf(stderr, "segora: %-17s %8.2f s\n", "total", total);
+  std::fprintf(stderr, "segora: %-17s %8.1f MB\n", "peak memory", static_cast<double>(peak) / 1e6);
 }
 
 }  // namespace segora::cli

@@ -37,6 +37,7 @@ struct ProgressBar {
   int32_t count_start_position = 0;
   int tick = 0;
   std::vector<StageTime> times;
+  size_t peak_bytes = 0;  // the most block memory seen live at a progress report
 
   std::thread ticker;
   bool stop = false;
@@ -52,7 +53,7 @@ void DrawProgress(void* user, const host::HostProgressEvent& event);
 // Removes the line, if one is shown, so that the next output starts on a clean line.
 void ClearProgress(ProgressBar* bar);
 // Ends the last stage, stops the ticker and clears the line; with verbose, prints
-// "segora: STAGE  1.23 s" for each stage, in order, and the total.
+// "segora: STAGE  1.23 s" for each stage, in order, the total, and the peak memory seen.
 void FinishProgress(ProgressBar* bar);
 
 // The line for a stage, at most width columns (for tests of the layout): "Remapping  [###---]

@@ -478,6 +478,24 @@ TEST(CliSignals, InterruptedBuildsLeaveNothingBehind) {
   }
 }
 
+TEST(CliSizes, ABuildTooLargeForTheBudgetIsToldBeforeItStarts) {
+  const std::string dir = ScratchFolder("cli-estimate");
+  const std::vector<std::string> img = WriteSamplePictures(dir, {0, 1, 2}, 2);  // 320 x 240
+  const std::vector<std::string> args = Args(img, {}, dir + "/x.gif", "Soft iris (ellipse)");
+  const RunResult tight = RunSegora(args, {{"SEGORA_MEMORY_BUDGET=8M"}});
+  EXPECT_EQ(tight.err.rfind("segora: this build needs about 1", 0), 0u) << tight.err;
+  for (const char* piece :
+       {" MB of memory (63 frames of 320 x 240)", "budget of 8 MB", "--max-size 160"})
+    EXPECT_NE(tight.err.find(piece), std::string::npos) << piece;
+  EXPECT_NE(tight.err.find("Memory error"), std::string::npos) << tight.err;
+  // Smaller frames fit: no word about memory.
+  std::vector<std::string> smaller = args;
+  smaller.insert(smaller.end() - 2, {"--max-size", "64"});
+  const RunResult fits = RunSegora(smaller, {{"SEGORA_MEMORY_BUDGET=8M"}});
+  EXPECT_EQ(fits.status, 0) << fits.err;
+  EXPECT_EQ(fits.err.find("needs about"), std::string::npos) << fits.err;
+}
+
 TEST(CliInstall, TheManualPageAndTheCompletionInstall) {
   const std::string prefix = ScratchFolder("cli-install") + "/prefix";
   const RunResult run = RunProgram({"cmake", "--install", SEGORA_BINARY_DIR, "--prefix", prefix});

@@ -149,7 +149,9 @@ TEST(CliErrors, TooSmallAMemoryBudgetEndsInMemoryError) {
                                   {{"SEGORA_MEMORY_BUDGET=1200K"}});
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "Memory error\n");
+  // The estimate says so first; the plug-in's message ends the run.
+  EXPECT_EQ(run.err.rfind("segora: this build needs about", 0), 0u) << run.err;
+  EXPECT_TRUE(run.err.ends_with("\nMemory error\n")) << run.err;
   EXPECT_FALSE(FileExists(dir + "/x.gif"));
 }
 
@@ -172,7 +174,12 @@ TEST(CliErrors, EveryBudgetEndsInAResultNeverACrash) {
     } else {
       ++failed;
       EXPECT_EQ(run.status, 1);
-      EXPECT_TRUE(run.err == "Memory error\n" || run.err.rfind("Error reading file\n", 0) == 0)
+      // After the estimate's warning, if any.
+      const size_t end = run.err.find("\n", run.err.rfind("segora: smaller frames") + 1);
+      const std::string message = run.err.find("segora: smaller frames") == std::string::npos
+                                      ? run.err
+                                      : run.err.substr(end + 1);
+      EXPECT_TRUE(message == "Memory error\n" || message.rfind("Error reading file\n", 0) == 0)
           << run.err;
       EXPECT_FALSE(FileExists(out));
     }
