@@ -12,6 +12,7 @@
 #include <jerror.h>
 // clang-format on
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 
@@ -52,6 +53,8 @@ struct JpegJob {
   jpeg_decompress_struct info;
   JpegErrors errors;
   int orientation = 1;  // EXIF 1..8; 1 is upright
+  int32_t keep_longer = 0;
+  int32_t keep_shorter = 0;
 };
 
 uint32_t Read16(const uint8_t* p, bool little) {
@@ -192,6 +195,20 @@ int ReadJpeg(JpegJob* job) {
     }
   }
   if (!ImageSizeAllowed(info->image_width, info->image_height)) ERREXIT(info, JERR_IMAGE_TOO_BIG);
+  // The largest reduction the picture's later scaling leaves room for: decoding a camera
+  // photograph at a quarter of its size is much faster than decoding it whole.
+  if (job->keep_longer > 0 || job->keep_shorter > 0) {
+    const uint32_t longer = std::max(info->image_width, info->image_height);
+    const uint32_t shorter = std::min(info->image_width, info->image_height);
+    for (unsigned denom : {8u, 4u, 2u}) {
+      if (longer / denom >= static_cast<uint32_t>(job->keep_longer) &&
+          shorter / denom >= static_cast<uint32_t>(job->keep_shorter)) {
+        info->scale_num = 1;
+        info->scale_denom = denom;
+        break;
+      }
+    }
+  }
   const bool cmyk = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
   info->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
   jpeg_start_decompress(info);
@@ -225,7 +242,7 @@ int ReadJpeg(JpegJob* job) {
 
 }  // namespace
 
-ImageHandle DecodeJpeg(const uint8_t* bytes, size_t size, const DecodeOptions&,
+ImageHandle DecodeJpeg(const uint8_t* bytes, size_t size, const DecodeOptions& options,
                        LoadFailure* failure) {
   if (bytes == nullptr || size < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8)
     return FailDecode(failure, LoadFailure::kNotAPicture);
@@ -233,6 +250,8 @@ ImageHandle DecodeJpeg(const uint8_t* bytes, size_t size, const DecodeOptions&,
   job.bytes = bytes;
   job.size = size;
   job.errors.failure = LoadFailure::kCorrupt;
+  job.keep_longer = options.keep_longer;
+  job.keep_shorter = options.keep_shorter;
   const int ok = ReadJpeg(&job);
   if (job.pixels != nullptr) UnlockBlock(job.image);
   OwnedBlock image(job.image);

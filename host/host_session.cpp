@@ -2,6 +2,7 @@
 // the trace, and feeds the task writer.
 #include "host_session.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <new>
 
@@ -181,7 +182,15 @@ int32_t FinishTaskRequest(HostSession* session, const TaskRecord* task, int32_t 
 
 int32_t LoadImageRequest(HostSession* session, const char* path) {
   LoadFailure failure = LoadFailure::kNone;
-  OwnedBlock image(ReadImageFile(path, session->decode, &failure));
+  // What fitting will keep of the picture bounds how small it may be decoded.
+  DecodeOptions decode = session->decode;
+  if (session->fit.width > 0 && session->fit.height > 0) {
+    if (session->fit.mode != FitMode::kNone)
+      decode.keep_shorter = std::max(session->fit.width, session->fit.height);
+  } else if (session->fit.max_side > 0) {
+    decode.keep_longer = session->fit.max_side;
+  }
+  OwnedBlock image(ReadImageFile(path, decode, &failure));
   if (!image) return Refuse(session, DescribeLoadFailure(failure));
   if (session->fit.active()) {
     image.reset(FitImage(image.get(), session->fit));

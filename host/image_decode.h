@@ -44,6 +44,11 @@ enum class LoadFailure {
 // transparent and translucent pixels, as a colour word 0x00BBGGRR (a viewer's background).
 struct DecodeOptions {
   uint32_t matt = 0xCCCCCC;
+  // Sides the picture will be scaled down to afterwards, so that a JPEG may be decoded at a
+  // reduced scale (1/2, 1/4, 1/8) as long as its longer side stays at least keep_longer and its
+  // shorter side at least keep_shorter; 0 for no such bound. Both 0: full size.
+  int32_t keep_longer = 0;
+  int32_t keep_shorter = 0;
 };
 
 // The format the leading bytes announce (signatures, not file names).

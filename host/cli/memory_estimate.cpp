@@ -57,7 +57,7 @@ MemoryEstimate EstimateBuildMemory(const BuildOptions& options, int32_t transiti
   // The frames, each picture about twice (as loaded and as the pipeline's copy), a few working
   // images, and a margin for the rest.
   const double images = static_cast<double>(e.frames + 2 * pictures + 4);
-  e.bytes = static_cast<uint64_t>(images * area * 3 * 1.05);
+  e.bytes = static_cast<uint64_t>(images * area * 3 * 1.1);
   return e;
 }
 

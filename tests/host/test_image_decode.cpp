@@ -458,6 +458,29 @@ TEST(ImageDecode, JpegOrientationTurnsThePictureUpright) {
   }
 }
 
+TEST(ImageDecode, JpegsAreDecodedSmallerOnlyAsFarAsTheFittingLeavesRoom) {
+  const std::vector<uint8_t> rgb(64 * 32 * 3, 90);
+  const Bytes jpeg = testing::MakeJpeg(64, 32, testing::JpegKind::kColour, rgb);
+  const struct {
+    int32_t keep_longer, keep_shorter;
+    int width, height;
+  } cases[] = {{0, 0, 64, 32}, {16, 0, 16, 8},  {17, 0, 32, 16}, {0, 8, 16, 8},
+               {0, 9, 32, 16}, {64, 0, 64, 32}, {1, 0, 8, 4},    {16, 16, 32, 16}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.keep_longer) + " " + std::to_string(c.keep_shorter));
+    host::DecodeOptions options;
+    options.keep_longer = c.keep_longer;
+    options.keep_shorter = c.keep_shorter;
+    OwnedBlock image(DecodeImage(jpeg.data(), jpeg.size(), options, nullptr));
+    ASSERT_TRUE(image);
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(ImageInfo(image.get(), &w, &h, nullptr, nullptr));
+    EXPECT_EQ(w, c.width);
+    EXPECT_EQ(h, c.height);
+    EXPECT_NEAR(static_cast<int>(testing::PixelAt(image.get(), w / 2, h / 2) & 0xFF), 90, 2);
+  }
+}
+
 TEST(ImageDecode, WebpFilesDecodeOverTheMattColour) {
   std::vector<uint8_t> rgba;
   for (int y = 0; y < 3; ++y)
