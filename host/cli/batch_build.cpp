@@ -103,7 +103,7 @@ int32_t BatchHostCallback(TaskRecord* task, int32_t code, int32_t value, intptr_
 // The plug-in's own files in the private folder, as a person's are when the plug-in starts: the
 // run's settings with the dialog's defaults the options give, and the image list file of --list
 // as it stands. 1, or 0 with *error set.
-int WritePluginFiles(const BuildOptions& o, std::string* error) {
+int WritePluginFiles(const BuildOptions& o, std::string* error, int* listed) {
   if (o.has_pause) g_settings.TransitionPause = static_cast<int32_t>(o.pause);
   if (o.has_delay) g_settings.TransitionDelay = static_cast<int32_t>(o.delay);
   if (o.has_transition) g_settings.TransitionType = o.transition;
@@ -120,7 +120,7 @@ int WritePluginFiles(const BuildOptions& o, std::string* error) {
     *error = "cannot copy the image list file " + o.list + " for the run";
     return 0;
   }
-  return PrepareListFile(o.list, path, error);
+  return PrepareListFile(o.list, path, error, listed);
 }
 
 // The plug-in run as a host runs it, over a window of the host's own.
@@ -271,7 +271,8 @@ int RunBuild(const BuildOptions& options) {
   {
     PrivateConfigFolder config;
     std::string error;
-    if (!config.ok() || !WritePluginFiles(options, &error)) {
+    int listed = 0;  // the pictures the list file names, loaded before the images
+    if (!config.ok() || !WritePluginFiles(options, &error, &listed)) {
       std::fprintf(
           stderr, "segora: %s\n",
           config.ok() ? error.c_str() : "cannot make a private configuration folder for the run");
@@ -296,6 +297,7 @@ int RunBuild(const BuildOptions& options) {
     run.context = host::MakeHostContext(kCapabilities);
     run.context.callback = BatchHostCallback;
     StartHost(run);
+    run.session.expected_loads += listed;
     {
       ScopedCurrentView scoped(HeadlessViewOf(&run.view));
       RunPlugin(run);

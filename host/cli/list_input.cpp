@@ -20,8 +20,9 @@ int ReadAll(std::FILE* f, std::string* text) {
 }  // namespace
 
 std::string RewriteListText(const std::string& text, const std::string& folder,
-                            const std::string& list_name, std::string* messages) {
+                            const std::string& list_name, std::string* messages, int* kept) {
   std::string out;
+  *kept = 0;
   size_t start = 0;
   int line_number = 0;
   while (start < text.size()) {
@@ -51,13 +52,16 @@ std::string RewriteListText(const std::string& text, const std::string& folder,
                      (name.empty() ? std::string("no picture named") : name + ": no such file") +
                      "; skipped\n";
       }
+    } else {
+      ++*kept;
     }
     out += name + rest + ending;
   }
   return out;
 }
 
-int PrepareListFile(const std::string& source, const std::string& dest, std::string* error) {
+int PrepareListFile(const std::string& source, const std::string& dest, std::string* error,
+                    int* kept) {
   std::string text;
   std::string folder;
   std::string name = source;
@@ -80,7 +84,7 @@ int PrepareListFile(const std::string& source, const std::string& dest, std::str
     folder = std::filesystem::absolute(source, path_error).parent_path().string();
   }
   std::string messages;
-  const std::string rewritten = RewriteListText(text, folder, name, &messages);
+  const std::string rewritten = RewriteListText(text, folder, name, &messages, kept);
   std::fputs(messages.c_str(), stderr);
   std::FILE* out = std::fopen(dest.c_str(), "wb");
   if (out == nullptr) {
