@@ -53,7 +53,7 @@ struct Hooks {
 Hooks& TheHooks() {
   static Hooks* hooks = [] {
     auto* h = new Hooks;  // never destroyed: blocks may be freed during static destruction
-    h->budget = ParseBlockBudget(std::getenv("SEGORA_MEMORY_BUDGET"));
+    h->budget = StartingBlockBudget(std::getenv("SEGORA_MEMORY_BUDGET"));
     return h;
   }();
   return *hooks;
@@ -99,9 +99,9 @@ int AllowBlockLock() {
 
 }  // namespace segora
 
+using segora::HookGuard;
 using segora::Hooks;
 using segora::TheHooks;
-using segora::HookGuard;
 
 void SegoraFailNthAllocation(int n) {
   Hooks& h = TheHooks();

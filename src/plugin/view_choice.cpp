@@ -21,11 +21,11 @@ struct PluginHeadless {
   bool forced = false;
 };
 
-// Lives as long as the library; each run starts it afresh. Never destroyed, as a host may
-// unload the library at any time after the run.
+// Lives as long as the library and goes with it when a host unloads it; each run starts it
+// afresh, and between runs it holds no block.
 PluginHeadless& TheHeadless() {
-  static PluginHeadless* headless = new PluginHeadless;
-  return *headless;
+  static PluginHeadless headless;
+  return headless;
 }
 
 bool HeadlessForced() {

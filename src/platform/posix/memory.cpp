@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <vector>
 
 #include "platform/block_hooks.h"
 #include "segora3/blocks.h"
@@ -23,13 +22,33 @@ struct Slot {
   int locks = 0;
   uint8_t generation = 0;
   bool live = false;
+  uint32_t next_free = 0;  // while free: the next free slot's index plus one, 0 for none
 };
 
+// The slots live in one array that only AllocBlock grows, with malloc's own failure report, and
+// the free slots form a list through the slots themselves: FreeBlock never allocates, so freeing
+// works even when the heap is exhausted, and no container can end the process by throwing.
 struct Table {
   std::mutex mutex;
-  std::vector<Slot> slots;
-  std::vector<uint32_t> free_slots;
+  Slot* slots = nullptr;
+  uint32_t count = 0;      // slots in use or on the free list
+  uint32_t capacity = 0;   // slots allocated
+  uint32_t free_head = 0;  // first free slot's index plus one, 0 for none
 };
+
+// Makes room for one more slot; false when the array cannot grow.
+bool GrowSlots(Table& t) {
+  if (t.count < t.capacity) return true;
+  if (t.capacity >= kIndexMask) return false;
+  uint32_t capacity = t.capacity < 64 ? 64 : t.capacity * 2;
+  if (capacity > kIndexMask) capacity = kIndexMask;
+  void* grown = std::realloc(t.slots, sizeof(Slot) * capacity);
+  if (grown == nullptr) return false;
+  t.slots = static_cast<Slot*>(grown);
+  for (uint32_t i = t.capacity; i < capacity; ++i) t.slots[i] = Slot{};
+  t.capacity = capacity;
+  return true;
+}
 
 Table& TheTable() {
   static Table* table =
@@ -39,7 +58,7 @@ Table& TheTable() {
 
 Slot* FindSlot(Table& t, SegoraBlock block) {
   uint32_t index = (block & kIndexMask);
-  if (index == 0 || index > t.slots.size()) return nullptr;
+  if (index == 0 || index > t.count) return nullptr;
   Slot& s = t.slots[index - 1];
   if (!s.live || s.generation != static_cast<uint8_t>(block >> kIndexBits)) return nullptr;
   return &s;
@@ -59,7 +78,7 @@ SegoraBlock SegoraAllocBlock(uint32_t flags, size_t size) {
   if (!segora::ReserveNewBlock(size)) return 0;
   // malloc(0) may return null; every block gets at least one byte of storage.
   void* bytes = nullptr;
-  if (!t.free_slots.empty() || t.slots.size() < segora::kIndexMask) {
+  if (t.free_head != 0 || segora::GrowSlots(t)) {
     bytes = (flags & SEGORA_BLOCK_ZEROINIT) ? std::calloc(size ? size : 1, 1)
                                             : std::malloc(size ? size : 1);
   }
@@ -68,12 +87,11 @@ SegoraBlock SegoraAllocBlock(uint32_t flags, size_t size) {
     return 0;
   }
   uint32_t index;
-  if (!t.free_slots.empty()) {
-    index = t.free_slots.back();
-    t.free_slots.pop_back();
+  if (t.free_head != 0) {
+    index = t.free_head - 1;
+    t.free_head = t.slots[index].next_free;
   } else {
-    t.slots.push_back(Slot{});
-    index = static_cast<uint32_t>(t.slots.size() - 1);
+    index = t.count++;
   }
   Slot& s = t.slots[index];
   s.bytes = bytes;
@@ -135,7 +153,8 @@ int SegoraFreeBlock(SegoraBlock block) {
   s->locks = 0;
   s->live = false;
   s->generation++;
-  t.free_slots.push_back((block & segora::kIndexMask) - 1);
+  s->next_free = t.free_head;
+  t.free_head = block & segora::kIndexMask;
   return 1;
 }
 
