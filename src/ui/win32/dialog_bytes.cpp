@@ -1,8 +1,10 @@
 // Dialog templates as the dialog manager reads them from memory.
 #include "ui/win32/dialog_bytes.h"
 
+// clang-format off
+#include <windows.h>  // first: the other system headers build on it
 #include <commctrl.h>
-#include <windows.h>
+// clang-format on
 
 #include <cstring>
 #include <iterator>

@@ -3,9 +3,11 @@
 // blitted onto the screen.
 #include "ui/win32/win32_view.h"
 
+// clang-format off
+#include <windows.h>  // first: the other system headers build on it
 #include <commctrl.h>
 #include <shellapi.h>
-#include <windows.h>
+// clang-format on
 
 #include <cstring>
 #include <string>
