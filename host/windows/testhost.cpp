@@ -51,6 +51,8 @@ struct Player {
   std::atomic<bool> ended{false};     // a message box or an error ended the script
   std::atomic<bool> finished{false};  // PLUGIN16DoBuild has returned
   std::atomic<bool> failed{false};    // a script error
+  std::string message_snap;           // where the first message box shown is saved, when set
+  HWND answered = nullptr;            // the message box last answered (it takes a moment to go)
 };
 
 Player g_player;
@@ -111,12 +113,21 @@ std::string Describe(const DialogName& name) {
   return name.caption.empty() ? std::to_string(name.id) : "\"" + name.caption + "\"";
 }
 
+int SaveSnapshot(HWND dialog, const std::string& path, std::string* why);
+
 // A message box is answered with OK, and ends the script.
 void AnswerMessageBox(Player& p, HWND box) {
+  p.ended = true;
+  if (box == p.answered) return;
+  p.answered = box;
+  if (!p.message_snap.empty()) {
+    std::string why;
+    if (!SaveSnapshot(box, p.message_snap, &why)) Report(why);
+    p.message_snap.clear();
+  }
   char text[1024];
   GetDlgItemTextA(box, kMessageBoxTextId, text, sizeof text);
   Report(std::string("message: ") + text);
-  p.ended = true;
   PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
 }
@@ -388,7 +399,6 @@ void CloseEverything(Player& p) {
     if (active != nullptr && active != asked) {
       if (IsMessageBox(active)) {
         AnswerMessageBox(p, active);
-        asked = active;
       } else if (!Busy(p, active)) {
         PostMessageA(active, WM_SYSCOMMAND, SC_CLOSE, 0);
         asked = active;
@@ -473,12 +483,13 @@ struct Options {
   int32_t capabilities = kCapSupercompress | kCapTrueColour;
   bool refuse_create = false;
   int refuse_add = -1;
+  std::string message_snap;
 };
 
 const char kUsage[] =
     "usage: segora-testhost --script FILE --output FOLDER [--dll FILE] [--config FOLDER]\n"
-    "                       [--ini FILE] [--look N] [--caps N] [--refuse-create] [--refuse-add "
-    "K]\n";
+    "                       [--ini FILE] [--look N] [--caps N] [--refuse-create]\n"
+    "                       [--refuse-add K] [--message-snap FILE]\n";
 
 int ParseOptions(int argc, char** argv, Options* o) {
   for (int i = 1; i < argc; ++i) {
@@ -502,6 +513,8 @@ int ParseOptions(int argc, char** argv, Options* o) {
       o->look = std::atoi(argv[++i]);
     } else if (a == "--caps") {
       o->capabilities = std::atoi(argv[++i]);
+    } else if (a == "--message-snap") {
+      o->message_snap = argv[++i];
     } else if (a == "--refuse-add") {
       o->refuse_add = std::atoi(argv[++i]);
     } else {
@@ -593,6 +606,7 @@ int Run(int argc, char** argv) {
   get_params(info.data(), nullptr);
   Report("loaded " + std::string(reinterpret_cast<const char*>(info.data() + 8)));
 
+  p.message_snap = o.message_snap;
   p.states = std::make_unique<std::atomic<int>[]>(p.script.actions.size() + 1);
   p.ui_thread = GetCurrentThreadId();
   HWND host_window = CreateHostWindows(&p.pump);
