@@ -225,6 +225,11 @@ int DragEntry(HWND list, const Action& a, std::string* why) {
 
 // Saves what the dialog shows (frame and caption included) as a 24-bit BMP file.
 int SaveSnapshot(HWND dialog, const std::string& path, std::string* why) {
+  // Shown as the active window, as a user sees the dialog in front of them.
+  if (GetWindowThreadProcessId(dialog, nullptr) == GetCurrentThreadId()) {
+    SetForegroundWindow(dialog);
+    SetActiveWindow(dialog);
+  }
   RedrawWindow(dialog, nullptr, nullptr,
                RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
   RECT r;

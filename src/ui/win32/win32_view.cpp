@@ -833,8 +833,8 @@ int SetOwnerDrawOp(void*, WindowId dialog, int32_t control, int on) {
   const LONG style = GetWindowLongA(w, GWL_STYLE);
   const LONG type = style & BS_TYPEMASK;
   if (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON && type != BS_OWNERDRAW) return 0;
-  SetWindowLongA(w, GWL_STYLE, (style & ~BS_TYPEMASK) | (on != 0 ? BS_OWNERDRAW : BS_PUSHBUTTON));
-  InvalidateRect(w, nullptr, TRUE);
+  // Through the button itself: it keeps its type apart from the window style.
+  SendMessageA(w, BM_SETSTYLE, on != 0 ? BS_OWNERDRAW : BS_PUSHBUTTON, TRUE);
   return 1;
 }
 
