@@ -553,6 +553,22 @@ int PrepareConfig(const Options& o) {
   return _putenv(variable.c_str()) == 0 ? 1 : 0;
 }
 
+// A host whose script pastes pictures has one on the clipboard, so that the plug-in's query of
+// the clipboard's formats finds a device-independent bitmap there (the host answers the paste
+// itself, from the script).
+void OfferClipboardPicture(HWND owner) {
+  if (!OpenClipboard(owner)) return;
+  EmptyClipboard();
+  const BITMAPINFOHEADER header{sizeof header, 1, 1, 1, 24, BI_RGB, 4, 0, 0, 0, 0};
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof header + 4);
+  if (void* bytes = block ? GlobalLock(block) : nullptr) {
+    std::memcpy(bytes, &header, sizeof header);
+    GlobalUnlock(block);
+    if (SetClipboardData(CF_DIB, block) == nullptr) GlobalFree(block);
+  }
+  CloseClipboard();
+}
+
 HWND CreateHostWindows(HWND* pump) {
   WNDCLASSA main{};
   main.lpfnWndProc = DefWindowProcA;
@@ -615,6 +631,8 @@ int Run(int argc, char** argv) {
   p.states = std::make_unique<std::atomic<int>[]>(p.script.actions.size() + 1);
   p.ui_thread = GetCurrentThreadId();
   HWND host_window = CreateHostWindows(&p.pump);
+
+  if (!p.script.pastes.empty()) OfferClipboardPicture(host_window);
 
   host::HostSession session;
   session.output_kind = host::OutputKindForPath(o.output);
