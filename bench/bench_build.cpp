@@ -15,13 +15,14 @@
 #include <vector>
 
 #include "build/pipeline.h"
-#include "build/records.h"
 #include "host_session.h"
 #include "resources/dialog_templates.h"
 #include "settings/settings.h"
 #include "support/fixtures.h"
 #include "transitions/transition.h"
 #include "ui/headless/headless_view.h"
+#include "ui/list_items.h"
+#include "ui/main_dialog_build.h"
 
 namespace segora {
 namespace {
@@ -141,7 +142,7 @@ void BM_BuildSixPhotos(benchmark::State& state, ColourOptions options) {
     clock.stage.clear();
     state.ResumeTiming();
 
-    const int built = BuildPipeline(bench.dialog, &context, 0);
+    const int built = BuildFromMainDialog(bench.dialog, &context, 0);
     const Clock::time_point end = Clock::now();
 
     state.PauseTiming();

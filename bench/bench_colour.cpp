@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "build/records.h"
 #include "image/colour_reference.h"
+#include "image/frame_list.h"
 #include "image/palette.h"
 #include "image/quantize.h"
 #include "image/remap.h"

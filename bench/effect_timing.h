@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "build/records.h"
+#include "image/frame_list.h"
 #include "support/effect_context.h"
 #include "support/fixtures.h"
 #include "transitions/transition.h"

@@ -6,16 +6,15 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 
 #include "batch_run.h"
-#include "platform/key_state.h"
 #include "platform/memory.h"
 #include "plugin/plugin_build.h"
+#include "settings/settings.h"
 #include "settings/settings_file.h"
 
 namespace segora::cli {
@@ -27,9 +26,10 @@ constexpr uint8_t kCapabilities = kCapSupercompress | kCapTrueColour;
 constexpr const char* kConfigHomeVariable = "SEGORA_CONFIG_HOME";
 
 // The configuration folder the plug-in sees while it runs: a new empty folder of our own named
-// by SEGORA_CONFIG_HOME, so that what the main dialog's close writes (its settings file, the
-// list file) never reaches the user's files. The folder and what was written into it are
-// removed, and the variable restored, when the guard ends.
+// by SEGORA_CONFIG_HOME, so that what the main dialog reads when it starts is the run's own and
+// what its close writes (its settings file, the list file) never reaches the user's files. The
+// folder and what was written into it are removed, and the variable restored, when the guard
+// ends.
 class PrivateConfigFolder {
  public:
   PrivateConfigFolder() {
@@ -69,30 +69,27 @@ class PrivateConfigFolder {
 BatchRun* g_run = nullptr;
 
 void PrintMessage(const HeadlessMessage& message, void* user) {
-  ClearProgress(static_cast<ProgressBar*>(user));
+  BatchRun& run = *static_cast<BatchRun*>(user);
+  ClearProgress(&run.bar);
   std::fprintf(stderr, "%s\n", message.text.c_str());
-}
-
-// The host's file chooser with the user choosing one file: its full path as the only string of
-// the list.
-int32_t AnswerChooseFiles(const BatchRun& run, intptr_t data) {
-  char* buffer = reinterpret_cast<char*>(data);
-  if (buffer == nullptr || run.chosen_file.empty()) return 0;
-  const size_t n = std::min(run.chosen_file.size(), kFileListBufferSize - 2);
-  std::memcpy(buffer, run.chosen_file.data(), n);
-  buffer[n] = '\0';
-  buffer[n + 1] = '\0';
-  return 1;
+  // "Error reading file": say which file and why.
+  ReportFailedLoad(run);
 }
 
 // What the plug-in calls. Choosing files is the scripted user's part, so ChooseFiles is answered
-// here and never reaches the reference host (nor its trace, which keeps the requests a build
-// makes of the host); everything else is the reference host's, watched on the way back for the
-// file it could not load and for the end of a build.
+// from the script here and never reaches the reference host (nor its trace, which keeps the
+// requests a build makes of the host); everything else is the reference host's, watched on the
+// way back for the file it could not load and for the start and end of a build.
 int32_t BatchHostCallback(TaskRecord* task, int32_t code, int32_t value, intptr_t data) {
   BatchRun* run = g_run;
   if (run == nullptr) return 0;
-  if (code == kChooseFiles) return AnswerChooseFiles(*run, data);
+  if (code == kChooseFiles) {
+    const ScriptAction* answer = TakeScriptAnswer(&run->answers, ScriptVerb::kAnswerFiles);
+    return answer != nullptr
+               ? FillFileListAnswer(*answer, reinterpret_cast<char*>(data), kFileListBufferSize)
+               : 0;
+  }
+  if (code == kBuildStarting) run->build_started = true;
   const int32_t result = host::ReferenceHostCallback(task, code, value, data);
   if (code == kLoadImageFile && result == 0 && data != 0)
     run->failed_load = reinterpret_cast<const char*>(data);
@@ -100,17 +97,67 @@ int32_t BatchHostCallback(TaskRecord* task, int32_t code, int32_t value, intptr_
   return result;
 }
 
-// The plug-in run as a host runs it, over a window of the host's own; Shift is held while it
-// opens so that its start reads neither a saved settings file nor a saved list (the settings
-// are the run's already), and the scripted user lets go once the dialog is up.
+// The plug-in's own files in the private folder, as a person's are when the plug-in starts: the
+// run's settings with the dialog's defaults the options give, and the image list file of --list
+// as it stands. 1, or 0 with *error set.
+int WritePluginFiles(const BuildOptions& o, std::string* error) {
+  if (o.has_pause) g_settings.TransitionPause = static_cast<int32_t>(o.pause);
+  if (o.has_delay) g_settings.TransitionDelay = static_cast<int32_t>(o.delay);
+  if (o.has_transition) g_settings.TransitionType = o.transition;
+  char path[1024];
+  if (!SettingsFolder(kSettingsFileName, path, sizeof path) ||
+      !WriteSettingsFile(path, kSettingsTable, kSettingsCount)) {
+    *error = "cannot write the run's settings into its private configuration folder";
+    return 0;
+  }
+  if (o.list.empty()) return 1;
+  std::error_code failure;
+  if (!ListFilePath(path, sizeof path) ||
+      !std::filesystem::create_directories(std::filesystem::path(path).parent_path(), failure) ||
+      !std::filesystem::copy_file(o.list, path, failure)) {
+    *error = "cannot copy the image list file " + o.list + " for the run";
+    return 0;
+  }
+  return 1;
+}
+
+// The plug-in run as a host runs it, over a window of the host's own.
 void RunPlugin(BatchRun& run) {
   const WindowId host_window = HeadlessCreateWindow(&run.view, 0, nullptr);
   g_run = &run;
-  SetShiftKeyDown(1);
   (void)RunPluginBuild(host_window, &run.context);
-  SetShiftKeyDown(0);
   g_run = nullptr;
   HeadlessDestroyWindow(&run.view, host_window);
+}
+
+// What the run left: the plug-in's messages are out already; add the host's side of a failure.
+int RunOutcome(BatchRun& run) {
+  ClearProgress(&run.bar);
+  if (!run.player.started) {
+    PrintLine(run, "the dialog cannot be made");
+    return kExitFailed;
+  }
+  if (run.usage_failed) return kExitUsage;
+  if (!run.player.error.empty()) {
+    PrintLine(run, "internal error: " + run.player.error);
+    return kExitFailed;
+  }
+  // A picture that could not be added ended the play before Build: said already.
+  if (!run.build_started) return kExitFailed;
+  if (!run.handed_over) {
+    if (!run.session.error.empty()) PrintLine(run, "the host says: " + run.session.error);
+    return kExitFailed;
+  }
+  if (run.session.tasks_completed != 1) {
+    PrintLine(run, run.options->output + ": " + run.session.error);
+    return kExitFailed;
+  }
+  return kExitBuilt;
+}
+
+int TrueColourIntoGif(const BuildOptions& options) {
+  return host::OutputKindForPath(options.output) == host::OutputKind::kGif &&
+         g_settings.TransitionTruecolour != 0;
 }
 
 }  // namespace
@@ -168,30 +215,45 @@ int CheckListFile(const std::string& path, std::string* error) {
 }
 
 int RunBuild(const BuildOptions& options) {
+  if (TrueColourIntoGif(options)) {
+    std::fprintf(stderr,
+                 "segora: a GIF holds palette frames only; write true colour "
+                 "(TransitionTruecolour=1) to a .webp file or a folder\nRun 'segora build "
+                 "--help' for the options.\n");
+    return kExitUsage;
+  }
   int status = kExitFailed;
   {
     PrivateConfigFolder config;
-    if (!config.ok()) {
-      std::fprintf(stderr, "segora: cannot make a private configuration folder for the run\n");
+    std::string error;
+    if (!config.ok() || !WritePluginFiles(options, &error)) {
+      std::fprintf(
+          stderr, "segora: %s\n",
+          config.ok() ? error.c_str() : "cannot make a private configuration folder for the run");
       return kExitFailed;
     }
     BatchRun run;
     run.options = &options;
+    std::string script_error;
+    if (!ParseUserScript(WriteUserScript(options), &run.script, &script_error)) {
+      std::fprintf(stderr, "segora: internal error: %s\n", script_error.c_str());
+      return kExitFailed;
+    }
+    run.answers.script = &run.script;
+    run.player.script = &run.script;
+    run.player.on_ready = CheckDialogReady;
+    run.player.ready_user = &run;
     run.view.on_message = PrintMessage;
-    run.view.on_message_user = &run.bar;
-    run.view.driver = PlayUser;
-    run.view.driver_user = &run;
+    run.view.on_message_user = &run;
+    AttachScriptPlayer(&run.view, &run.player);
     run.context = host::MakeHostContext(kCapabilities);
     run.context.callback = BatchHostCallback;
+    StartHost(run);
     {
       ScopedCurrentView scoped(HeadlessViewOf(&run.view));
       RunPlugin(run);
     }
-    if (run.dialog_opened) {
-      status = run.status;
-    } else {
-      PrintLine(run, "the dialog cannot be made");
-    }
+    status = RunOutcome(run);
     if (run.host_started && !host::EndHostSession() && status == kExitBuilt) {
       PrintLine(run, "cannot write " + options.output + "/trace.txt");
       status = kExitFailed;

@@ -8,6 +8,8 @@
 #include "host_session.h"
 #include "progress_bar.h"
 #include "ui/headless/headless_view.h"
+#include "ui/headless/script_player.h"
+#include "ui/headless/user_script.h"
 
 namespace segora::cli {
 
@@ -19,29 +21,38 @@ struct BatchRun {
   ProgressBar bar;
   bool host_started = false;  // the session is current and its output chosen
 
-  // The scripted user's side.
-  std::string chosen_file;   // what the next ChooseFiles answers; empty: the user cancels
-  std::string failed_load;   // the last path the host could not load
-  bool handed_over = false;  // the plug-in sent FinishTask 1: its build ran to the end
-  const OverrideSpec* pending_override = nullptr;  // the override dialog's values while it is open
-  bool override_confirmed = false;                 // that dialog ended with OK
-  bool dialog_opened = false;                      // the main dialog got as far as its user
-  int status = kExitFailed;                        // the outcome the user saw
+  // The user: the script the options make, its player at the dialogs, and the host's side of
+  // it (the file chooser's answers).
+  UserScript script;
+  ScriptPlayer player;
+  ScriptAnswers answers;
+
+  std::string failed_load;     // the last path the host could not load, not yet reported
+  bool build_started = false;  // the plug-in sent BuildStarting: Build or Test was pressed
+  bool handed_over = false;    // the plug-in sent FinishTask 1: its build ran to the end
+  bool usage_failed = false;   // the options asked for what this list cannot give
 };
 
 // "segora: text" on standard error, after the progress line is cleared.
 void PrintLine(BatchRun& run, const std::string& text);
 
 // Makes the run's host session current with the output and the test switches of the options.
-// The host comes in only once the options have passed their checks, so a usage error writes
-// nothing.
 void StartHost(BatchRun& run);
-// Takes the session's output away again: for a usage error found after the host came in.
+// Takes the session's output away again: for a usage error found once the dialog is up.
 void DropOutput(BatchRun& run);
 
-// The headless view's driver: plays the user at the main dialog (template 1000) and at the
-// override dialog (1001) it opens; user is the BatchRun. Other dialogs are left to the view,
-// which ends them as by their close box.
-void PlayUser(HeadlessView* view, WindowId dialog, void* user);
+// The user script of a run: what a person does at the main dialog to make the animation the
+// options describe. The settings and the image list file are the plug-in's own files by then,
+// read when its dialog starts; the script then clicks the list's bottom entry (so the pictures
+// added next follow it), adds each picture with the file chooser answering that one file,
+// overrides entries through the override dialog, and presses Build, or Test and then Cancel.
+[[nodiscard]] std::string WriteUserScript(const BuildOptions& options);
+
+// The player's ready hook: the checks that need the dialog as it opened (the list file read),
+// made before the first action. 0 stops the play after reporting a usage error.
+int CheckDialogReady(ScriptPlayer* player, WindowId dialog, void* user);
+
+// "path: reason" for the picture the host last failed to load, once.
+void ReportFailedLoad(BatchRun& run);
 
 }  // namespace segora::cli

@@ -1,16 +1,10 @@
-// The scripted user of `segora build`: what a person would do at the plug-in's main dialog to
-// make the animation the options describe — type the defaults, read the image list file, Add
-// each picture, override entries through the override dialog, press Build or Test — together
-// with the checks the command line makes before any picture is loaded.
-#include <cstring>
+// The scripted user of `segora build`: the user script a person would play at the plug-in's
+// main dialog to make the animation the options describe, and the checks the command line makes
+// once the dialog is up and before any picture of the command line is loaded.
 #include <filesystem>
 
 #include "batch_run.h"
-#include "build/records.h"
-#include "platform/key_state.h"
 #include "resources/dialog_templates.h"
-#include "settings/list_file.h"
-#include "transitions/transition.h"
 
 namespace segora::cli {
 namespace {
@@ -40,165 +34,68 @@ int CheckOverridePositions(const BuildOptions& options, int32_t entries, std::st
   return 1;
 }
 
-// The checks that need no picture, made on the dialog as the user left it.
+// The checks made on the dialog as it opened.
 int CheckOptions(WindowId dialog, const BuildOptions& options, std::string* error) {
-  if (options.list.empty() &&
-      !CheckOverridePositions(options, static_cast<int32_t>(options.images.size()), error))
-    return 0;
-  if (host::OutputKindForPath(options.output) == host::OutputKind::kGif &&
-      GetCheck(dialog, kMainTrueColour)) {
-    *error =
-        "a GIF holds palette frames only; write true colour (TransitionTruecolour=1) to a "
-        ".webp file or a folder";
+  const int32_t listed = options.list.empty() ? 0 : ListCount(dialog, kMainImageList);
+  if (!options.list.empty() && listed <= 0 && options.images.empty()) {
+    *error = "no images given, and the image list file " + options.list +
+             " names no picture that exists";
     return 0;
   }
-  return 1;
+  return CheckOverridePositions(options, listed + static_cast<int32_t>(options.images.size()),
+                                error);
 }
 
-int UsageFailure(BatchRun& run, const std::string& why) {
-  PrintLine(run, why + "\nRun 'segora build --help' for the options.");
-  return kExitUsage;
-}
-
-// The defaults of the dialog as the options give them, typed and chosen as a user does.
-void TypeDefaults(BatchRun& run, WindowId dialog) {
-  const BuildOptions& o = *run.options;
-  if (o.has_pause)
-    HeadlessTypeText(&run.view, dialog, kMainPauseEdit, std::to_string(o.pause).c_str());
-  if (o.has_delay)
-    HeadlessTypeText(&run.view, dialog, kMainDelayEdit, std::to_string(o.delay).c_str());
-  if (o.has_transition)
-    HeadlessChooseComboEntry(&run.view, dialog, kMainDefaultTransition, o.transition);
-}
-
-// A load the host refused: the plug-in has shown "Error reading file"; say which file and why.
-void ReportFailedLoad(BatchRun& run) {
-  if (!run.failed_load.empty()) PrintLine(run, run.failed_load + ": " + run.session.error);
-}
-
-// The image list file, read into the still empty list by the list file's rules; missing fields
-// take the defaults just typed. Then the user clicks its bottom entry, so that the pictures added
-// next follow it; the click's selection change is also what has the dialog enable Build for the
-// entries read, which reading alone does not. 0 when the plug-in stopped reading with a message.
-int ReadListFile(BatchRun& run, WindowId dialog) {
-  const size_t shown = run.view.messages.size();
-  (void)ReadImageList(run.options->list.c_str(), dialog, &run.context);
-  if (run.view.messages.size() != shown) {
-    ReportFailedLoad(run);
-    return 0;
-  }
-  const int32_t count = ListCount(dialog, kMainImageList);
-  if (count > 0) HeadlessClickListEntry(&run.view, dialog, kMainImageList, count - 1);
-  return 1;
-}
-
-// One Add with the host's file chooser answering this one file. 1 when the entry was added.
-int AddPicture(BatchRun& run, WindowId dialog, const std::string& path) {
-  const int32_t before = ListCount(dialog, kMainImageList);
-  run.chosen_file = path;
-  HeadlessClick(&run.view, dialog, kMainAdd);
-  run.chosen_file.clear();
-  if (ListCount(dialog, kMainImageList) == before + 1) return 1;
-  ReportFailedLoad(run);
-  return 0;
-}
-
-// Entry wanted.position selected and double-clicked; the override dialog it opens is played by
-// PlayOverrideDialog. 1 when that dialog ended with OK and the entry took its values.
-int OverrideEntry(BatchRun& run, WindowId dialog, const OverrideSpec& wanted) {
-  const size_t shown = run.view.messages.size();
-  run.pending_override = &wanted;
-  run.override_confirmed = false;
-  HeadlessClickListEntry(&run.view, dialog, kMainImageList, wanted.position);
-  HeadlessSendCommand(&run.view, dialog, kMainImageList, kNotifyDoubleClick);
-  run.pending_override = nullptr;
-  return run.override_confirmed && run.view.messages.size() == shown ? 1 : 0;
-}
-
-// What the build left: the plug-in's messages are out already; add the host's side of a
-// failure.
-int BuildOutcome(BatchRun& run) {
-  ClearProgress(&run.bar);
-  if (!run.handed_over) {
-    if (!run.session.error.empty()) PrintLine(run, "the host says: " + run.session.error);
-    return kExitFailed;
-  }
-  if (run.session.tasks_completed != 1) {
-    PrintLine(run, run.options->output + ": " + run.session.error);
-    return kExitFailed;
-  }
-  return kExitBuilt;
-}
-
-int UseMainDialog(BatchRun& run, WindowId dialog) {
-  const BuildOptions& o = *run.options;
-  TypeDefaults(run, dialog);
-  std::string error;
-  if (!CheckOptions(dialog, o, &error)) return UsageFailure(run, error);
-  StartHost(run);
-  if (!o.list.empty() && !ReadListFile(run, dialog)) return kExitFailed;
-  for (const std::string& image : o.images)
-    if (!AddPicture(run, dialog, FullPath(image))) return kExitFailed;
-  const int32_t entries = ListCount(dialog, kMainImageList);
-  if (!o.list.empty()) {
-    if (entries <= 0) {
-      DropOutput(run);
-      return UsageFailure(run, "no images given, and the image list file " + o.list +
-                                   " names no picture that exists");
-    }
-    if (!CheckOverridePositions(o, entries, &error)) {
-      DropOutput(run);
-      return UsageFailure(run, error);
-    }
-  }
-  for (const OverrideSpec& wanted : o.overrides)
-    if (!OverrideEntry(run, dialog, wanted)) return kExitFailed;
-  HeadlessClick(&run.view, dialog, o.test ? kMainTest : kMainBuild);
-  return BuildOutcome(run);
-}
-
-void PlayMainDialog(BatchRun& run, WindowId dialog) {
-  // Shift was held while the plug-in opened, so that its start read no saved list; now the
-  // user lets go.
-  SetShiftKeyDown(0);
-  run.dialog_opened = true;
-  run.status = UseMainDialog(run, dialog);
-  // Build has closed the dialog; after a Test, a failure or a usage error the user cancels.
-  const HeadlessWindow* w = HeadlessFindWindow(&run.view, dialog);
-  if (w != nullptr && !w->ended) HeadlessClick(&run.view, dialog, kButtonCancel);
-}
-
-void PlayOverrideDialog(BatchRun& run, WindowId dialog) {
-  const OverrideSpec* wanted = run.pending_override;
-  if (wanted == nullptr) {
-    HeadlessClick(&run.view, dialog, kButtonCancel);
-    return;
-  }
-  HeadlessTypeText(&run.view, dialog, kOverrideDelayEdit, std::to_string(wanted->delay).c_str());
-  HeadlessTypeText(&run.view, dialog, kOverridePauseEdit, std::to_string(wanted->pause).c_str());
-  HeadlessChooseComboEntry(&run.view, dialog, kOverrideTransition, wanted->transition);
-  HeadlessClick(&run.view, dialog, kButtonOk);
-  const HeadlessWindow* w = HeadlessFindWindow(&run.view, dialog);
-  run.override_confirmed = w != nullptr && w->ended && w->result == 1;
-}
-
-int32_t TemplateId(HeadlessView* view, WindowId dialog) {
-  const HeadlessWindow* w = HeadlessFindWindow(view, dialog);
-  if (w == nullptr || w->dialog_class == nullptr || w->dialog_class->dialog_template == nullptr)
-    return 0;
-  return w->dialog_class->dialog_template->id;
+std::string Line(const std::string& verb, int32_t dialog, int32_t control,
+                 const std::string& rest) {
+  return verb + " " + std::to_string(dialog) + " " + std::to_string(control) +
+         (rest.empty() ? "" : " " + rest) + "\n";
 }
 
 }  // namespace
 
-void PlayUser(HeadlessView* view, WindowId dialog, void* user) {
-  BatchRun& run = *static_cast<BatchRun*>(user);
-  const int32_t id = TemplateId(view, dialog);
-  if (id == kMainDialogTemplate.id) {
-    PlayMainDialog(run, dialog);
-  } else if (id == kOverrideDialogTemplate.id) {
-    PlayOverrideDialog(run, dialog);
+std::string WriteUserScript(const BuildOptions& o) {
+  const int32_t main = kMainDialogTemplate.id;
+  const int32_t override_dialog = kOverrideDialogTemplate.id;
+  std::string s = "# segora build: the user at the plug-in's dialogs\n";
+  // The entries of the list file are in the list already; the pictures go below them.
+  if (!o.list.empty()) s += Line("select", main, kMainImageList, "last");
+  for (const std::string& image : o.images) {
+    s += "answer-files " + QuoteScriptText(FullPath(image)) + "\n";
+    s += Line("click", main, kMainAdd, "");
   }
+  for (const OverrideSpec& wanted : o.overrides) {
+    const std::string entry = std::to_string(wanted.position);
+    s += Line("select", main, kMainImageList, entry);
+    s += Line("double-click", main, kMainImageList, entry);
+    s += "wait " + std::to_string(override_dialog) + "\n";
+    s += Line("type", override_dialog, kOverrideDelayEdit,
+              QuoteScriptText(std::to_string(wanted.delay)));
+    s += Line("type", override_dialog, kOverridePauseEdit,
+              QuoteScriptText(std::to_string(wanted.pause)));
+    s += Line("choose", override_dialog, kOverrideTransition, std::to_string(wanted.transition));
+    s += Line("click", override_dialog, kButtonOk, "");
+  }
+  s += Line("click", main, o.test ? kMainTest : kMainBuild, "");
+  // Test keeps the dialog open; the user then closes it.
+  if (o.test) s += Line("click", main, kButtonCancel, "");
+  return s;
+}
+
+int CheckDialogReady(ScriptPlayer* /*player*/, WindowId dialog, void* user) {
+  BatchRun& run = *static_cast<BatchRun*>(user);
+  std::string error;
+  if (CheckOptions(dialog, *run.options, &error)) return 1;
+  DropOutput(run);
+  run.usage_failed = true;
+  PrintLine(run, error + "\nRun 'segora build --help' for the options.");
+  return 0;
+}
+
+void ReportFailedLoad(BatchRun& run) {
+  if (run.failed_load.empty()) return;
+  PrintLine(run, run.failed_load + ": " + run.session.error);
+  run.failed_load.clear();
 }
 
 }  // namespace segora::cli

@@ -5,20 +5,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
-#include "build/records.h"
+#include "image/frame_list.h"
 #include "image/palette.h"
 #include "image/quantize.h"
 #include "image/remap.h"
 #include "image/rows.h"
-#include "plugin/plugin_info.h"
-#include "resources/dialog_templates.h"
-#include "resources/string_table.h"
+#include "records/publisher.h"
 #include "settings/settings.h"
 #include "transitions/transition.h"
-#include "ui/edit_number.h"
-#include "ui/messages.h"
-#include "ui/view.h"
 
 namespace segora {
 
@@ -45,14 +41,28 @@ const char* DescriptiveComment() {
 
 namespace {
 
-constexpr const char* kErrorCreatingTask = "Error creating new task.";
-constexpr const char* kErrorAddingImage =
-    "There has been an error adding an image to the current file object.";
+void EndBuild(struct Build& b);
 
+// One run of the pipeline. It releases what it made when it goes out of scope, so every way out
+// of a stage ends the build; the hand-over ends it early where the host must hear of it after.
 struct Build {
+  explicit Build(const BuildRequest& r)
+      : dialog(r.window),
+        host(r.host),
+        test(r.test),
+        defaults(r.defaults),
+        entries(r.entries),
+        reporter(r.reporter) {}
+  ~Build() { EndBuild(*this); }
+  Build(const Build&) = delete;
+  Build& operator=(const Build&) = delete;
+
   WindowId dialog = 0;
   const HostContext* host = nullptr;
   int test = 0;
+  BuildDefaults defaults;
+  BuildEntries entries;
+  BuildReporter reporter;
   uint8_t palette[768] = {};
   int palette_depth = 0;
   int colours = 256;
@@ -80,9 +90,20 @@ void SendProgress(const Build& b, int32_t position, int32_t total) {
   Request(b, nullptr, kProgress, position, total);
 }
 
-int ShowMemoryError(const Build& b) {
-  ShowMessage(b.dialog, StringTableText(kStringMemoryError));
-  return 0;
+int32_t EntryCount(const Build& b) {
+  return b.entries.count(b.entries.owner);
+}
+
+int LoadEntry(const Build& b, int32_t index, ListItem* record) {
+  return b.entries.load(b.entries.owner, index, record);
+}
+
+int StoreEntry(const Build& b, int32_t index, const ListItem& record) {
+  return b.entries.store(b.entries.owner, index, record);
+}
+
+void Report(const Build& b, BuildFailure failure) {
+  b.reporter.report(b.reporter.owner, failure);
 }
 
 uint32_t MattColour() {
@@ -94,30 +115,20 @@ void EndBuild(Build& b) {
   if (b.ended) return;
   b.ended = true;
   b.reference.reset();
-  const int32_t entries = ListCount(b.dialog, kMainImageList);
+  const int32_t entries = EntryCount(b);
   for (int32_t i = 0; i < entries; ++i) {
     ListItem item;
-    if (!LoadListItem(&item, b.dialog, kMainImageList, i) || item.prepared_image == 0) continue;
+    if (!LoadEntry(b, i, &item) || item.prepared_image == 0) continue;
     const ImageHandle prepared = item.prepared_image;
     item.prepared_image = 0;
-    if (StoreListItem(item, b.dialog, kMainImageList, i)) FreeBlock(prepared);
+    if (StoreEntry(b, i, item)) FreeBlock(prepared);
   }
   if (b.temporary_entry) {
-    uint32_t block = 0;
-    (void)ListGetItemData(b.dialog, kMainImageList, 0, &block);
-    ReleaseListItem(b.dialog, kMainImageList, 0);
-    FreeBlock(block);
-    ListDelete(b.dialog, kMainImageList, 0);
+    b.entries.remove_front(b.entries.owner);
     b.temporary_entry = false;
   }
   FreeFrameList(&b.frames);
-  SetWaitCursor(0);
-}
-
-// Ends the build with result 0 after the message that is already shown.
-int Abandon(Build& b) {
-  EndBuild(b);
-  return 0;
+  b.reporter.set_busy(b.reporter.owner, 0);
 }
 
 ImageHandle CreateFilledImage(int32_t width, int32_t height, uint32_t colour) {
@@ -135,8 +146,7 @@ ImageHandle CreateFilledImage(int32_t width, int32_t height, uint32_t colour) {
 int InsertTemporaryEntry(Build& b) {
   ListItem user;
   int32_t width = 0, height = 0;
-  if (!LoadListItem(&user, b.dialog, kMainImageList, 0) ||
-      !ImageInfo(user.added_image, &width, &height, nullptr, nullptr)) {
+  if (!LoadEntry(b, 0, &user) || !ImageInfo(user.added_image, &width, &height, nullptr, nullptr)) {
     return 0;
   }
   OwnedBlock blank(CreateFilledImage(width, height, MattColour()));
@@ -144,9 +154,9 @@ int InsertTemporaryEntry(Build& b) {
   ListItem temp;
   std::memset(&temp, 0, sizeof temp);
   std::strcpy(temp.name, "TEMP");
-  temp.transition = std::max(ComboSelection(b.dialog, kMainDefaultTransition), 0);
-  temp.pause = static_cast<int32_t>(ReadEditNumber(b.dialog, kMainPauseEdit));
-  temp.delay = static_cast<int32_t>(ReadEditNumber(b.dialog, kMainDelayEdit));
+  temp.transition = b.defaults.transition;
+  temp.pause = b.defaults.pause;
+  temp.delay = b.defaults.delay;
   temp.added_image = blank.get();
   OwnedBlock record(AllocBlock(kBlockMovable | kBlockZeroInit, sizeof(ListItem)));
   if (!record) return 0;
@@ -155,11 +165,7 @@ int InsertTemporaryEntry(Build& b) {
     if (!lock.ok()) return 0;
     std::memcpy(lock.get(), &temp, sizeof temp);
   }
-  if (ListInsert(b.dialog, kMainImageList, 0, " ") != 0) return 0;
-  if (!ListSetItemData(b.dialog, kMainImageList, 0, record.get())) {
-    ListDelete(b.dialog, kMainImageList, 0);
-    return 0;
-  }
+  if (!b.entries.insert_front(b.entries.owner, record.get())) return 0;
   // The entry owns its record and the blank image from here; EndBuild releases both.
   (void)record.release();
   (void)blank.release();
@@ -172,7 +178,7 @@ int Calculate(Build& b) {
   for (int32_t i = 0; i < b.count; ++i) {
     ListItem item;
     int32_t width = 0, height = 0;
-    if (!LoadListItem(&item, b.dialog, kMainImageList, i) ||
+    if (!LoadEntry(b, i, &item) ||
         !ImageInfo(item.added_image, &width, &height, nullptr, nullptr)) {
       return 0;
     }
@@ -187,7 +193,7 @@ int Adjust(Build& b) {
   for (int32_t i = 0; i < b.count; ++i) {
     SendProgress(b, i + 1, b.count);
     ListItem item;
-    if (!LoadListItem(&item, b.dialog, kMainImageList, i)) return 0;
+    if (!LoadEntry(b, i, &item)) return 0;
     OwnedBlock copy(ConvertTo24(item.added_image));
     int32_t width = 0, height = 0;
     if (!copy || !ImageInfo(copy.get(), &width, &height, nullptr, nullptr)) return 0;
@@ -197,7 +203,7 @@ int Adjust(Build& b) {
     if (!canvas) return 0;
     item.prepared_image = canvas.get();
     item.frame_list = &b.frames;
-    if (!StoreListItem(item, b.dialog, kMainImageList, i)) return 0;
+    if (!StoreEntry(b, i, item)) return 0;
     (void)canvas.release();
   }
   SendProgress(b, 0, 0);
@@ -210,9 +216,8 @@ int BuildFrames(Build& b) {
     SendProgress(b, i + 1, b.count);
     ListItem previous, next;
     TransitionContext context;
-    if (!LoadListItem(&previous, b.dialog, kMainImageList, i == 0 ? b.count - 1 : i - 1) ||
-        !LoadListItem(&next, b.dialog, kMainImageList, i == b.count - 1 ? 0 : i + 1) ||
-        !LoadListItem(&context, b.dialog, kMainImageList, i)) {
+    if (!LoadEntry(b, i == 0 ? b.count - 1 : i - 1, &previous) ||
+        !LoadEntry(b, i == b.count - 1 ? 0 : i + 1, &next) || !LoadEntry(b, i, &context)) {
       return 0;
     }
     context.next_image = next.prepared_image;
@@ -424,8 +429,8 @@ int HandOver(Build& b) {
   task.frame_count = b.frames.count;
   if (!Request(b, nullptr, b.test ? kCreateTestTask : kCreateTask, 0,
                reinterpret_cast<intptr_t>(&task))) {
-    ShowMessage(b.dialog, kErrorCreatingTask);
-    return Abandon(b);
+    Report(b, BuildFailure::kCreatingTask);
+    return 0;
   }
   for (int32_t i = 0; i < b.frames.count; ++i) {
     FrameRecord frame;
@@ -439,7 +444,7 @@ int HandOver(Build& b) {
     record.index = i;
     record.transparent = frame.transparent;
     if (!Request(b, &task, kAddImage, 0, reinterpret_cast<intptr_t>(&record))) {
-      ShowMessage(b.dialog, kErrorAddingImage);
+      Report(b, BuildFailure::kAddingImage);
       EndBuild(b);
       Request(b, &task, kFinishTask, 0, 0);
       return 0;
@@ -449,57 +454,67 @@ int HandOver(Build& b) {
     Request(b, &task, kAddComment, 0, reinterpret_cast<intptr_t>(DescriptiveComment()));
   }
   Request(b, &task, kFinishTask, 1, 0);
-  EndBuild(b);
   return 1;
 }
 
+// The stages in their order; the optional ones say when they run. Every stage that fails ends
+// the build with "Memory error".
+struct Stage {
+  bool (*wanted)(const Build& b);
+  int (*run)(Build& b);
+};
+
+bool Always(const Build&) {
+  return true;
+}
+
+bool WantsQuantizing(const Build&) {
+  return !g_settings.TransitionTruecolour && g_settings.TransitionCustompalette;
+}
+
+bool WantsSupercompressing(const Build& b) {
+  return b.supercompress;
+}
+
+constexpr Stage kStages[] = {
+    {Always, Calculate},
+    {Always, Adjust},
+    {Always, BuildFrames},
+    {WantsQuantizing, Quantize},
+    {WantsSupercompressing, Supercompress},
+    {Always, Remap},
+};
+
 }  // namespace
 
-int BuildPipeline(WindowId dialog, const HostContext* host, int test) {
-  if (host == nullptr || host->callback == nullptr) {
-    ShowMessage(dialog, "Internal error");
+int BuildPipeline(const BuildRequest& request) {
+  if (request.host == nullptr || request.host->callback == nullptr) {
+    request.reporter.report(request.reporter.owner, BuildFailure::kInternal);
     return 0;
   }
-  Build b;
-  b.dialog = dialog;
-  b.host = host;
-  b.test = test;
-  SetWaitCursor(1);
+  Build b(request);
+  b.reporter.set_busy(b.reporter.owner, 1);
   b.palette_depth = 0;
   StandardPalette(b.palette, &b.palette_depth, g_settings.TransitionPalette);
-  b.supercompress = g_settings.Supercompress != 0 && test == 0;
+  b.supercompress = g_settings.Supercompress != 0 && b.test == 0;
 
-  b.count = ListCount(dialog, kMainImageList);
+  b.count = EntryCount(b);
   if (b.count <= 0) {
-    ShowMemoryError(b);
-    return Abandon(b);
+    Report(b, BuildFailure::kMemory);
+    return 0;
   }
   if (b.count == 1) {
     if (!InsertTemporaryEntry(b)) {
-      ShowMemoryError(b);
-      return Abandon(b);
+      Report(b, BuildFailure::kMemory);
+      return 0;
     }
     b.count = 2;
   }
-  if (!Calculate(b) || !Adjust(b)) {
-    ShowMemoryError(b);
-    return Abandon(b);
-  }
-  if (!BuildFrames(b)) {
-    ShowMemoryError(b);
-    return Abandon(b);
-  }
-  if (!g_settings.TransitionTruecolour && g_settings.TransitionCustompalette && !Quantize(b)) {
-    ShowMemoryError(b);
-    return Abandon(b);
-  }
-  if (b.supercompress && !Supercompress(b)) {
-    ShowMemoryError(b);
-    return Abandon(b);
-  }
-  if (!Remap(b)) {
-    ShowMemoryError(b);
-    return Abandon(b);
+  for (const Stage& stage : kStages) {
+    if (stage.wanted(b) && !stage.run(b)) {
+      Report(b, BuildFailure::kMemory);
+      return 0;
+    }
   }
   return HandOver(b);
 }

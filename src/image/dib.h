@@ -11,10 +11,9 @@
 #include <cstring>
 
 #include "platform/memory.h"
+#include "records/image_handle.h"
 
 namespace segora {
-
-using ImageHandle = BlockHandle;
 
 struct DibHeader {
   uint32_t header_size;  // 40

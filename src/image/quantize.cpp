@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 
+#include "image/frame_list.h"
 #include "image/palette.h"
 
 namespace segora {

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "build/records.h"
 #include "image/dib.h"
 #include "platform/memory.h"
+#include "records/list_records.h"
 
 namespace segora {
 

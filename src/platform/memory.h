@@ -2,51 +2,82 @@
 // let every allocation and lock failure path be exercised.
 //
 // The interface follows the movable global blocks of the Windows host process: a block is
-// allocated, locked to get at its bytes, unlocked again, resized and freed by handle. On POSIX the
-// blocks live in our own handle table; the Windows implementation sits on the GlobalAlloc family.
+// allocated, locked to get at its bytes, unlocked again, resized and freed by handle. These are
+// thin C++ names for the C block interface (segora3/blocks.h): on POSIX its body is the handle
+// table of libsegora-blocks.so, which hosts link too, so a handle means the same block on both
+// sides of the host callback; on Windows it sits on the GlobalAlloc family inside the DLL.
 // Results: a handle or pointer for success, 0 / nullptr for failure.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "segora3/blocks.h"
+
 namespace segora {
 
-using BlockHandle = uint32_t;  // 0 is "no block"
+using BlockHandle = SegoraBlock;  // 0 is "no block"
 
 // Flag values are those of the Windows movable-memory calls so both implementations share them.
-inline constexpr uint32_t kBlockMovable = 0x0002;
-inline constexpr uint32_t kBlockZeroInit = 0x0040;
+inline constexpr uint32_t kBlockMovable = SEGORA_BLOCK_MOVABLE;
+inline constexpr uint32_t kBlockZeroInit = SEGORA_BLOCK_ZEROINIT;
 
-[[nodiscard]] BlockHandle AllocBlock(uint32_t flags, size_t size);
+[[nodiscard]] inline BlockHandle AllocBlock(uint32_t flags, size_t size) {
+  return SegoraAllocBlock(flags, size);
+}
 // Resizes a block, keeping its content; with kBlockZeroInit the growth is zero-filled. Returns
 // the (possibly new) handle, or 0 with the block left as it was. A locked block is not resized.
-[[nodiscard]] BlockHandle ResizeBlock(BlockHandle block, size_t size, uint32_t flags);
+[[nodiscard]] inline BlockHandle ResizeBlock(BlockHandle block, size_t size, uint32_t flags) {
+  return SegoraResizeBlock(block, size, flags);
+}
 // Returns the block's bytes, or nullptr when the handle is not a live block or the lock fails.
-[[nodiscard]] void* LockBlock(BlockHandle block);
+[[nodiscard]] inline void* LockBlock(BlockHandle block) {
+  return SegoraLockBlock(block);
+}
 // Returns 1 while the block is still locked after this call, 0 when the count reached 0.
-int UnlockBlock(BlockHandle block);
+inline int UnlockBlock(BlockHandle block) {
+  return SegoraUnlockBlock(block);
+}
 // Releases a block (locked or not); a zero or stale handle is ignored.
-void FreeBlock(BlockHandle block);
+inline void FreeBlock(BlockHandle block) {
+  static_cast<void>(SegoraFreeBlock(block));
+}
 // Size in bytes of a live block, 0 otherwise.
-[[nodiscard]] size_t BlockSize(BlockHandle block);
+[[nodiscard]] inline size_t BlockSize(BlockHandle block) {
+  return SegoraBlockSize(block);
+}
 // Current lock count of a live block, 0 otherwise.
-[[nodiscard]] int BlockLockCount(BlockHandle block);
+[[nodiscard]] inline int BlockLockCount(BlockHandle block) {
+  return SegoraBlockLockCount(block);
+}
 
 // ---- Test and resource hooks ----------------------------------------------------------------
+// One set for the whole process, whichever library or host made the block.
 // Make the n-th allocation (AllocBlock or a ResizeBlock that grows) from now fail; 1 is the next
 // one, 0 turns the hook off. The hook fires once.
-void FailNthAllocation(int n);
-// Make the n-th LockBlock from now fail; 1 is the next one, 0 turns the hook off.
-void FailNthLock(int n);
+inline void FailNthAllocation(int n) {
+  SegoraFailNthAllocation(n);
+}
+// Make the n-th LockBlock of a live block from now fail; 1 is the next one, 0 turns the hook off.
+inline void FailNthLock(int n) {
+  SegoraFailNthLock(n);
+}
 // Number of blocks allocated and not yet freed.
-[[nodiscard]] size_t LiveBlockCount();
+[[nodiscard]] inline size_t LiveBlockCount() {
+  return SegoraLiveBlockCount();
+}
 // Bytes held by live blocks.
-[[nodiscard]] size_t LiveBlockBytes();
+[[nodiscard]] inline size_t LiveBlockBytes() {
+  return SegoraLiveBlockBytes();
+}
 // Total byte budget of live blocks; an allocation past it fails. 0 = no budget. The environment
 // variable SEGORA_MEMORY_BUDGET (bytes, with an optional K, M or G suffix) sets it at start.
-void SetBlockBudget(size_t bytes);
-[[nodiscard]] size_t BlockBudget();
+inline void SetBlockBudget(size_t bytes) {
+  SegoraSetBlockBudget(bytes);
+}
+[[nodiscard]] inline size_t BlockBudget() {
+  return SegoraBlockBudget();
+}
 
 // ---- RAII guards ----------------------------------------------------------------------------
 

@@ -4,13 +4,14 @@
 #include "plugin/plugin_build.h"
 #include "plugin/plugin_info.h"
 
-SEGORA_EXPORT int32_t SEGORA_STDCALL PLUGIN16GetPluginParams(void* info, void* /*reserved*/) {
-  return segora::FillPluginInfo(static_cast<segora::PluginInfo*>(info));
+// segora3.def names the exports on Windows, so the decorated stdcall names stay private.
+int32_t SEGORA3_STDCALL PLUGIN16GetPluginParams(PluginInfo* info, void* /*reserved*/) {
+  return segora::FillPluginInfo(info);
 }
 
-SEGORA_EXPORT int32_t SEGORA_STDCALL PLUGIN16DoBuild(uint32_t parent, void* context,
-                                                     void* /*reserved*/) {
-  return segora::RunPluginBuild(parent, static_cast<const segora::HostContext*>(context));
+int32_t SEGORA3_STDCALL PLUGIN16DoBuild(uint32_t parent, const HostContext* context,
+                                        void* /*reserved*/) {
+  return segora::RunPluginBuild(parent, context);
 }
 
 #if defined(_WIN32)

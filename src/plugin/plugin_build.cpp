@@ -34,9 +34,8 @@ int32_t RunPluginBuild(WindowId parent, const HostContext* context) {
   // A host that passes no context cannot be served; reading through it would crash the host.
   if (context == nullptr) return 0;
   // A host that made no view current (every host but our own tests and command line) gets the
-  // one the plug-in picks for the platform.
-  const View* current = CurrentView();
-  ScopedCurrentView view(current != nullptr ? current : ChoosePluginView());
+  // one the plug-in picks for the platform, so that even the refusal below reaches the user.
+  PluginViewScope view;
   if (!HostInterfaceSupported(*context)) {
     ShowMessage(parent, kHostTooOldMessage);
     return 0;

@@ -31,7 +31,7 @@ inline constexpr LabelFont kLabelFontSpec = {"Arial", 13};
 // What PLUGIN16DoBuild does. Refuses a host that is too old with kHostTooOldMessage over parent
 // and returns 0 (a null context is refused without a message). Otherwise creates the label font,
 // runs the main dialog modally over parent through the current view (when none is current,
-// the one ChoosePluginView picks) with the context, deletes
+// the one PluginViewScope picks) with the context, deletes
 // the font, repaints the parent at once and returns 1, whatever the dialog's outcome (a context
 // without a callback shows "Internal error" and the dialog ends at once).
 [[nodiscard]] int32_t RunPluginBuild(WindowId parent, const HostContext* context);

@@ -8,11 +8,25 @@ namespace segora {
 // The environment variable that picks the view: "headless" forces the headless view (scripts
 // and CI never block on a window); "auto" or unset picks the toolkit view when there is one.
 inline constexpr const char* kViewVariable = "SEGORA_VIEW";
+// The user script the plug-in's headless view plays (docs/user-script.md).
+inline constexpr const char* kScriptVariable = "SEGORA_SCRIPT";
 
-// The view for one run of the plug-in: the toolkit view (ui/toolkit_view.h) unless the
-// environment forces the headless one or there is no toolkit, else the plug-in's own headless
-// view, which plays the user script named by SEGORA_SCRIPT (or closes every dialog at once when
-// there is none). Never nullptr.
-[[nodiscard]] const View* ChoosePluginView();
+// For one run of the plug-in: when no view is current, makes current the toolkit view
+// (ui/toolkit_view.h) unless the environment forces the headless one or there is no toolkit,
+// else the plug-in's own headless view. That view plays the script SEGORA_SCRIPT names, or
+// closes every dialog at once when there is none; its messages go to standard error when it was
+// forced, else to the platform's modal message as well. When the scope ends, a script that
+// went wrong is reported on standard error and the previous view is current again.
+class PluginViewScope {
+ public:
+  PluginViewScope();
+  ~PluginViewScope();
+  PluginViewScope(const PluginViewScope&) = delete;
+  PluginViewScope& operator=(const PluginViewScope&) = delete;
+
+ private:
+  const View* previous_;
+  bool own_headless_ = false;
+};
 
 }  // namespace segora

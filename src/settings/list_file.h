@@ -1,21 +1,24 @@
-// The image list file "SGRWIPE3_LIST.TXT": the main dialog's list written when it closes (bottom
-// entry first, one "name TAB transition TAB pause TAB delay" line each) and read back when it
-// starts. Only names and numbers are stored; the images are loaded again through the host.
+// The image list file "SGRWIPE3_LIST.TXT": one "name TAB transition TAB pause TAB delay" line per
+// entry, the bottom entry first. Only names and numbers are stored; the images are loaded again
+// through the host. Here are the line format and the file's place; reading the file into the
+// main dialog's list and writing it from there belong to the dialog (ui/image_entries.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "build/records.h"
-#include "records/host_records.h"
+#include "records/list_records.h"
 
 namespace segora {
 
 // Longest piece of a line the reader takes at once; a longer line is read as several lines.
 inline constexpr size_t kListPieceChars = 1023;
 
-// One line as read. A number field that is absent is -1.
+// A number field the line does not give.
+inline constexpr int32_t kListFieldMissing = -1;
+
+// One line as read; a number field that is absent is kListFieldMissing.
 struct ListFileLine {
   std::string_view name;  // the text before the first tab (all of the line without one)
   int32_t transition;
@@ -37,25 +40,5 @@ size_t FormatListFileLine(char* out, size_t capacity, const ListItem& item);
 // "Segora 3" + separator + "SGRWIPE3_LIST.TXT" relative to the current folder. 0 with path empty
 // when even that does not fit or the full path would exceed 260 characters.
 [[nodiscard]] int ImageListFilePath(char* path, size_t capacity);
-
-// Writes the entries of list 113 of dialog to path, replacing the file (no folder is created):
-// nothing when PreserveListContents is 0 or the list is empty; otherwise the last entry first,
-// leaving out entries that cannot be read, pasted images and entries whose file no longer
-// exists. Returns 1 when the file could be opened and everything was written.
-int WriteImageList(const char* path, WindowId dialog);
-
-// Reads path line by line into list 113 of dialog, each entry inserted at the top, so the list
-// comes back in the order it was written. Missing fields (and a transition outside the table)
-// take the dialog's defaults: the selection of combo 108 (0 if none), the numbers in edits 104
-// and 105. Lines with an empty name or naming no existing file are skipped. The first image the
-// host cannot load stops the reading with "Error reading file", the first memory or list failure
-// with "Memory error"; the entries read so far stay. Returns the number of entries added (0 also
-// when the file cannot be opened, which is not reported).
-int ReadImageList(const char* path, WindowId dialog, const HostContext* host);
-
-// The main dialog's calls, on the list file at ImageListFilePath. Nothing is reported when the
-// file or its folder is missing.
-void WriteImageListFile(WindowId dialog);
-void ReadImageListFile(WindowId dialog, const HostContext* host);
 
 }  // namespace segora

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-#include "build/records.h"
+#include "image/dib.h"
+#include "image/frame_list.h"
 
 namespace segora {
 

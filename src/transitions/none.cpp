@@ -1,4 +1,5 @@
 // The "None" effect: the current image, shown for the pause, and nothing in between.
+#include "image/frame_list.h"
 #include "transitions/transition.h"
 
 namespace segora {

@@ -10,7 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "build/records.h"
+#include "image/dib.h"
+#include "records/list_records.h"
 
 namespace segora {
 

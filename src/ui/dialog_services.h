@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "plugin/plugin_info.h"
 #include "records/host_records.h"
+#include "records/publisher.h"
 #include "ui/view.h"
 
 namespace segora {

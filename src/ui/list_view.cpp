@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-#include "build/records.h"
 #include "resources/bitmaps.h"
 #include "settings/settings.h"
 #include "transitions/scale.h"
 #include "ui/dialog_services.h"
+#include "ui/list_items.h"
 
 namespace segora {
 namespace {

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "build/pipeline.h"
-#include "build/records.h"
 #include "platform/clipboard.h"
 #include "platform/key_state.h"
 #include "resources/dialog_templates.h"
@@ -18,6 +16,8 @@
 #include "transitions/transition.h"
 #include "ui/edit_number.h"
 #include "ui/image_entries.h"
+#include "ui/list_items.h"
+#include "ui/main_dialog_build.h"
 #include "ui/main_dialog_internal.h"
 #include "ui/messages.h"
 
@@ -149,7 +149,7 @@ void RunBuild(MainDialogState* s, int32_t button, int test) {
   RepaintControl(dialog, button, 1);
   parts::PauseEmblem(dialog, kMainEmblem);
   DialogToSettings(dialog);
-  (void)BuildPipeline(dialog, s->host, test);
+  (void)BuildFromMainDialog(dialog, s->host, test);
   parts::ResumeEmblem(dialog, kMainEmblem);
   if (test == 0) {
     EndModalDialog(dialog, 1);

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "build/records.h"
+#include "records/list_records.h"
 #include "ui/main_dialog.h"
 
 namespace segora {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "build/records.h"
 #include "platform/window.h"
+#include "records/list_records.h"
 
 namespace segora {
 

@@ -9,12 +9,13 @@
 
 #include "build/build_dialog.h"
 #include "build/pipeline.h"
-#include "build/records.h"
 #include "resources/dialog_templates.h"
 #include "settings/settings.h"
 #include "support/fixtures.h"
 #include "transitions/transition.h"
 #include "ui/headless/headless_view.h"
+#include "ui/list_items.h"
+#include "ui/main_dialog_build.h"
 
 namespace segora {
 namespace {
@@ -164,7 +165,7 @@ TEST_F(PipelineTest, SeveralImagesSendTheDocumentedRequestsInOrder) {
   AddEntry(Solid(8, 6, 0x0000FF), 100, 5);
   AddEntry(Solid(8, 6, 0x00FF00), 200, 5);
   AddEntry(Solid(8, 6, 0xFF0000), 300, 5);
-  ASSERT_EQ(BuildPipeline(dialog_, &context_, 0), 1);
+  ASSERT_EQ(BuildFromMainDialog(dialog_, &context_, 0), 1);
 
   EXPECT_EQ(Stages(), (std::vector<std::string>{"Calculating", "Adjusting", "Building",
                                                 "Quantizing", "Supercompressing", "Remapping"}));
@@ -213,7 +214,7 @@ TEST_F(PipelineTest, EachEffectLeadsToTheNextEntryAndTheLastBackToTheFirst) {
   const int32_t fade = FindTransition("Alpha horizontal bar (transparent)");
   const uint32_t colours[3] = {0x0000FF, 0x00FF00, 0xFF0000};
   for (int i = 0; i < 3; ++i) AddEntry(Solid(8, 6, colours[i]), 100 + i, 10 + i, fade);
-  ASSERT_EQ(BuildPipeline(dialog_, &context_, 0), 1);
+  ASSERT_EQ(BuildFromMainDialog(dialog_, &context_, 0), 1);
   for (int i = 0; i < 3; ++i) {
     const uint32_t next = colours[(i + 1) % 3];
     const uint32_t other = colours[(i + 2) % 3];
@@ -240,7 +241,7 @@ TEST_F(PipelineTest, CanvasIsTheLargestSizeAndImagesAreCentredOnTheMattColour) {
   g_settings.TransitionMattcolour = 0x123456;
   AddEntry(Solid(100, 50, 0x0000FF));
   AddEntry(Solid(60, 80, 0x00FF00));
-  ASSERT_EQ(BuildPipeline(dialog_, &context_, 0), 1);
+  ASSERT_EQ(BuildFromMainDialog(dialog_, &context_, 0), 1);
   EXPECT_EQ(Stages(),
             (std::vector<std::string>{"Calculating", "Adjusting", "Building", "Remapping"}));
   ASSERT_EQ(host_.frames.size(), 2u);
@@ -265,7 +266,7 @@ TEST_F(PipelineTest, SingleImageLoopsThroughABlankEntryThatIsRemovedAfterwards) 
   g_settings.TransitionMattcolour = 0x00FFFF;
   SetControlText(dialog_, kMainPauseEdit, "42");
   AddEntry(Solid(4, 4, 0x000080), 7, 5);
-  ASSERT_EQ(BuildPipeline(dialog_, &context_, 1), 1);
+  ASSERT_EQ(BuildFromMainDialog(dialog_, &context_, 1), 1);
   ASSERT_EQ(host_.frames.size(), 2u);
   EXPECT_EQ(FramePixel(host_.frames[0], 1, 1), 0x00FFFFu);  // blank entry first
   EXPECT_EQ(host_.frames[0].delay, 42);                     // the dialog's default pause
@@ -282,7 +283,7 @@ TEST_F(PipelineTest, SingleImageLoopsThroughABlankEntryThatIsRemovedAfterwards) 
 TEST_F(PipelineTest, TestRunCreatesATestTaskWithoutSupercompressing) {
   AddEntry(Solid(4, 4, 0x000080));
   AddEntry(Solid(4, 4, 0x008000));
-  ASSERT_EQ(BuildPipeline(dialog_, &context_, 1), 1);
+  ASSERT_EQ(BuildFromMainDialog(dialog_, &context_, 1), 1);
   EXPECT_EQ(CountCode(kCreateTestTask), 1);
   EXPECT_EQ(CountCode(kCreateTask), 0);
   for (const std::string& s : Stages()) EXPECT_NE(s, "Supercompressing");
@@ -295,7 +296,7 @@ TEST_F(PipelineTest, CustomPaletteWithSupercompressionReservesTheTransparentInde
   // Left half shared by both images, right half different.
   AddEntry(testing::MakeImage24(8, 4, [](int x, int) { return x < 4 ? 0x101010u : 0x0000F0u; }));
   AddEntry(testing::MakeImage24(8, 4, [](int x, int) { return x < 4 ? 0x101010u : 0x00F000u; }));
-  ASSERT_EQ(BuildPipeline(dialog_, &context_, 0), 1);
+  ASSERT_EQ(BuildFromMainDialog(dialog_, &context_, 0), 1);
   ASSERT_EQ(host_.frames.size(), 2u);
   // Three colours are used, so the transparent entry is index 3 and the depth covers 4.
   EXPECT_EQ(host_.frames[0].transparent, -1);
@@ -318,7 +319,7 @@ TEST_F(PipelineTest, TrueColourSupercompressionUsesAnUnusedColour) {
   g_settings.TransitionTruecolour = 1;
   AddEntry(testing::MakeImage24(4, 2, [](int x, int) { return x < 2 ? 0u : 0x0000F0u; }));
   AddEntry(testing::MakeImage24(4, 2, [](int x, int) { return x < 2 ? 0u : 0x00F000u; }));
-  ASSERT_EQ(BuildPipeline(dialog_, &context_, 0), 1);
+  ASSERT_EQ(BuildFromMainDialog(dialog_, &context_, 0), 1);
   ASSERT_EQ(host_.frames.size(), 2u);
   const int32_t t = host_.frames[1].transparent;
   EXPECT_EQ(t, 1);  // black and 0x00F000 are taken in frame 1; 1 is the first free value
@@ -348,7 +349,7 @@ TEST_F(PipelineTest, SupercompressionMasksWhatTheViewerAlreadySeesFrameByFrame) 
     AddEntry(testing::MakeImage24(kWidth, kHeight, a));
     AddEntry(testing::MakeImage24(kWidth, kHeight, b));
     AddEntry(testing::MakeImage24(kWidth, kHeight, a));
-    ASSERT_EQ(BuildPipeline(dialog_, &context_, 0), 1);
+    ASSERT_EQ(BuildFromMainDialog(dialog_, &context_, 0), 1);
     ASSERT_EQ(host_.frames.size(), 3u);
 
     // What the viewer sees after each frame, and the pixels each frame leaves unchanged.
@@ -396,7 +397,7 @@ TEST_F(PipelineTest, StandardPaletteWithSupercompressionHandsFramesWhole) {
   g_settings.TransitionDither = 0;
   AddEntry(Solid(4, 2, 0xFFFFFF));
   AddEntry(Solid(4, 2, 0xFFFFFF));
-  ASSERT_EQ(BuildPipeline(dialog_, &context_, 0), 1);
+  ASSERT_EQ(BuildFromMainDialog(dialog_, &context_, 0), 1);
   EXPECT_EQ(host_.task.bits, 1);
   for (const HandedFrame& f : host_.frames) {
     EXPECT_EQ(f.bits, 1);
@@ -408,7 +409,7 @@ TEST_F(PipelineTest, StandardPaletteWithSupercompressionHandsFramesWhole) {
 TEST_F(PipelineTest, RefusedAddImageStopsTheHandOverAndFinishesWithZero) {
   for (int i = 0; i < 4; ++i) AddEntry(Solid(4, 4, 0x10u * (i + 1)));
   host_.refuse_add = 2;
-  EXPECT_EQ(BuildPipeline(dialog_, &context_, 0), 0);
+  EXPECT_EQ(BuildFromMainDialog(dialog_, &context_, 0), 0);
   EXPECT_EQ(CountCode(kAddImage), 3);
   EXPECT_EQ(host_.requests.back().code, kFinishTask);
   EXPECT_EQ(host_.requests.back().value, 0);
@@ -422,13 +423,13 @@ TEST_F(PipelineTest, RefusedTaskIsReportedAndNothingFollows) {
   AddEntry(Solid(4, 4, 1));
   AddEntry(Solid(4, 4, 2));
   host_.refuse_create = true;
-  EXPECT_EQ(BuildPipeline(dialog_, &context_, 0), 0);
+  EXPECT_EQ(BuildFromMainDialog(dialog_, &context_, 0), 0);
   EXPECT_EQ(host_.requests.back().code, kCreateTask);
   EXPECT_EQ(Messages(), std::vector<std::string>{"Error creating new task."});
 }
 
 TEST_F(PipelineTest, EmptyListIsAMemoryError) {
-  EXPECT_EQ(BuildPipeline(dialog_, &context_, 0), 0);
+  EXPECT_EQ(BuildFromMainDialog(dialog_, &context_, 0), 0);
   EXPECT_EQ(Messages(), std::vector<std::string>{"Memory error"});
   EXPECT_TRUE(host_.requests.empty());
   EXPECT_EQ(view_.wait_cursor, 0);
@@ -438,11 +439,11 @@ TEST_F(PipelineTest, CommentIsSentOnlyWhenTheSettingIsOn) {
   AddEntry(Solid(4, 4, 1));
   AddEntry(Solid(4, 4, 2));
   g_settings.AddDescriptiveCommentBlock = 0;
-  ASSERT_EQ(BuildPipeline(dialog_, &context_, 1), 1);
+  ASSERT_EQ(BuildFromMainDialog(dialog_, &context_, 1), 1);
   EXPECT_EQ(CountCode(kAddComment), 0);
   host_ = RecordingHost{};
   g_settings.AddDescriptiveCommentBlock = 1;
-  ASSERT_EQ(BuildPipeline(dialog_, &context_, 1), 1);
+  ASSERT_EQ(BuildFromMainDialog(dialog_, &context_, 1), 1);
   ASSERT_EQ(CountCode(kAddComment), 1);
   for (const Request& r : host_.requests) {
     if (r.code != kAddComment) continue;
@@ -455,7 +456,7 @@ TEST_F(PipelineTest, TransitionIndexOutsideTheTableBuildsAsNone) {
   g_settings.TransitionTruecolour = 1;
   AddEntry(Solid(4, 4, 0x0000FF), 100, 5, 40);
   AddEntry(Solid(4, 4, 0x00FF00), 100, 5, -3);
-  ASSERT_EQ(BuildPipeline(dialog_, &context_, 1), 1);
+  ASSERT_EQ(BuildFromMainDialog(dialog_, &context_, 1), 1);
   EXPECT_EQ(host_.frames.size(), 2u);
 }
 
@@ -471,7 +472,7 @@ TEST_F(PipelineTest, EveryAllocationAndLockFailureIsAMemoryErrorAndLeavesNothing
         FailNthLock(n);
       else
         FailNthAllocation(n);
-      const int result = BuildPipeline(dialog_, &context_, 0);
+      const int result = BuildFromMainDialog(dialog_, &context_, 0);
       FailNthLock(0);
       FailNthAllocation(0);
       EXPECT_EQ(LiveBlockCount(), live) << (lock ? "lock " : "allocation ") << n;
@@ -501,7 +502,7 @@ TEST_F(PipelineTest, SingleImageFailuresRemoveTheTemporaryEntry) {
     host_ = RecordingHost{};
     const size_t live = LiveBlockCount();
     FailNthAllocation(n);
-    const int result = BuildPipeline(dialog_, &context_, 0);
+    const int result = BuildFromMainDialog(dialog_, &context_, 0);
     FailNthAllocation(0);
     EXPECT_EQ(LiveBlockCount(), live) << n;
     ASSERT_EQ(ListCount(dialog_, kMainImageList), 1) << n;

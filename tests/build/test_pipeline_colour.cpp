@@ -8,7 +8,7 @@
 
 #include "build/build_dialog.h"
 #include "build/pipeline.h"
-#include "build/records.h"
+#include "image/frame_list.h"
 #include "image/palette.h"
 #include "image/quantize.h"
 #include "image/remap.h"
@@ -17,6 +17,8 @@
 #include "support/fixtures.h"
 #include "transitions/transition.h"
 #include "ui/headless/headless_view.h"
+#include "ui/list_items.h"
+#include "ui/main_dialog_build.h"
 
 namespace segora {
 namespace {
@@ -92,7 +94,7 @@ TEST_F(PipelineColourTest, ComputedPaletteIsSortedDarkestFirst) {
   auto picture = [&] { return testing::MakeImage24(4, 1, [&](int x, int) { return row[x]; }); };
   AddEntry(picture());
   AddEntry(picture());
-  ASSERT_EQ(BuildPipeline(dialog_, &context_, 1), 1);
+  ASSERT_EQ(BuildFromMainDialog(dialog_, &context_, 1), 1);
   EXPECT_EQ(host_.task.bits, 2);
   const uint8_t expected[12] = {0, 0, 0, 0, 0, 255, 255, 0, 0, 255, 255, 255};
   EXPECT_EQ(std::memcmp(host_.task.palette, expected, sizeof expected), 0);
@@ -134,7 +136,7 @@ TEST_F(PipelineColourTest, FramesAreRemappedAsTheRemappersDoOnTheBuildPalette) {
     }
     // Only a build (not a test run) supercompresses.
     const int test_run = c.custom ? 0 : 1;
-    ASSERT_EQ(BuildPipeline(dialog_, &context_, test_run), 1);
+    ASSERT_EQ(BuildFromMainDialog(dialog_, &context_, test_run), 1);
 
     uint8_t palette[kPaletteBytes];
     int depth = 0;

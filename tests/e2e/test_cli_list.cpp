@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "build/records.h"
 #include "e2e/e2e_support.h"
 #include "host/host_test_support.h"
+#include "records/list_records.h"
 #include "resources/dialog_templates.h"
 #include "settings/list_file.h"
 #include "support/fixtures.h"

@@ -1,9 +1,9 @@
-// libFuzzer target for the reference host's image decoders: any bytes must give an image that
-// passes the host-image check, or no image, without leaking a block.
-#include <cstdint>
+// libFuzzer target for the reference host's image decoders; the check itself is in fuzz_checks.h,
+// which the test program also runs over the seed inputs and the kept regressions. Built by
+// scripts/fuzz.
 #include <cstdlib>
 
-#include "image_decode.h"
+#include "fuzz_checks.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Keep single inputs from asking for the full 768 MB a picture at the bound may take.
@@ -12,10 +12,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const size_t live = segora::LiveBlockCount();
-  segora::ImageHandle image = segora::host::DecodeImage(data, size);
-  if (image != 0 && !segora::ValidateHostImage(image)) std::abort();
-  segora::FreeBlock(image);
-  if (segora::LiveBlockCount() != live) std::abort();
+  if (!segora::fuzz::CheckDecode(data, size)) std::abort();
   return 0;
 }

@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "build/records.h"
 #include "image/colour_reference.h"
+#include "image/frame_list.h"
 #include "image/owned_images.h"
 #include "image/palette.h"
 #include "image/quantize.h"

@@ -81,6 +81,43 @@ TEST(MemoryBlocks, FailureHooksFireOnceOnTheNthCall) {
   FreeBlock(third);
 }
 
+TEST(MemoryBlocks, LockHookCountsOnlyLocksOfLiveBlocks) {
+  BlockHandle stale = AllocBlock(kBlockMovable, 8);
+  FreeBlock(stale);
+  BlockHandle live = AllocBlock(kBlockMovable, 8);
+  FailNthLock(1);
+  EXPECT_EQ(LockBlock(stale), nullptr);
+  EXPECT_EQ(LockBlock(0), nullptr);
+  EXPECT_EQ(LockBlock(live), nullptr);  // the hook was still armed for this one
+  ASSERT_NE(LockBlock(live), nullptr);
+  UnlockBlock(live);
+  FreeBlock(live);
+}
+
+TEST(MemoryBlocks, LiveBytesFollowGrowthShrinkAndRefusals) {
+  const size_t count = LiveBlockCount();
+  const size_t bytes = LiveBlockBytes();
+  BlockHandle b = AllocBlock(kBlockMovable, 100);
+  ASSERT_NE(b, 0u);
+  EXPECT_EQ(LiveBlockBytes(), bytes + 100);
+  ASSERT_NE(ResizeBlock(b, 300, kBlockMovable), 0u);
+  EXPECT_EQ(LiveBlockBytes(), bytes + 300);
+  ASSERT_NE(ResizeBlock(b, 40, kBlockMovable), 0u);
+  EXPECT_EQ(LiveBlockBytes(), bytes + 40);
+  FailNthAllocation(1);
+  EXPECT_EQ(AllocBlock(kBlockMovable, 64), 0u);
+  FailNthAllocation(1);
+  EXPECT_EQ(ResizeBlock(b, 400, kBlockMovable), 0u);
+  EXPECT_EQ(LiveBlockCount(), count + 1);
+  EXPECT_EQ(LiveBlockBytes(), bytes + 40);
+  // The C interface is the same table: it sees the block, and frees it once.
+  EXPECT_EQ(SegoraBlockSize(b), 40u);
+  EXPECT_EQ(SegoraFreeBlock(b), 1);
+  EXPECT_EQ(SegoraFreeBlock(b), 0);
+  EXPECT_EQ(LiveBlockCount(), count);
+  EXPECT_EQ(LiveBlockBytes(), bytes);
+}
+
 TEST(MemoryBlocks, BudgetRefusesAllocationsPastIt) {
   const size_t saved = BlockBudget();
   SetBlockBudget(LiveBlockBytes() + 1000);
@@ -95,14 +132,38 @@ TEST(MemoryBlocks, BudgetRefusesAllocationsPastIt) {
   SetBlockBudget(saved);
 }
 
-TEST(MemoryBlocks, BudgetTextTakesASizeSuffix) {
+TEST(MemoryBlocks, BudgetTextTakesASizeSuffixAndNothingElse) {
   const struct {
     const char* text;
+    int ok;
     size_t bytes;
-  } cases[] = {{nullptr, 0},     {"", 0},          {"4096", 4096}, {"64k", 65536},
-               {"3M", 3u << 20}, {"1G", 1u << 30}, {"12x", 12},    {"junk", 0}};
+  } cases[] = {{"4096", 1, 4096},   {"0", 1, 0},
+               {"64k", 1, 65536},   {"3M", 1, 3u << 20},
+               {"1G", 1, 1u << 30}, {"2g", 1, size_t{2} << 30},
+               {nullptr, 0, 0},     {"", 0, 0},
+               {"1.5G", 0, 0},      {"1T", 0, 0},
+               {"abc", 0, 0},       {"-1", 0, 0},
+               {"12x", 0, 0},       {"5MB", 0, 0},
+               {" 5", 0, 0},        {"99999999999999999999", 0, 0}};
   for (const auto& c : cases) {
-    EXPECT_EQ(ParseBlockBudget(c.text), c.bytes) << (c.text != nullptr ? c.text : "(null)");
+    size_t bytes = 12345;
+    EXPECT_EQ(ParseBlockBudget(c.text, &bytes), c.ok) << (c.text != nullptr ? c.text : "(null)");
+    if (c.ok) {
+      EXPECT_EQ(bytes, c.bytes) << c.text;
+    }
+  }
+}
+
+TEST(MemoryBlocks, WithoutAReadableBudgetTextTheDefaultIsAShareOfAvailableMemory) {
+  const size_t fallback = DefaultBlockBudget();
+  // A Linux machine always tells its available memory; the share leaves a quarter of it.
+  EXPECT_GT(fallback, size_t{16} << 20);
+  EXPECT_EQ(StartingBlockBudget("8M"), size_t{8} << 20);
+  EXPECT_EQ(StartingBlockBudget("0"), 0u);  // no budget, when asked for
+  // A text that does not read never means "no budget" or one byte: the default holds.
+  for (const char* bad : {"", "1.5G", "-1", "abc"}) {
+    const size_t starting = StartingBlockBudget(bad);
+    EXPECT_GT(starting, size_t{16} << 20) << bad;
   }
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "build/records.h"
+#include "records/list_records.h"
 
 namespace segora::testing {
 

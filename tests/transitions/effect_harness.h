@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "build/records.h"
+#include "image/frame_list.h"
 #include "settings/settings.h"
 #include "support/effect_context.h"
 #include "support/fixtures.h"

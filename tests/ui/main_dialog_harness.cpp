@@ -15,6 +15,7 @@
 #include "settings/settings.h"
 #include "support/fixtures.h"
 #include "transitions/transition.h"
+#include "ui/list_items.h"
 #include "ui/main_dialog.h"
 
 namespace segora::testing {

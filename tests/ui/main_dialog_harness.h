@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "build/records.h"
 #include "records/host_records.h"
+#include "records/list_records.h"
 #include "ui/headless/headless_view.h"
 
 namespace segora::testing {

@@ -223,11 +223,12 @@ TEST_F(HeadlessViewTest, ModalDialogsGetInitEventsFromTheDriverAndDestroyInOrder
             (std::vector<std::string>{"init", "timer 99", "command 111/0", "command 108/8",
                                       "command 104/768", "command 1/0", "destroy"}));
   EXPECT_EQ(headless.windows.size(), 1u);  // only the window of the fixture is left
-  // A dialog the user leaves open is closed as by its close box.
+  // A dialog the user leaves open is closed by its close box: Cancel's command reaches the
+  // logic, and a dialog that does not end on it ends with 0, as Cancel does.
   headless.driver = nullptr;
   rec.events.clear();
-  EXPECT_EQ(RunModalDialog(dialog, dialog_class, &rec), 2);
-  EXPECT_EQ(rec.events, (std::vector<std::string>{"init", "destroy"}));
+  EXPECT_EQ(RunModalDialog(dialog, dialog_class, &rec), 0);
+  EXPECT_EQ(rec.events, (std::vector<std::string>{"init", "command 2/0", "destroy"}));
 }
 
 TEST(HeadlessMainDialog, TheTemplateGivesTheBuildItsControls) {

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "build/records.h"
 #include "resources/bitmaps.h"
 #include "resources/dialog_templates.h"
 #include "settings/settings.h"
@@ -14,6 +13,7 @@
 #include "support/fixtures.h"
 #include "ui/dialog_test_support.h"
 #include "ui/headless/headless_view.h"
+#include "ui/list_items.h"
 #include "ui/list_view.h"
 
 namespace segora {

@@ -14,6 +14,7 @@
 #include "settings/settings.h"
 #include "support/fixtures.h"
 #include "transitions/transition.h"
+#include "ui/list_items.h"
 #include "ui/main_dialog.h"
 #include "ui/main_dialog_harness.h"
 

@@ -13,6 +13,7 @@
 #include "support/fixtures.h"
 #include "transitions/transition.h"
 #include "ui/dialog_services.h"
+#include "ui/list_items.h"
 #include "ui/main_dialog.h"
 #include "ui/main_dialog_harness.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "build/records.h"
+#include "records/list_records.h"
 #include "resources/dialog_templates.h"
 #include "settings/settings_table.h"
 #include "support/fixtures.h"

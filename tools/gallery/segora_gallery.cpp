@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "build/records.h"
+#include "image/frame_list.h"
 #include "settings/settings.h"
 #include "support/fixtures.h"
 #include "transitions/transition.h"

@@ -1,145 +1,85 @@
-// Movable blocks on Windows: the process's global memory blocks, with the same test hooks as the
-// POSIX handle table (failure of the n-th allocation or lock, live-block count, byte budget).
-#include "platform/memory.h"
-
+// Movable blocks on Windows: the process's global memory blocks behind the C block interface,
+// with the hooks shared with the POSIX table (failure of the n-th allocation or lock, live
+// counts, byte budget). The DLL links this statically and exports none of it: a Windows host
+// locks the handles it receives with the system's own calls.
 #include <windows.h>
 
-#include <cstdlib>
-#include <mutex>
+#include <cstdint>
 
-#include "platform/memory_budget.h"
+#include "platform/block_hooks.h"
+#include "segora3/blocks.h"
 
-namespace segora {
 namespace {
 
-struct Hooks {
-  std::mutex mutex;
-  size_t live_count = 0;
-  size_t live_bytes = 0;
-  size_t budget = 0;
-  int fail_alloc_in = 0;
-  int fail_lock_in = 0;
-};
-
-Hooks& TheHooks() {
-  static Hooks* hooks = [] {
-    auto* h = new Hooks;  // never destroyed: blocks may be freed during static destruction
-    h->budget = ParseBlockBudget(std::getenv("SEGORA_MEMORY_BUDGET"));
-    return h;
-  }();
-  return *hooks;
-}
-
-bool AllowAllocation(Hooks& h, size_t extra) {
-  if (h.fail_alloc_in > 0 && --h.fail_alloc_in == 0) return false;
-  return h.budget == 0 || (extra <= h.budget && h.live_bytes <= h.budget - extra);
-}
-
 // Handles cross the host boundary as 32-bit values; the DLL is 32-bit, so they fit.
-HGLOBAL ToGlobal(BlockHandle block) {
+HGLOBAL ToGlobal(SegoraBlock block) {
   return reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(block));
 }
-BlockHandle ToHandle(HGLOBAL global) {
-  return static_cast<BlockHandle>(reinterpret_cast<uintptr_t>(global));
+SegoraBlock ToHandle(HGLOBAL global) {
+  return static_cast<SegoraBlock>(reinterpret_cast<uintptr_t>(global));
+}
+
+bool IsLiveBlock(SegoraBlock block) {
+  return block != 0 && GlobalFlags(ToGlobal(block)) != GMEM_INVALID_HANDLE;
+}
+
+UINT GlobalFlagsFor(uint32_t flags) {
+  return GMEM_MOVEABLE | ((flags & SEGORA_BLOCK_ZEROINIT) ? GMEM_ZEROINIT : 0);
 }
 
 }  // namespace
 
-BlockHandle AllocBlock(uint32_t flags, size_t size) {
-  Hooks& h = TheHooks();
-  std::lock_guard<std::mutex> guard(h.mutex);
-  if (!AllowAllocation(h, size)) return 0;
-  HGLOBAL global =
-      GlobalAlloc(GMEM_MOVEABLE | ((flags & kBlockZeroInit) ? GMEM_ZEROINIT : 0), size ? size : 1);
-  if (global == nullptr) return 0;
-  h.live_count++;
-  h.live_bytes += size;
+// A block of 0 bytes takes 1, and is counted so, since GlobalSize reports 1 when it is freed.
+SegoraBlock SegoraAllocBlock(uint32_t flags, size_t size) {
+  if (size == 0) size = 1;
+  if (!segora::ReserveNewBlock(size)) return 0;
+  HGLOBAL global = GlobalAlloc(GlobalFlagsFor(flags), size);
+  if (global == nullptr) {
+    segora::ReturnBlockBytes(size, 1);
+    return 0;
+  }
   return ToHandle(global);
 }
 
-BlockHandle ResizeBlock(BlockHandle block, size_t size, uint32_t flags) {
-  Hooks& h = TheHooks();
-  std::lock_guard<std::mutex> guard(h.mutex);
+SegoraBlock SegoraResizeBlock(SegoraBlock block, size_t size, uint32_t flags) {
+  if (!IsLiveBlock(block)) return 0;
+  if (size == 0) size = 1;
   HGLOBAL global = ToGlobal(block);
-  if (block == 0 || (GlobalFlags(global) & GMEM_LOCKCOUNT) != 0) return 0;
+  if ((GlobalFlags(global) & GMEM_LOCKCOUNT) != 0) return 0;
   const size_t old_size = GlobalSize(global);
-  if (size > old_size && !AllowAllocation(h, size - old_size)) return 0;
-  HGLOBAL grown = GlobalReAlloc(global, size ? size : 1,
-                                GMEM_MOVEABLE | ((flags & kBlockZeroInit) ? GMEM_ZEROINIT : 0));
-  if (grown == nullptr) return 0;
-  h.live_bytes = h.live_bytes - old_size + size;
+  if (size > old_size && !segora::ReserveBlockGrowth(size - old_size)) return 0;
+  HGLOBAL grown = GlobalReAlloc(global, size, GlobalFlagsFor(flags));
+  if (grown == nullptr) {
+    if (size > old_size) segora::ReturnBlockBytes(size - old_size, 0);
+    return 0;
+  }
+  if (size < old_size) segora::ReturnBlockBytes(old_size - size, 0);
   return ToHandle(grown);
 }
 
-void* LockBlock(BlockHandle block) {
-  if (block == 0) return nullptr;
-  Hooks& h = TheHooks();
-  {
-    std::lock_guard<std::mutex> guard(h.mutex);
-    if (h.fail_lock_in > 0 && --h.fail_lock_in == 0) return nullptr;
-  }
+void* SegoraLockBlock(SegoraBlock block) {
+  if (!IsLiveBlock(block) || !segora::AllowBlockLock()) return nullptr;
   return GlobalLock(ToGlobal(block));
 }
 
-int UnlockBlock(BlockHandle block) {
+int SegoraUnlockBlock(SegoraBlock block) {
   if (block == 0) return 0;
   return GlobalUnlock(ToGlobal(block)) ? 1 : 0;
 }
 
-void FreeBlock(BlockHandle block) {
-  if (block == 0) return;
-  Hooks& h = TheHooks();
-  std::lock_guard<std::mutex> guard(h.mutex);
+int SegoraFreeBlock(SegoraBlock block) {
+  if (!IsLiveBlock(block)) return 0;
   HGLOBAL global = ToGlobal(block);
   const size_t size = GlobalSize(global);
-  if (GlobalFree(global) == nullptr) {
-    h.live_count--;
-    h.live_bytes -= size;
-  }
+  if (GlobalFree(global) != nullptr) return 0;
+  segora::ReturnBlockBytes(size, 1);
+  return 1;
 }
 
-size_t BlockSize(BlockHandle block) {
+size_t SegoraBlockSize(SegoraBlock block) {
   return block ? GlobalSize(ToGlobal(block)) : 0;
 }
 
-int BlockLockCount(BlockHandle block) {
+int SegoraBlockLockCount(SegoraBlock block) {
   return block ? static_cast<int>(GlobalFlags(ToGlobal(block)) & GMEM_LOCKCOUNT) : 0;
 }
-
-void FailNthAllocation(int n) {
-  Hooks& h = TheHooks();
-  std::lock_guard<std::mutex> guard(h.mutex);
-  h.fail_alloc_in = n > 0 ? n : 0;
-}
-
-void FailNthLock(int n) {
-  Hooks& h = TheHooks();
-  std::lock_guard<std::mutex> guard(h.mutex);
-  h.fail_lock_in = n > 0 ? n : 0;
-}
-
-size_t LiveBlockCount() {
-  Hooks& h = TheHooks();
-  std::lock_guard<std::mutex> guard(h.mutex);
-  return h.live_count;
-}
-
-size_t LiveBlockBytes() {
-  Hooks& h = TheHooks();
-  std::lock_guard<std::mutex> guard(h.mutex);
-  return h.live_bytes;
-}
-
-void SetBlockBudget(size_t bytes) {
-  Hooks& h = TheHooks();
-  std::lock_guard<std::mutex> guard(h.mutex);
-  h.budget = bytes;
-}
-
-size_t BlockBudget() {
-  Hooks& h = TheHooks();
-  std::lock_guard<std::mutex> guard(h.mutex);
-  return h.budget;
-}
-
-}  // namespace segora

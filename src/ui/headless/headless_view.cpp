@@ -1,9 +1,11 @@
-// The headless view's windows and controls in memory, its ViewOps table and the user actions.
+// The headless view's windows and controls in memory and its ViewOps table; what the user does
+// to them is in headless_user.cpp.
 #include "ui/headless/headless_view.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "ui/headless/headless_internal.h"
 #include "ui/messages.h"
 
 namespace segora {
@@ -102,12 +104,10 @@ int32_t RunModal(void* self, WindowId owner, const DialogClass* dialog, void* st
   w = HeadlessFindWindow(view, id);
   if (w != nullptr && !w->ended && view->driver != nullptr)
     view->driver(view, id, view->driver_user);
+  // A dialog the user left open is closed by its close box.
+  HeadlessCloseBox(view, id);
   w = HeadlessFindWindow(view, id);
   if (w == nullptr) return -1;
-  if (!w->ended) {
-    w->ended = true;
-    w->result = 2;
-  }
   SendEvent(view, id, MakeEvent(DialogEventKind::kDestroy, id));
   const int32_t result = HeadlessFindWindow(view, id)->result;
   HeadlessDestroyWindow(view, id);
@@ -747,162 +747,43 @@ HeadlessControl* HeadlessFindControl(HeadlessView* view, WindowId window, int32_
   return nullptr;
 }
 
-int HeadlessSendCommand(HeadlessView* view, WindowId window, int32_t control,
-                        int32_t notification) {
-  DialogEvent event = MakeEvent(DialogEventKind::kCommand, window);
-  event.control = control;
-  event.notification = notification;
-  return SendEvent(view, window, event);
+// ---- What the user half (headless_user.cpp) shares ---------------------------------------------
+
+namespace headless {
+
+int SendEvent(HeadlessView* view, WindowId window, const DialogEvent& event) {
+  return segora::SendEvent(view, window, event);
+}
+int DeliverEvent(HeadlessView* view, WindowId window, const DialogEvent& event) {
+  return segora::DeliverEvent(view, window, event);
+}
+void FlushPosted(HeadlessView* view) {
+  segora::FlushPosted(view);
+}
+DialogEvent MakeEvent(DialogEventKind kind, WindowId window) {
+  return segora::MakeEvent(kind, window);
+}
+bool IsButtonLike(const HeadlessControl& control) {
+  return segora::IsButtonLike(control);
+}
+bool ValidIndex(const HeadlessControl& control, int32_t index) {
+  return segora::ValidIndex(control, index);
+}
+int32_t ItemHeight(const HeadlessControl& control) {
+  return segora::ItemHeight(control);
+}
+int SelectListEntry(HeadlessView* view, WindowId window, int32_t control, int32_t index) {
+  return ListSetSelectionOp(view, window, control, index);
+}
+int ListEntryRect(HeadlessView* view, WindowId window, int32_t control, int32_t index,
+                  ViewRect* rect) {
+  return ListGetItemRectOp(view, window, control, index, rect);
+}
+int32_t ListEntryAt(HeadlessView* view, WindowId window, int32_t control, int32_t screen_x,
+                    int32_t screen_y) {
+  return ListItemFromPointOp(view, window, control, screen_x, screen_y, 0);
 }
 
-int HeadlessClick(HeadlessView* view, WindowId window, int32_t control) {
-  HeadlessControl* c = HeadlessFindControl(view, window, control);
-  // A disabled or hidden control cannot be clicked, as on screen.
-  if (c == nullptr || !IsButtonLike(*c) || !c->enabled || !c->visible) return 0;
-  if (c->kind == ControlKind::kCheckBox) c->checked = c->checked != 0 ? 0 : 1;
-  return HeadlessSendCommand(view, window, control, kNotifyClicked);
-}
-
-int HeadlessTypeText(HeadlessView* view, WindowId window, int32_t control, const char* text) {
-  HeadlessControl* c = HeadlessFindControl(view, window, control);
-  if (c == nullptr || c->kind != ControlKind::kEdit) return 0;
-  c->text = text;
-  return HeadlessSendCommand(view, window, control, kNotifyEditChange);
-}
-
-int HeadlessChooseComboEntry(HeadlessView* view, WindowId window, int32_t control, int32_t index) {
-  HeadlessControl* c = HeadlessFindControl(view, window, control);
-  if (c == nullptr || c->kind != ControlKind::kComboBox || index < 0 ||
-      static_cast<size_t>(index) >= c->items.size())
-    return 0;
-  c->selection = index;
-  return HeadlessSendCommand(view, window, control, kNotifyCloseUp);
-}
-
-int HeadlessClickListEntry(HeadlessView* view, WindowId window, int32_t control, int32_t index) {
-  HeadlessControl* c = HeadlessFindControl(view, window, control);
-  if (c == nullptr || c->kind != ControlKind::kListBox || !ValidIndex(*c, index)) return 0;
-  ListSetSelectionOp(view, window, control, index);
-  return HeadlessSendCommand(view, window, control, kNotifySelectionChange);
-}
-
-int HeadlessFireTimer(HeadlessView* view, WindowId window, int32_t timer) {
-  HeadlessWindow* w = HeadlessFindWindow(view, window);
-  if (w == nullptr) return 0;
-  const bool running = std::any_of(w->timers.begin(), w->timers.end(),
-                                   [timer](const HeadlessTimer& t) { return t.id == timer; });
-  if (!running) return 0;
-  DialogEvent event = MakeEvent(DialogEventKind::kTimer, window);
-  event.timer = timer;
-  return SendEvent(view, window, event);
-}
-
-// ---- Drawing and the mouse --------------------------------------------------------------------
-
-ImageHandle HeadlessDrawItem(HeadlessView* view, WindowId window, int32_t control, int32_t item,
-                             uint32_t extra_state, uint32_t background) {
-  HeadlessWindow* w = HeadlessFindWindow(view, window);
-  HeadlessControl* c = HeadlessFindControl(view, window, control);
-  if (w == nullptr || c == nullptr) return 0;
-  OwnerDrawRequest request{};
-  request.control = control;
-  request.item = 0;
-  request.rect = {0, 0, c->rect.right - c->rect.left, c->rect.bottom - c->rect.top};
-  if (c->kind == ControlKind::kListBox) {
-    if (!ListGetItemRectOp(view, window, control, item, &request.rect)) return 0;
-    request.item = item;
-    if (c->entries[static_cast<size_t>(item)].selected) request.state |= kDrawSelected;
-  }
-  if (!c->enabled) request.state |= kDrawDisabled;
-  if (w->focus == control) request.state |= kDrawFocus;
-  request.state |= extra_state;
-  const int32_t width = request.rect.right - request.rect.left;
-  const int32_t height = request.rect.bottom - request.rect.top;
-  request.canvas = CreateImage(width, height, nullptr, 24);
-  if (request.canvas == 0) return 0;
-  {
-    BlockLock lock(request.canvas);
-    if (!lock.ok()) {
-      FreeBlock(request.canvas);
-      return 0;
-    }
-    auto* h = lock.as<DibHeader>();
-    for (int32_t y = 0; y < height; ++y)
-      for (int32_t x = 0; x < width; ++x) WritePixel(h, x, y, background);
-  }
-  DialogEvent event = MakeEvent(DialogEventKind::kOwnerDraw, window);
-  event.control = control;
-  event.draw = request;
-  SendEvent(view, window, event);
-  return request.canvas;
-}
-
-ImageHandle HeadlessPaintBackground(HeadlessView* view, WindowId window, int* handled) {
-  HeadlessWindow* w = HeadlessFindWindow(view, window);
-  if (w == nullptr) return 0;
-  DialogEvent event = MakeEvent(DialogEventKind::kEraseBackground, window);
-  event.draw.rect = {0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
-  event.draw.canvas = CreateImage(event.draw.rect.right, event.draw.rect.bottom, nullptr, 24);
-  if (event.draw.canvas == 0) return 0;
-  const int result = SendEvent(view, window, event);
-  if (handled != nullptr) *handled = result;
-  return event.draw.canvas;
-}
-
-int HeadlessAskControlColour(HeadlessView* view, WindowId window, int32_t control) {
-  HeadlessControl* c = HeadlessFindControl(view, window, control);
-  if (c == nullptr) return 0;
-  DialogEvent event = MakeEvent(DialogEventKind::kControlColour, window);
-  event.control = control;
-  event.control_kind = c->kind;
-  return SendEvent(view, window, event);
-}
-
-int HeadlessListMouse(HeadlessView* view, WindowId window, int32_t control, int32_t action,
-                      int32_t x, int32_t y) {
-  HeadlessWindow* w = HeadlessFindWindow(view, window);
-  HeadlessControl* c = HeadlessFindControl(view, window, control);
-  if (w == nullptr || c == nullptr || c->kind != ControlKind::kListBox) return 0;
-  DialogEvent event = MakeEvent(DialogEventKind::kMouse, window);
-  event.control = control;
-  event.mouse = {action, x, y, w->rect.left + c->rect.left + x, w->rect.top + c->rect.top + y};
-  // Posted commands wait until the list box's own behaviour has run, as on screen.
-  view->event_depth++;
-  const int swallowed = DeliverEvent(view, window, event);
-  if (swallowed == 0 && action == kMouseLeftDown) {
-    const int32_t index =
-        ListItemFromPointOp(view, window, control, event.mouse.screen_x, event.mouse.screen_y, 0);
-    if (index >= 0) {
-      ListSetSelectionOp(view, window, control, index);
-      HeadlessSendCommand(view, window, control, kNotifySelectionChange);
-    }
-  }
-  view->event_depth--;
-  FlushPosted(view);
-  return swallowed;
-}
-
-int HeadlessDragListEntry(HeadlessView* view, WindowId window, int32_t control, int32_t from,
-                          int32_t to) {
-  ViewRect source;
-  if (!ListGetItemRectOp(view, window, control, from, &source)) return 0;
-  HeadlessControl* c = HeadlessFindControl(view, window, control);
-  ViewRect target{0, 0, 0, 0};
-  if (to < 0 || !ListGetItemRectOp(view, window, control, to, &target)) {
-    // Below the last entry, still inside the list where it has room, else below the list.
-    const int32_t count = static_cast<int32_t>(c->entries.size());
-    const int32_t below = (count - c->top_index) * ItemHeight(*c);
-    target = {0, below, c->rect.right - c->rect.left, below + 2};
-  }
-  const int32_t sx = (source.left + source.right) / 2;
-  const int32_t sy = (source.top + source.bottom) / 2;
-  const int32_t tx = (target.left + target.right) / 2;
-  const int32_t ty = (target.top + target.bottom) / 2;
-  HeadlessListMouse(view, window, control, kMouseLeftDown, sx, sy);
-  HeadlessListMouse(view, window, control, kMouseMove, (sx + tx) / 2, (sy + ty) / 2);
-  HeadlessListMouse(view, window, control, kMouseMove, tx, ty);
-  HeadlessListMouse(view, window, control, kMouseLeftUp, tx, ty);
-  return 1;
-}
+}  // namespace headless
 
 }  // namespace segora

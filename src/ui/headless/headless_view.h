@@ -97,7 +97,7 @@ struct HeadlessView;
 
 // Called once a modal dialog has been initialised, to play the user: it acts through the
 // Headless* functions (or the view calls) and usually ends the dialog. A dialog still open when
-// it returns is ended with result 2, as by the window's close box.
+// it returns is closed by its close box (HeadlessCloseBox).
 using HeadlessDriver = void (*)(HeadlessView* view, WindowId dialog, void* user);
 // Called for every message shown, after it is recorded (the command line prints it).
 using HeadlessMessageHook = void (*)(const HeadlessMessage& message, void* user);
@@ -164,6 +164,9 @@ void HeadlessDestroyWindow(HeadlessView* view, WindowId window);
 
 // ---- Acting as the user (each fires the event the real control would) ----------------------
 
+// The window's close box: the Cancel command (id 2) goes to the dialog's logic, as on screen;
+// a dialog that is still open afterwards ends with 0.
+void HeadlessCloseBox(HeadlessView* view, WindowId window);
 // Sends a command event to the window's logic; returns what the handler returned.
 int HeadlessSendCommand(HeadlessView* view, WindowId window, int32_t control, int32_t notification);
 // A click: a check box toggles first; then the clicked notification.

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "build/records.h"
 #include "support/fixtures.h"
 #include "ui/headless/headless_view.h"
+#include "ui/list_items.h"
 
 namespace segora {
 namespace {

@@ -1,7 +1,7 @@
 // The frame list: growth by one record, failure rules and release.
 #include <gtest/gtest.h>
 
-#include "build/records.h"
+#include "image/frame_list.h"
 #include "support/fixtures.h"
 
 namespace segora {

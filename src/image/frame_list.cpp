@@ -1,7 +1,7 @@
 // The frame list: an array of frame records in one movable block that grows one record a time.
-#include <cstring>
+#include "image/frame_list.h"
 
-#include "build/records.h"
+#include <cstring>
 
 namespace segora {
 

@@ -1,7 +1,8 @@
 // List entries: the ListItem record block each entry of a list control carries as item data.
+#include "ui/list_items.h"
+
 #include <cstring>
 
-#include "build/records.h"
 #include "ui/view.h"
 
 namespace segora {

@@ -1,0 +1,40 @@
+# What `cmake --install` puts where (GNUInstallDirs):
+#   ${libdir}/libsegora-blocks.so      the block library hosts and the plug-in share
+#   ${libdir}/segora3/segora3.so       the plug-in, in a folder of its own as plug-ins are kept;
+#                                      it finds the block library one folder up ($ORIGIN/..)
+#   ${includedir}/segora3/segora3.h    the host interface, and blocks.h, the block interface
+#   ${bindir}/segora, segora-info      the reference hosts
+#   ${libdir}/pkgconfig/segora3.pc     -I and -lsegora-blocks for a host; plugin= names the
+#                                      plug-in's path
+# The Windows build installs the DLL and the host interface only: there the system's global
+# memory blocks are the block layer.
+include(GNUInstallDirs)
+
+install(FILES ${PROJECT_SOURCE_DIR}/include/segora3/segora3.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/segora3)
+
+if(WIN32)
+  install(TARGETS segora3 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+          LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR})
+  return()
+endif()
+
+install(TARGETS segora-blocks LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS segora3 LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/segora3)
+install(FILES ${PROJECT_SOURCE_DIR}/include/segora3/blocks.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/segora3)
+
+# The programs find the block library in ${libdir} from wherever the prefix is.
+file(RELATIVE_PATH bin_to_lib /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
+foreach(program segora segora-info)
+  if(TARGET ${program})
+    set_target_properties(${program} PROPERTIES INSTALL_RPATH "\$ORIGIN/${bin_to_lib}")
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
+
+# The .pc file names its prefix relative to itself, so it holds for any --prefix.
+file(RELATIVE_PATH SEGORA_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" SEGORA_PC_TO_PREFIX "${SEGORA_PC_TO_PREFIX}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/segora3.pc.in ${PROJECT_BINARY_DIR}/segora3.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/segora3.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

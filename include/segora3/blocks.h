@@ -1,0 +1,74 @@
+/* Movable memory blocks shared by a host and the Segora #3 plug-in on Linux.
+ *
+ * The plug-in hands images to its host, and receives images from it, as 32-bit handles of
+ * movable memory blocks. On Windows those are the system's global memory blocks; elsewhere both
+ * sides link one small library, libsegora-blocks.so, so that a handle means the same block on
+ * both sides of the host callback. The calls follow the global-block family of the Windows host
+ * process: a block is allocated, locked to reach its bytes, unlocked, resized and freed by
+ * handle; locks nest and are counted.
+ *
+ * Results: a handle or a pointer for success, 0 / NULL for failure. Every call is thread-safe.
+ * Plain C (C99 or later); the library keeps all of its state behind these calls. */
+#ifndef SEGORA3_BLOCKS_H
+#define SEGORA3_BLOCKS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32)
+#define SEGORA_BLOCKS_API
+#else
+#define SEGORA_BLOCKS_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A block's handle; 0 is "no block". A freed handle is never mistaken for a later block. */
+typedef uint32_t SegoraBlock;
+
+/* Allocation flags; the values are those of the Windows movable-memory calls. */
+#define SEGORA_BLOCK_MOVABLE 0x0002u
+#define SEGORA_BLOCK_ZEROINIT 0x0040u
+
+/* A new block of size bytes (zero-filled with SEGORA_BLOCK_ZEROINIT), or 0. */
+SEGORA_BLOCKS_API SegoraBlock SegoraAllocBlock(uint32_t flags, size_t size);
+/* Resizes an unlocked block, keeping its content (growth zero-filled with
+ * SEGORA_BLOCK_ZEROINIT). Returns the block's handle, or 0 with the block left as it was. */
+SEGORA_BLOCKS_API SegoraBlock SegoraResizeBlock(SegoraBlock block, size_t size, uint32_t flags);
+/* The block's bytes, its lock count raised by one; NULL for a handle that is no live block or
+ * when the lock fails. */
+SEGORA_BLOCKS_API void* SegoraLockBlock(SegoraBlock block);
+/* Lowers the lock count; returns 1 while the block stays locked, 0 when the count reached 0 (or
+ * the block was not locked). */
+SEGORA_BLOCKS_API int SegoraUnlockBlock(SegoraBlock block);
+/* Releases a block, locked or not. Returns 1 when a live block was freed, 0 for a zero or stale
+ * handle, which is otherwise ignored. */
+SEGORA_BLOCKS_API int SegoraFreeBlock(SegoraBlock block);
+/* Size in bytes of a live block, 0 otherwise. */
+SEGORA_BLOCKS_API size_t SegoraBlockSize(SegoraBlock block);
+/* Lock count of a live block, 0 otherwise. */
+SEGORA_BLOCKS_API int SegoraBlockLockCount(SegoraBlock block);
+
+/* Test and resource hooks, shared by every user of the library in the process. */
+
+/* The n-th allocation from now (SegoraAllocBlock, or a SegoraResizeBlock that grows) fails; 1
+ * is the next one, 0 turns the hook off. It fires once. */
+SEGORA_BLOCKS_API void SegoraFailNthAllocation(int n);
+/* The n-th lock of a live block from now fails; 1 is the next one, 0 turns the hook off. */
+SEGORA_BLOCKS_API void SegoraFailNthLock(int n);
+/* Blocks allocated and not yet freed, and the bytes they hold. */
+SEGORA_BLOCKS_API size_t SegoraLiveBlockCount(void);
+SEGORA_BLOCKS_API size_t SegoraLiveBlockBytes(void);
+/* The most bytes live blocks may hold together; an allocation past it fails; 0 = no budget.
+ * The environment variable SEGORA_MEMORY_BUDGET (bytes, with an optional K, M or G suffix) sets
+ * it when the library is first used. */
+SEGORA_BLOCKS_API void SegoraSetBlockBudget(size_t bytes);
+SEGORA_BLOCKS_API size_t SegoraBlockBudget(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* SEGORA3_BLOCKS_H */

@@ -1,0 +1,10 @@
+// libFuzzer target for the user-script parser; the check itself is in fuzz_checks.h, which the test
+// program also runs over the seed inputs and the kept regressions. Built by scripts/fuzz.
+#include <cstdlib>
+
+#include "fuzz_checks.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!segora::fuzz::CheckUserScript(data, size)) std::abort();
+  return 0;
+}
