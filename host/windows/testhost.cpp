@@ -25,8 +25,9 @@
 
 #include "host_session.h"
 #include "image_decode.h"
+#include "snap_lines.h"
+#include "ui/headless/user_script.h"
 #include "ui/win32/win32_view.h"
-#include "user_script.h"
 
 namespace segora::testhost {
 namespace {
@@ -41,8 +42,25 @@ constexpr int32_t kMessageBoxTextId = 101;
 
 enum ActionState : int { kQueued = 0, kRunning = 1, kDone = 2 };
 
+// A dialog by template number (1000) or by its caption.
+struct DialogName {
+  int32_t id = 0;
+  std::string caption;  // used when not empty
+};
+
+// One thing the user does, in script order: an action of the script, or a snap line.
+struct Step {
+  int32_t line = 0;
+  const ScriptAction* action = nullptr;
+  const SnapLine* snap = nullptr;
+  DialogName dialog;
+};
+
 struct Player {
   UserScript script;
+  std::vector<SnapLine> snaps;
+  std::vector<Step> steps;
+  ScriptAnswers answers;
   DWORD ui_thread = 0;
   HWND pump = nullptr;
   std::unique_ptr<std::atomic<int>[]> states;
@@ -157,10 +175,10 @@ int EntryPoint(HWND list, int32_t index, POINT* point) {
 
 int ResolveEntry(HWND list, int32_t wanted, int32_t* index, std::string* why) {
   const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
-  *index = wanted == kLast ? static_cast<int32_t>(count) - 1 : wanted;
+  *index = wanted == kScriptLast ? static_cast<int32_t>(count) - 1 : wanted;
   if (*index < 0 || *index >= count) {
-    *why =
-        "the list has no entry " + (wanted == kLast ? std::string("last") : std::to_string(wanted));
+    *why = "the list has no entry " +
+           (wanted == kScriptLast ? std::string("last") : std::to_string(wanted));
     return 0;
   }
   return 1;
@@ -172,9 +190,9 @@ int ClickButton(HWND control) {
   return 1;
 }
 
-int ChooseEntry(HWND combo, const Action& a, std::string* why) {
-  LRESULT index = a.value;
-  if (a.by_text) {
+int ChooseEntry(HWND combo, const ScriptAction& a, std::string* why) {
+  LRESULT index = a.index;
+  if (a.index == kScriptByText) {
     index = SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                          reinterpret_cast<LPARAM>(a.text.c_str()));
     if (index == CB_ERR) {
@@ -182,7 +200,7 @@ int ChooseEntry(HWND combo, const Action& a, std::string* why) {
       return 0;
     }
   } else if (index >= SendMessageA(combo, CB_GETCOUNT, 0, 0)) {
-    *why = "the combo box has no entry " + std::to_string(a.value);
+    *why = "the combo box has no entry " + std::to_string(a.index);
     return 0;
   }
   // Opening the list, picking, closing it: the dialog hears the close-up.
@@ -192,13 +210,13 @@ int ChooseEntry(HWND combo, const Action& a, std::string* why) {
   return 1;
 }
 
-int DragEntry(HWND list, const Action& a, std::string* why) {
+int DragEntry(HWND list, const ScriptAction& a, std::string* why) {
   int32_t from = 0;
-  if (!ResolveEntry(list, a.value, &from, why)) return 0;
+  if (!ResolveEntry(list, a.index, &from, why)) return 0;
   POINT source;
   EntryPoint(list, from, &source);
   POINT target;
-  if (a.target == kLast) {
+  if (a.target == kScriptLast) {
     // Just below the last entry (still inside the list where it has room).
     const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
     const LRESULT top = SendMessageA(list, LB_GETTOPINDEX, 0, 0);
@@ -272,60 +290,61 @@ int SaveSnapshot(HWND dialog, const std::string& path, std::string* why) {
   return 1;
 }
 
-int Perform(Player& p, const Action& a, std::string* why) {
-  HWND dialog = FindDialog(GetCurrentThreadId(), &a.dialog);
+int Perform(Player& p, const Step& step, std::string* why) {
+  HWND dialog = FindDialog(GetCurrentThreadId(), &step.dialog);
   if (dialog == nullptr) {
-    *why = "no dialog " + Describe(a.dialog) + " is open";
+    *why = "no dialog " + Describe(step.dialog) + " is open";
     return 0;
   }
   p.running_dialog = dialog;
-  if (a.kind == ActionKind::kClose) {
+  if (step.snap != nullptr) return SaveSnapshot(dialog, step.snap->path, why);
+  const ScriptAction& a = *step.action;
+  if (a.verb == ScriptVerb::kClose) {
     SendMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
     return 1;
   }
-  if (a.kind == ActionKind::kSnap) return SaveSnapshot(dialog, a.text, why);
   HWND control = a.control == 0 ? dialog : GetDlgItem(dialog, a.control);
   if (control == nullptr) {
-    *why = "dialog " + Describe(a.dialog) + " has no control " + std::to_string(a.control);
+    *why = "dialog " + Describe(step.dialog) + " has no control " + std::to_string(a.control);
     return 0;
   }
   int32_t index = 0;
   POINT point{0, 0};
-  switch (a.kind) {
-    case ActionKind::kClick:
+  switch (a.verb) {
+    case ScriptVerb::kClick:
       return ClickButton(control);
-    case ActionKind::kCheck:
-      if ((SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED) != (a.value == 1))
+    case ScriptVerb::kCheck:
+      if ((SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED) != (a.index == 1))
         ClickButton(control);
       return 1;
-    case ActionKind::kType:
+    case ScriptVerb::kType:
       SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(a.text.c_str()));
       return 1;
-    case ActionKind::kChoose:
+    case ScriptVerb::kChoose:
       return ChooseEntry(control, a, why);
-    case ActionKind::kSelect:
-      if (!ResolveEntry(control, a.value, &index, why) || !EntryPoint(control, index, &point))
+    case ScriptVerb::kSelect:
+      if (!ResolveEntry(control, a.index, &index, why) || !EntryPoint(control, index, &point))
         return 0;
       SendMouse(control, WM_LBUTTONDOWN, MK_LBUTTON, point);
       SendMouse(control, WM_LBUTTONUP, 0, point);
       return 1;
-    case ActionKind::kDoubleClick:
-      if (!ResolveEntry(control, a.value, &index, why) || !EntryPoint(control, index, &point))
+    case ScriptVerb::kDoubleClick:
+      if (!ResolveEntry(control, a.index, &index, why) || !EntryPoint(control, index, &point))
         return 0;
       SendMouse(control, WM_LBUTTONDOWN, MK_LBUTTON, point);
       SendMouse(control, WM_LBUTTONUP, 0, point);
       SendMouse(control, WM_LBUTTONDBLCLK, MK_LBUTTON, point);
       SendMouse(control, WM_LBUTTONUP, 0, point);
       return 1;
-    case ActionKind::kDrag:
+    case ScriptVerb::kDrag:
       return DragEntry(control, a, why);
     default:
       return 1;
   }
 }
 
-void Fail(Player& p, const Action& a, const std::string& why) {
-  Report("script line " + std::to_string(a.line) + ": " + why);
+void Fail(Player& p, const Step& step, const std::string& why) {
+  Report("script line " + std::to_string(step.line) + ": " + why);
   p.failed = true;
   p.ended = true;
 }
@@ -338,7 +357,7 @@ LRESULT CALLBACK PumpProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
   // A message box that came up meanwhile has ended the script; nothing more is done.
   if (!p.ended && !IsMessageBox(ActiveDialog(GetCurrentThreadId()))) {
     std::string why;
-    if (!Perform(p, p.script.actions[index], &why)) Fail(p, p.script.actions[index], why);
+    if (!Perform(p, p.steps[index], &why)) Fail(p, p.steps[index], why);
   }
   p.states[index] = kDone;
   return 0;
@@ -366,17 +385,17 @@ bool WaitForDialog(Player& p, const DialogName& name) {
 }
 
 void PlayActions(Player& p) {
-  for (size_t i = 0; i < p.script.actions.size() && !p.ended && !p.finished; ++i) {
-    const Action& a = p.script.actions[i];
+  for (size_t i = 0; i < p.steps.size() && !p.ended && !p.finished; ++i) {
+    const Step& step = p.steps[i];
     HWND active = ActiveDialog(p.ui_thread);
     if (IsMessageBox(active)) {
       AnswerMessageBox(p, active);
       return;
     }
-    if (a.kind == ActionKind::kWait) {
-      if (!WaitForDialog(p, a.dialog)) {
+    if (step.action != nullptr && step.action->verb == ScriptVerb::kWait) {
+      if (!WaitForDialog(p, step.dialog)) {
         if (IsMessageBox(ActiveDialog(p.ui_thread))) continue;  // answered at the next turn
-        Fail(p, a, "dialog " + Describe(a.dialog) + " did not open");
+        Fail(p, step, "dialog " + Describe(step.dialog) + " did not open");
       }
       continue;
     }
@@ -426,20 +445,9 @@ DWORD WINAPI ScriptThread(void* param) {
 // ---- The host's side of the requests -----------------------------------------------------------
 
 int32_t AnswerChooseFiles(Player& p, intptr_t data) {
-  char* buffer = reinterpret_cast<char*>(data);
-  if (p.script.files.empty() || buffer == nullptr) return 0;
-  const FilesAnswer answer = p.script.files.front();
-  p.script.files.pop_front();
-  if (answer.paths.empty()) return 0;
-  // The layout of a multi-selection open-file dialog: a folder, then the names; or one path.
-  size_t at = 0;
-  for (const std::string& path : answer.paths) {
-    if (at + path.size() + 2 > kFileListBufferSize) break;
-    std::memcpy(buffer + at, path.c_str(), path.size() + 1);
-    at += path.size() + 1;
-  }
-  buffer[at] = '\0';
-  return 1;
+  const ScriptAction* answer = TakeScriptAnswer(&p.answers, ScriptVerb::kAnswerFiles);
+  if (answer == nullptr) return 0;
+  return FillFileListAnswer(*answer, reinterpret_cast<char*>(data), kFileListBufferSize);
 }
 
 int32_t TestHostCallback(TaskRecord* task, int32_t code, int32_t value, intptr_t data) {
@@ -452,20 +460,16 @@ int32_t TestHostCallback(TaskRecord* task, int32_t code, int32_t value, intptr_t
   const int32_t result = host::ReferenceHostCallback(task, code, value, data);
   switch (code) {
     case kChooseColour: {
-      if (p.script.colours.empty()) return 0;
-      const ColourAnswer answer = p.script.colours.front();
-      p.script.colours.pop_front();
+      const ScriptAction* answer = TakeScriptAnswer(&p.answers, ScriptVerb::kAnswerColour);
       auto* request = reinterpret_cast<ColourRequest*>(data);
-      if (answer.cancel || request == nullptr) return 0;
-      request->colour = answer.colour;
+      if (answer == nullptr || answer->cancelled || request == nullptr) return 0;
+      request->colour = answer->colour;
       return 1;
     }
     case kPasteImage: {
-      if (p.script.pastes.empty()) return 0;
-      const PasteAnswer answer = p.script.pastes.front();
-      p.script.pastes.pop_front();
-      if (answer.path.empty()) return 0;
-      OwnedBlock image(host::ReadImageFile(answer.path.c_str()));
+      const ScriptAction* answer = TakeScriptAnswer(&p.answers, ScriptVerb::kAnswerPaste);
+      if (answer == nullptr || answer->cancelled || answer->texts.empty()) return 0;
+      OwnedBlock image(host::ReadImageFile(answer->texts[0].c_str()));
       return image && ValidateHostImage(image.get()) ? static_cast<int32_t>(image.release()) : 0;
     }
     case kOpenHelp:
@@ -477,6 +481,30 @@ int32_t TestHostCallback(TaskRecord* task, int32_t code, int32_t value, intptr_t
 }
 
 // ---- Start ------------------------------------------------------------------------------------
+
+// The user's steps in script order: the script's actions (the host's answers aside) and the
+// snap lines between them.
+void MakeSteps(Player* p) {
+  size_t next_snap = 0;
+  auto add_snaps_before = [&](int32_t line) {
+    for (; next_snap < p->snaps.size() && p->snaps[next_snap].line < line; ++next_snap) {
+      const SnapLine& snap = p->snaps[next_snap];
+      p->steps.push_back({snap.line, nullptr, &snap, {snap.dialog_id, snap.dialog_caption}});
+    }
+  };
+  for (const ScriptAction& a : p->script.actions) {
+    if (IsHostAnswer(a.verb)) continue;
+    add_snaps_before(a.line);
+    p->steps.push_back({a.line, &a, nullptr, {a.dialog_id, a.dialog_caption}});
+  }
+  add_snaps_before(INT32_MAX);
+}
+
+bool ScriptPastes(const UserScript& script) {
+  for (const ScriptAction& a : script.actions)
+    if (a.verb == ScriptVerb::kAnswerPaste) return true;
+  return false;
+}
 
 struct Options {
   std::string dll = "segora3.dll";
@@ -602,10 +630,12 @@ int Run(int argc, char** argv) {
     Report("cannot read " + o.script);
     return 2;
   }
-  if (!ParseUserScript(text, &p.script, &error)) {
-    Report(error);
+  if (!TakeSnapLines(&text, &p.snaps, &error) || !ParseUserScript(text, &p.script, &error)) {
+    Report("script " + error);
     return 2;
   }
+  p.answers.script = &p.script;
+  MakeSteps(&p);
   if (!PrepareConfig(o)) {
     Report("cannot prepare the configuration folder " + o.config);
     return 2;
@@ -628,11 +658,12 @@ int Run(int argc, char** argv) {
   Report("loaded " + std::string(reinterpret_cast<const char*>(info.data() + 8)));
 
   p.message_snap = o.message_snap;
-  p.states = std::make_unique<std::atomic<int>[]>(p.script.actions.size() + 1);
+  p.states = std::make_unique<std::atomic<int>[]>(p.steps.size() + 1);
   p.ui_thread = GetCurrentThreadId();
   HWND host_window = CreateHostWindows(&p.pump);
 
-  if (!p.script.pastes.empty()) OfferClipboardPicture(host_window);
+  const bool pastes = ScriptPastes(p.script);
+  if (pastes) OfferClipboardPicture(host_window);
 
   host::HostSession session;
   session.output_kind = host::OutputKindForPath(o.output);
@@ -651,6 +682,11 @@ int Run(int argc, char** argv) {
   WaitForSingleObject(thread, 15000);
   CloseHandle(thread);
   const int trace_written = host::EndHostSession();
+  // The picture offered was for this run only.
+  if (pastes && OpenClipboard(host_window)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
   DestroyWindow(host_window);
   DestroyWindow(p.pump);
   Report("PLUGIN16DoBuild returned " + std::to_string(result) + "; " +
