@@ -65,6 +65,7 @@ struct Player {
   HWND pump = nullptr;
   std::unique_ptr<std::atomic<int>[]> states;
   std::atomic<HWND> running_dialog{nullptr};  // the dialog the running action acts on
+  std::atomic<int> running_index{-1};         // the step running_dialog belongs to
   std::atomic<int> last_posted{-1};
   std::atomic<bool> ended{false};     // a message box or an error ended the script
   std::atomic<bool> finished{false};  // PLUGIN16DoBuild has returned
@@ -85,6 +86,7 @@ void Report(const std::string& text) {
 struct Search {
   const DialogName* name;  // nullptr: the active dialog (visible and enabled)
   HWND found;
+  bool message_box = false;  // any message box, shown yet or not
 };
 
 int32_t TemplateOf(HWND window) {
@@ -103,6 +105,11 @@ bool IsMessageBox(HWND window) {
 
 BOOL CALLBACK SearchWindow(HWND window, LPARAM param) {
   auto* search = reinterpret_cast<Search*>(param);
+  if (search->message_box) {
+    if (!IsMessageBox(window)) return TRUE;
+    search->found = window;
+    return FALSE;
+  }
   if (!IsOurDialog(window) || !IsWindowVisible(window)) return TRUE;
   if (search->name == nullptr) {
     if (!IsWindowEnabled(window)) return TRUE;
@@ -125,6 +132,14 @@ HWND FindDialog(DWORD thread, const DialogName* name) {
 
 HWND ActiveDialog(DWORD thread) {
   return FindDialog(thread, nullptr);
+}
+
+// A message box of the plug-in, also one that its modal loop has not shown yet (it shows the
+// box once the messages waiting have been handled).
+HWND AnyMessageBox(DWORD thread) {
+  Search search{nullptr, nullptr, true};
+  EnumThreadWindows(thread, SearchWindow, reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
 std::string Describe(const DialogName& name) {
@@ -290,13 +305,14 @@ int SaveSnapshot(HWND dialog, const std::string& path, std::string* why) {
   return 1;
 }
 
-int Perform(Player& p, const Step& step, std::string* why) {
+int Perform(Player& p, int index, const Step& step, std::string* why) {
   HWND dialog = FindDialog(GetCurrentThreadId(), &step.dialog);
   if (dialog == nullptr) {
     *why = "no dialog " + Describe(step.dialog) + " is open";
     return 0;
   }
   p.running_dialog = dialog;
+  p.running_index = index;
   if (step.snap != nullptr) return SaveSnapshot(dialog, step.snap->path, why);
   const ScriptAction& a = *step.action;
   if (a.verb == ScriptVerb::kClose) {
@@ -308,7 +324,7 @@ int Perform(Player& p, const Step& step, std::string* why) {
     *why = "dialog " + Describe(step.dialog) + " has no control " + std::to_string(a.control);
     return 0;
   }
-  int32_t index = 0;
+  int32_t entry = 0;
   POINT point{0, 0};
   switch (a.verb) {
     case ScriptVerb::kClick:
@@ -323,13 +339,13 @@ int Perform(Player& p, const Step& step, std::string* why) {
     case ScriptVerb::kChoose:
       return ChooseEntry(control, a, why);
     case ScriptVerb::kSelect:
-      if (!ResolveEntry(control, a.index, &index, why) || !EntryPoint(control, index, &point))
+      if (!ResolveEntry(control, a.index, &entry, why) || !EntryPoint(control, entry, &point))
         return 0;
       SendMouse(control, WM_LBUTTONDOWN, MK_LBUTTON, point);
       SendMouse(control, WM_LBUTTONUP, 0, point);
       return 1;
     case ScriptVerb::kDoubleClick:
-      if (!ResolveEntry(control, a.index, &index, why) || !EntryPoint(control, index, &point))
+      if (!ResolveEntry(control, a.index, &entry, why) || !EntryPoint(control, entry, &point))
         return 0;
       SendMouse(control, WM_LBUTTONDOWN, MK_LBUTTON, point);
       SendMouse(control, WM_LBUTTONUP, 0, point);
@@ -355,9 +371,9 @@ LRESULT CALLBACK PumpProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
   const size_t index = wparam;
   p.states[index] = kRunning;
   // A message box that came up meanwhile has ended the script; nothing more is done.
-  if (!p.ended && !IsMessageBox(ActiveDialog(GetCurrentThreadId()))) {
+  if (!p.ended && AnyMessageBox(GetCurrentThreadId()) == nullptr) {
     std::string why;
-    if (!Perform(p, p.steps[index], &why)) Fail(p, p.steps[index], why);
+    if (!Perform(p, static_cast<int>(index), p.steps[index], &why)) Fail(p, p.steps[index], why);
   }
   p.states[index] = kDone;
   return 0;
@@ -370,7 +386,8 @@ LRESULT CALLBACK PumpProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
 // busy, not waiting for its user.
 bool Busy(Player& p, HWND active) {
   const int last = p.last_posted;
-  return last >= 0 && p.states[last] == kRunning && p.running_dialog.load() == active;
+  return last >= 0 && p.states[last] == kRunning &&
+         (p.running_index != last || p.running_dialog.load() == active);
 }
 
 bool WaitForDialog(Player& p, const DialogName& name) {
@@ -404,7 +421,8 @@ void PlayActions(Player& p) {
     // Until the action is done, or it waits in a modal dialog it opened, or a message came up.
     while (p.states[i] != kDone && !p.finished) {
       active = ActiveDialog(p.ui_thread);
-      if (p.states[i] == kRunning && active != nullptr && active != p.running_dialog.load()) {
+      if (p.states[i] == kRunning && p.running_index == static_cast<int>(i) && active != nullptr &&
+          active != p.running_dialog.load()) {
         if (IsMessageBox(active)) AnswerMessageBox(p, active);
         break;
       }

@@ -141,7 +141,7 @@ ControlKind KindOf(HWND dialog, HWND control) {
 
 // ---- Fonts, cursors, palettes ------------------------------------------------------------------
 
-// The fonts the logic names live while the outermost dialog runs.
+// The fonts the logic names (and the drag cursor) live while the outermost dialog runs.
 class ScopedFonts {
  public:
   ScopedFonts() {
@@ -157,8 +157,10 @@ class ScopedFonts {
     if (--g_state.modal_depth > 0) return;
     DeleteObject(g_state.label_font);
     DeleteObject(g_state.title_font);
+    if (g_state.drag_cursor != nullptr) DestroyCursor(g_state.drag_cursor);
     g_state.label_font = nullptr;
     g_state.title_font = nullptr;
+    g_state.drag_cursor = nullptr;
   }
   ScopedFonts(const ScopedFonts&) = delete;
   ScopedFonts& operator=(const ScopedFonts&) = delete;
