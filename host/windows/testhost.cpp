@@ -631,7 +631,7 @@ HWND CreateHostWindows(HWND* pump) {
                         main.hInstance, nullptr);
   HWND host = CreateWindowA("SegoraTestHost", "Segora test host", WS_OVERLAPPEDWINDOW, 0, 0, 320,
                             120, nullptr, nullptr, main.hInstance, nullptr);
-  ShowWindow(host, SW_SHOWNOACTIVATE);
+  ShowWindow(host, SW_SHOWNORMAL);
   return host;
 }
 
