@@ -67,8 +67,8 @@ enum class Path { kPrepared, kPerCall, kReference };
 
 void RunRemap(benchmark::State& state, bool dither, int fast, Path path) {
   const BenchInput& in = Input();
-  g_settings = Settings{};
-  g_settings.FastRemap = fast;
+  const Settings defaults;
+  const RemapOptions options{fast != 0, defaults.DitherBrightness, defaults.DitherContrast};
   const TestPalette& p = in.custom;
   std::vector<uint8_t> cube;
   int64_t i = 0;
@@ -77,17 +77,17 @@ void RunRemap(benchmark::State& state, bool dither, int fast, Path path) {
     ImageHandle out = 0;
     switch (path) {
       case Path::kPrepared:
-        out = dither ? RemapDitherWithTables(frame, p.depth, &in.custom_tables)
-                     : RemapPlainWithTables(frame, p.depth, &in.custom_tables);
+        out = dither ? RemapDitherWithTables(frame, p.depth, &in.custom_tables, options)
+                     : RemapPlainWithTables(frame, p.depth, &in.custom_tables, options);
         break;
       case Path::kPerCall:
-        out = dither ? RemapDither(frame, p.bytes, p.depth, p.n)
-                     : RemapPlain(frame, p.bytes, p.depth, p.n);
+        out = dither ? RemapDither(frame, p.bytes, p.depth, p.n, options)
+                     : RemapPlain(frame, p.bytes, p.depth, p.n, options);
         break;
       case Path::kReference: {
         // The definition's cost: the cube rebuilt for the frame, full scans per pixel.
         cube = reference::RefCube(p);
-        const reference::RefContext c{p, cube, fast != 0};
+        const reference::RefContext c{p, cube, options};
         out =
             dither ? reference::RefRemapDither(frame, p, c) : reference::RefRemapPlain(frame, p, c);
         break;
@@ -109,9 +109,9 @@ void BM_RemapPlain(benchmark::State& state, int fast, Path path) {
 void BM_PrepareRemapTables(benchmark::State& state) {
   const BenchInput& in = Input();
   for (auto _ : state) {
-    RemapTables tables;
-    if (!PrepareRemapTables(&tables, in.custom.bytes, in.custom.n)) state.SkipWithError("tables");
-    ReleaseRemapTables(&tables);
+    OwnedRemapTables tables;
+    if (!PrepareRemapTables(tables.get(), in.custom.bytes, in.custom.n))
+      state.SkipWithError("tables");
   }
 }
 

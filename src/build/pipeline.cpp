@@ -132,11 +132,9 @@ void EndBuild(Build& b) {
 }
 
 ImageHandle CreateFilledImage(int32_t width, int32_t height, uint32_t colour) {
-  OwnedBlock image(CreateImage(width, height, nullptr, 24));
-  if (!image) return 0;
-  BlockLock lock(image.get());
-  if (!lock.ok()) return 0;
-  auto* h = lock.as<DibHeader>();
+  NewImage image(width, height, nullptr, 24);
+  if (!image.ok()) return 0;
+  auto* h = image.header();
   for (int y = 0; y < height; ++y) FillRowPixels(ImageRow(h, y), 0, width, 24, colour);
   return image.release();
 }
@@ -370,19 +368,14 @@ int MaskFrame(const Build& b, FrameRecord* frame) {
   return 1;
 }
 
-// Releases a build's remap tables on every way out of the stage.
-struct RemapTablesGuard {
-  RemapTables* tables;
-  ~RemapTablesGuard() { ReleaseRemapTables(tables); }
-};
-
 int Remap(Build& b) {
   SendStage(b, "Remapping");
   // The palette is final now, so its lookup tables are made once for all frames rather than by
   // the remapper for each frame again.
-  RemapTables tables{};
-  const RemapTablesGuard release_tables{&tables};
-  if (!g_settings.TransitionTruecolour && !PrepareRemapTables(&tables, b.palette, b.colours)) {
+  const RemapOptions options{g_settings.FastRemap != 0, g_settings.DitherBrightness,
+                             g_settings.DitherContrast};
+  OwnedRemapTables tables;
+  if (!g_settings.TransitionTruecolour && !PrepareRemapTables(tables.get(), b.palette, b.colours)) {
     return 0;
   }
   const int32_t f = b.frames.count;
@@ -393,9 +386,10 @@ int Remap(Build& b) {
     const ImageHandle original = frame.image;
     OwnedBlock remapped;
     if (!g_settings.TransitionTruecolour) {
-      remapped.reset(g_settings.TransitionDither
-                         ? RemapDitherWithTables(frame.image, b.palette_depth, &tables)
-                         : RemapPlainWithTables(frame.image, b.palette_depth, &tables));
+      remapped.reset(
+          g_settings.TransitionDither
+              ? RemapDitherWithTables(frame.image, b.palette_depth, tables.get(), options)
+              : RemapPlainWithTables(frame.image, b.palette_depth, tables.get(), options));
       if (!remapped) return 0;
       frame.image = remapped.get();
     }

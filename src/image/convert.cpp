@@ -7,12 +7,6 @@
 namespace segora {
 namespace {
 
-inline void Store24(uint8_t* p, uint32_t colour) {
-  p[0] = static_cast<uint8_t>(colour >> 16);
-  p[1] = static_cast<uint8_t>(colour >> 8);
-  p[2] = static_cast<uint8_t>(colour);
-}
-
 // One row of a 24-bit result from one source row; the loop for the source's depth is chosen
 // once per image.
 using ConvertRowFunction = void (*)(uint8_t* out, const uint8_t* in, int width,
@@ -150,11 +144,9 @@ ImageHandle ConvertTo24(ImageHandle image) {
   BlockLock source_lock(image);
   if (!source_lock.ok()) return 0;
   const DibHeader* source = source_lock.as<const DibHeader>();
-  OwnedBlock result(CreateImage(source->width, source->height, nullptr, 24));
-  if (!result) return 0;
-  BlockLock result_lock(result.get());
-  if (!result_lock.ok()) return 0;
-  DibHeader* dest = result_lock.as<DibHeader>();
+  NewImage result(source->width, source->height, nullptr, 24);
+  if (!result.ok()) return 0;
+  DibHeader* dest = result.header();
   const ConvertRowFunction convert = ConvertRowFor(source->bits);
   const uint8_t* table = ImageColourTable(source);
   for (int y = 0; y < dest->height; ++y) {
@@ -169,11 +161,9 @@ ImageHandle MixByMask(ImageHandle a, ImageHandle b, ImageHandle mask) {
   const DibHeader* ha = lock_a.as<const DibHeader>();
   const DibHeader* hb = lock_b.as<const DibHeader>();
   const DibHeader* hm = lock_m.as<const DibHeader>();
-  OwnedBlock result(CreateImage(ha->width, ha->height, nullptr, 24));
-  if (!result) return 0;
-  BlockLock result_lock(result.get());
-  if (!result_lock.ok()) return 0;
-  DibHeader* dest = result_lock.as<DibHeader>();
+  NewImage result(ha->width, ha->height, nullptr, 24);
+  if (!result.ok()) return 0;
+  DibHeader* dest = result.header();
   if (const MixRowsFunction mix_rows = MixRowsFor(ha, hb, hm)) {
     mix_rows(dest, ha, hb, hm);
     return result.release();

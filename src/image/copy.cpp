@@ -30,12 +30,9 @@ ImageHandle MakeWindow(ImageHandle image, int64_t left, int64_t top, int64_t wid
   BlockLock source_lock(image);
   if (!source_lock.ok()) return 0;
   const DibHeader* source = source_lock.as<const DibHeader>();
-  OwnedBlock result(CreateImage(static_cast<int32_t>(width), static_cast<int32_t>(height), nullptr,
-                                source->bits));
-  if (!result) return 0;
-  BlockLock result_lock(result.get());
-  if (!result_lock.ok()) return 0;
-  DibHeader* dest = result_lock.as<DibHeader>();
+  NewImage result(static_cast<int32_t>(width), static_cast<int32_t>(height), nullptr, source->bits);
+  if (!result.ok()) return 0;
+  DibHeader* dest = result.header();
   CopyColourTable(dest, source);
 
   const int bits = dest->bits;

@@ -85,6 +85,35 @@ inline constexpr size_t ImageBlockSize(int32_t width, int32_t height, int bits) 
 [[nodiscard]] ImageHandle CreateImage(int32_t width, int32_t height, const uint8_t* palette,
                                       int bits);
 
+// A new image as CreateImage makes it, owned and locked: the opening of every function that
+// paints a fresh picture. ok() when it was made and locked; the lock ends with the guard, and
+// the image is freed with it unless release() handed it over.
+class NewImage {
+ public:
+  NewImage(int32_t width, int32_t height, const uint8_t* palette, int bits)
+      : image_(CreateImage(width, height, palette, bits)),
+        header_(image_ ? static_cast<DibHeader*>(LockBlock(image_.get())) : nullptr) {}
+  ~NewImage() {
+    if (header_ != nullptr) UnlockBlock(image_.get());
+  }
+  NewImage(const NewImage&) = delete;
+  NewImage& operator=(const NewImage&) = delete;
+
+  [[nodiscard]] bool ok() const { return header_ != nullptr; }
+  [[nodiscard]] ImageHandle get() const { return image_.get(); }
+  [[nodiscard]] DibHeader* header() const { return header_; }
+  // Unlocks the image and hands it to the caller.
+  [[nodiscard]] ImageHandle release() {
+    if (header_ != nullptr) UnlockBlock(image_.get());
+    header_ = nullptr;
+    return image_.release();
+  }
+
+ private:
+  OwnedBlock image_;
+  DibHeader* header_;
+};
+
 inline uint32_t ReadPixel(const DibHeader* h, int x, int y) {
   if (y < 0 || y >= h->height || x < 0 || x >= h->width) return kNoPixel;
   const uint8_t* row = ImageRow(h, y);

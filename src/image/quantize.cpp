@@ -8,6 +8,7 @@
 
 #include "image/frame_list.h"
 #include "image/palette.h"
+#include "image/quantize_internal.h"
 
 namespace segora {
 namespace {
@@ -309,12 +310,6 @@ void NoteFrameColours(ExactColourList* list, const DibHeader* frame) {
   }
 }
 
-// Releases the tree on every path out of QuantizeFrames.
-struct TreeGuard {
-  ColourTree* tree;
-  ~TreeGuard() { ReleaseColourTree(tree); }
-};
-
 }  // namespace
 
 int TreeDepthForColours(int n) {
@@ -459,9 +454,8 @@ int QuantizeFrames(int* colours, uint8_t* palette, const FrameList* frames) {
   auto* exact = list_lock.as<ExactColourList>();
   bool exact_open = true;
 
-  ColourTree tree;
-  if (!CreateColourTree(&tree, TreeDepthForColours(limit))) return 0;
-  TreeGuard guard{&tree};
+  OwnedColourTree tree;
+  if (!CreateColourTree(tree.get(), TreeDepthForColours(limit))) return 0;
 
   for (int32_t i = 0; i < frames->count; ++i) {
     FrameRecord record;
@@ -474,7 +468,7 @@ int QuantizeFrames(int* colours, uint8_t* palette, const FrameList* frames) {
       NoteFrameColours(exact, frame);
       exact_open = exact->distinct <= kPaletteEntries;
     }
-    if (!AddFrameColours(&tree, frame)) return 0;
+    if (!AddFrameColours(tree.get(), frame)) return 0;
   }
 
   if (exact->distinct <= limit) {
@@ -487,8 +481,8 @@ int QuantizeFrames(int* colours, uint8_t* palette, const FrameList* frames) {
     *colours = exact->distinct;
     return 1;
   }
-  if (!ReduceTree(&tree, limit)) return 0;
-  *colours = ListTreeColours(&tree, palette, limit);
+  if (!ReduceTree(tree.get(), limit)) return 0;
+  *colours = ListTreeColours(tree.get(), palette, limit);
   return 1;
 }
 

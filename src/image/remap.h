@@ -28,8 +28,18 @@ int ExactColour(int red, int green, int blue, const uint8_t* palette, int n);
 
 // The tone curve of the two-level dither: with step = 256 / (256 - 2 contrast) and v starting at
 // brightness - contrast, entry m is 254 when v > 254, trunc(v) when v >= 1, else 1; then v grows
-// by step. The remapper passes the DitherBrightness and DitherContrast settings.
+// by step. The remapper passes the brightness and contrast of its RemapOptions.
 void BuildToneTable(uint8_t* tone, int brightness, int contrast);
+
+// The choices a remapper takes from its caller (a build passes its FastRemap, DitherBrightness
+// and DitherContrast settings). fast: a 24-bit colour takes the palette's exact match, else the
+// CubeTable entry of its cell, instead of the nearest entry; brightness and contrast shape the
+// ToneTable of two-level dithering.
+struct RemapOptions {
+  bool fast;
+  int brightness;
+  int contrast;
+};
 
 // Lookup tables for one palette, reused for every frame remapped to it. The record holds a copy
 // of the palette and the count; the tables live in one movable block whose first kCubeTableSize
@@ -51,40 +61,60 @@ struct RemapTables {
 // Releases the tables' block and zeroes the record. Safe on a zeroed record.
 void ReleaseRemapTables(RemapTables* tables);
 
+// Owns remap tables: whatever PrepareRemapTables gave them is released when the guard goes out
+// of scope, on every path.
+class OwnedRemapTables {
+ public:
+  OwnedRemapTables() = default;
+  ~OwnedRemapTables() { ReleaseRemapTables(&tables_); }
+  OwnedRemapTables(const OwnedRemapTables&) = delete;
+  OwnedRemapTables& operator=(const OwnedRemapTables&) = delete;
+
+  [[nodiscard]] RemapTables* get() { return &tables_; }
+  [[nodiscard]] const RemapTables* get() const { return &tables_; }
+  const RemapTables* operator->() const { return &tables_; }
+
+ private:
+  RemapTables tables_{};
+};
+
 // New image of the source's size and depth SupportedDepth(depth) (1, 4 or 8 bits) with the
 // palette as its colour table, each pixel mapped without diffusion:
 // - 24-bit source: 1-bit output takes bit 1 when the luminance is above 128 (palette unused);
-//   4- and 8-bit output take the index choice of the FastRemap setting;
+//   4- and 8-bit output take the index choice of options.fast;
 // - 8- and 4-bit source: each colour-table entry maps to NearestColour over the first n entries
 //   (1-bit output: the luminance rule on the entry), pixels take their entry's index;
-// - 1-bit source: set bits take the white index, clear bits the black index (with FastRemap the
+// - 1-bit source: set bits take the white index, clear bits the black index (with options.fast the
 //   exact match of white or black, else cube entry 32767 or 0; without, the nearest entries);
 //   1-bit output copies the bits.
 // depth is the palette depth 1..8 and n the count of entries that may be chosen. The source is
 // left untouched. Returns the new image, or 0 when the source is not a 1-, 4-, 8- or 24-bit image,
 // depth is outside 1..8, or a block cannot be allocated or locked (nothing is left allocated).
-[[nodiscard]] ImageHandle RemapPlain(ImageHandle image, const uint8_t* palette, int depth, int n);
+[[nodiscard]] ImageHandle RemapPlain(ImageHandle image, const uint8_t* palette, int depth, int n,
+                                     const RemapOptions& options);
 
 // As RemapPlain, with the prepared tables' palette and count; the tables must stay prepared for
-// the call. Reads the FastRemap setting.
+// the call.
 [[nodiscard]] ImageHandle RemapPlainWithTables(ImageHandle image, int depth,
-                                               const RemapTables* tables);
+                                               const RemapTables* tables,
+                                               const RemapOptions& options);
 
 // New image as RemapPlain makes, with the error diffused, rows in storage order (bottom image
 // line first), each row from the left:
 // - depth 1 (1-bit output): the luminance (through the colour table for 4- and 8-bit sources)
-//   through the ToneTable of the DitherBrightness and DitherContrast settings is compared with
+//   through the ToneTable of options.brightness and options.contrast is compared with
 //   the middle of the image's luminance range; the error against the range's end is shifted
 //   right by 4 and passed on as 7, 3, 5 and 1 shares, each sum clamped to 0..255;
 // - depth 2..8 (4- or 8-bit output): two rows of 16-bit accumulators per channel carry the shares
 //   (7 d) >> 4, (3 d) >> 4, (5 d) >> 4 and d >> 4 of the difference between the clamped colour
-//   and its chosen entry (index choice of the FastRemap setting).
+//   and its chosen entry (index choice of options.fast).
 // Returns 0 for a 1-bit source and on the failures of RemapPlain, with nothing left allocated.
-[[nodiscard]] ImageHandle RemapDither(ImageHandle image, const uint8_t* palette, int depth, int n);
+[[nodiscard]] ImageHandle RemapDither(ImageHandle image, const uint8_t* palette, int depth, int n,
+                                      const RemapOptions& options);
 
-// As RemapDither, with the prepared tables' palette and count. Reads FastRemap, DitherBrightness
-// and DitherContrast.
+// As RemapDither, with the prepared tables' palette and count.
 [[nodiscard]] ImageHandle RemapDitherWithTables(ImageHandle image, int depth,
-                                                const RemapTables* tables);
+                                                const RemapTables* tables,
+                                                const RemapOptions& options);
 
 }  // namespace segora

@@ -6,7 +6,6 @@
 #include "image/palette.h"
 #include "image/remap.h"
 #include "image/remap_internal.h"
-#include "settings/settings.h"
 
 namespace segora {
 namespace {
@@ -199,7 +198,7 @@ void DitherColourRows(const DibHeader* source, DibHeader* out, int16_t* work, ui
 }
 
 ImageHandle RemapDitherCore(ImageHandle image, const uint8_t* palette, int n, int depth,
-                            const RemapTables* tables) {
+                            const RemapTables* tables, const RemapOptions& options) {
   if (!RemappableDepth(depth)) return 0;
   BlockLock source_lock(image);
   if (!source_lock.ok()) return 0;
@@ -213,26 +212,20 @@ ImageHandle RemapDitherCore(ImageHandle image, const uint8_t* palette, int n, in
     if (!lum_block) return 0;
     BlockLock lum_lock(lum_block.get());
     if (!lum_lock.ok()) return 0;
-    OwnedBlock result(CreateImage(w, h, palette, depth));
-    if (!result) return 0;
-    BlockLock out_lock(result.get());
-    if (!out_lock.ok()) return 0;
+    NewImage result(w, h, palette, depth);
+    if (!result.ok()) return 0;
     int lo, hi;
     FillLuminance(source, lum_lock.as<uint8_t>(), &lo, &hi);
     uint8_t tone[kToneTableSize];
-    BuildToneTable(tone, g_settings.DitherBrightness, g_settings.DitherContrast);
-    DitherTwoLevel(lum_lock.as<uint8_t>(), w, h, lo, hi, tone, out_lock.as<DibHeader>());
+    BuildToneTable(tone, options.brightness, options.contrast);
+    DitherTwoLevel(lum_lock.as<uint8_t>(), w, h, lo, hi, tone, result.header());
     return result.release();
   }
 
-  RemapTables local{};
-  struct LocalRelease {
-    RemapTables* t;
-    ~LocalRelease() { ReleaseRemapTables(t); }
-  } release_local{&local};
+  OwnedRemapTables local;
   if (tables == nullptr) {
-    if (!PrepareRemapTables(&local, palette, n)) return 0;
-    tables = &local;
+    if (!PrepareRemapTables(local.get(), palette, n)) return 0;
+    tables = local.get();
   }
   BlockLock table_lock(tables->block);
   if (!table_lock.ok()) return 0;
@@ -244,18 +237,16 @@ ImageHandle RemapDitherCore(ImageHandle image, const uint8_t* palette, int n, in
   if (!work) return 0;
   BlockLock work_lock(work.get());
   if (!work_lock.ok()) return 0;
-  OwnedBlock result(CreateImage(w, h, palette, depth));
-  if (!result) return 0;
-  BlockLock out_lock(result.get());
-  if (!out_lock.ok()) return 0;
+  NewImage result(w, h, palette, depth);
+  if (!result.ok()) return 0;
 
   auto* rows = work_lock.as<int16_t>();
   auto* expanded = reinterpret_cast<uint8_t*>(rows + work_values);
   const auto* t = table_lock.as<const TableData>();
-  auto* out = out_lock.as<DibHeader>();
+  auto* out = result.header();
   // The output here has 4 or 8 bits; 1-bit output took the two-level path above.
   auto run = [&]<int Bits>() {
-    if (g_settings.FastRemap) {
+    if (options.fast) {
       DitherColourRows<Bits>(source, out, rows, expanded, FastEntryChoice(t));
     } else {
       DitherColourRows<Bits>(source, out, rows, expanded, NearestChoice{t});
@@ -269,18 +260,16 @@ ImageHandle RemapDitherCore(ImageHandle image, const uint8_t* palette, int n, in
   return result.release();
 }
 
-int ClampCount(int n) {
-  return n < 0 ? 0 : n > kPaletteEntries ? kPaletteEntries : n;
-}
-
 }  // namespace
 
-ImageHandle RemapDither(ImageHandle image, const uint8_t* palette, int depth, int n) {
-  return RemapDitherCore(image, palette, ClampCount(n), depth, nullptr);
+ImageHandle RemapDither(ImageHandle image, const uint8_t* palette, int depth, int n,
+                        const RemapOptions& options) {
+  return RemapDitherCore(image, palette, ClampPaletteCount(n), depth, nullptr, options);
 }
 
-ImageHandle RemapDitherWithTables(ImageHandle image, int depth, const RemapTables* tables) {
-  return RemapDitherCore(image, tables->palette, tables->count, depth, tables);
+ImageHandle RemapDitherWithTables(ImageHandle image, int depth, const RemapTables* tables,
+                                  const RemapOptions& options) {
+  return RemapDitherCore(image, tables->palette, tables->count, depth, tables, options);
 }
 
 }  // namespace segora

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "image/palette.h"
 #include "image/remap.h"
 
 namespace segora::remap_internal {
@@ -194,6 +195,11 @@ inline constexpr LuminanceParts kLuminanceParts = MakeLuminanceParts();
 
 inline int PixelLuminance(int red, int green, int blue) {
   return kLuminanceParts.red[red] + kLuminanceParts.green[green] + kLuminanceParts.blue[blue];
+}
+
+// A count of palette entries that may be chosen, kept to 0..256.
+inline int ClampPaletteCount(int n) {
+  return n < 0 ? 0 : n > kPaletteEntries ? kPaletteEntries : n;
 }
 
 }  // namespace segora::remap_internal

@@ -4,7 +4,6 @@
 #include "image/palette.h"
 #include "image/remap.h"
 #include "image/remap_internal.h"
-#include "settings/settings.h"
 
 namespace segora {
 namespace {
@@ -61,7 +60,7 @@ void MapIndexedRows(const DibHeader* source, DibHeader* out, const uint8_t* map)
 
 // The output index of every source index of a palette image.
 void MapSourceIndices(const DibHeader* source, const uint8_t* palette, int n, int out_bits,
-                      uint8_t* map) {
+                      bool fast, uint8_t* map) {
   std::memset(map, 0, 256);
   if (source->bits == 1) {
     if (out_bits == 1) {
@@ -69,7 +68,7 @@ void MapSourceIndices(const DibHeader* source, const uint8_t* palette, int n, in
       return;
     }
     int white, black;
-    if (g_settings.FastRemap) {
+    if (fast) {
       // Cube entries 32767 and 0 are the nearest entries to their cells' corners.
       white = ExactColour(255, 255, 255, palette, n);
       if (white < 0) white = NearestColour(248, 248, 248, palette, n);
@@ -95,7 +94,7 @@ void MapSourceIndices(const DibHeader* source, const uint8_t* palette, int n, in
 // The remapper behind both entry points. tables may be null unless a 24-bit source is mapped to
 // 4 or 8 bits.
 ImageHandle RemapPlainCore(ImageHandle image, const uint8_t* palette, int n, int depth,
-                           const RemapTables* tables) {
+                           const RemapTables* tables, const RemapOptions& options) {
   if (!RemappableDepth(depth)) return 0;
   BlockLock source_lock(image);
   if (!source_lock.ok()) return 0;
@@ -104,52 +103,44 @@ ImageHandle RemapPlainCore(ImageHandle image, const uint8_t* palette, int n, int
   const int out_bits = SupportedDepth(depth);
   const bool use_tables = source->bits == 24 && out_bits > 1;
 
-  RemapTables local{};
-  struct LocalRelease {
-    RemapTables* t;
-    ~LocalRelease() { ReleaseRemapTables(t); }
-  } release_local{&local};
+  OwnedRemapTables local;
   if (use_tables && tables == nullptr) {
-    if (!PrepareRemapTables(&local, palette, n)) return 0;
-    tables = &local;
+    if (!PrepareRemapTables(local.get(), palette, n)) return 0;
+    tables = local.get();
   }
   BlockLock table_lock(use_tables ? tables->block : 0);
   if (use_tables && !table_lock.ok()) return 0;
 
-  OwnedBlock result(CreateImage(source->width, source->height, palette, depth));
-  if (!result) return 0;
-  BlockLock out_lock(result.get());
-  if (!out_lock.ok()) return 0;
-  auto* out = out_lock.as<DibHeader>();
+  NewImage result(source->width, source->height, palette, depth);
+  if (!result.ok()) return 0;
+  auto* out = result.header();
 
   if (source->bits == 24) {
     if (out_bits == 1) {
       MapTrueColourRowsToBits(source, out);
     } else {
       const auto* t = table_lock.as<const TableData>();
-      const bool fast = g_settings.FastRemap != 0;
-      ForOutputDepth(out_bits, [&]<int Bits>() { MapTrueColourRows<Bits>(source, out, t, fast); });
+      ForOutputDepth(out_bits,
+                     [&]<int Bits>() { MapTrueColourRows<Bits>(source, out, t, options.fast); });
     }
   } else {
     uint8_t map[256];
-    MapSourceIndices(source, palette, n, out_bits, map);
+    MapSourceIndices(source, palette, n, out_bits, options.fast, map);
     ForOutputDepth(out_bits, [&]<int Bits>() { MapIndexedRows<Bits>(source, out, map); });
   }
   return result.release();
 }
 
-int ClampCount(int n) {
-  return n < 0 ? 0 : n > kPaletteEntries ? kPaletteEntries : n;
-}
-
 }  // namespace
 
-ImageHandle RemapPlain(ImageHandle image, const uint8_t* palette, int depth, int n) {
-  return RemapPlainCore(image, palette, ClampCount(n), depth, nullptr);
+ImageHandle RemapPlain(ImageHandle image, const uint8_t* palette, int depth, int n,
+                       const RemapOptions& options) {
+  return RemapPlainCore(image, palette, ClampPaletteCount(n), depth, nullptr, options);
 }
 
-ImageHandle RemapPlainWithTables(ImageHandle image, int depth, const RemapTables* tables) {
-  return RemapPlainCore(image, tables->palette, tables->count, depth, tables);
+ImageHandle RemapPlainWithTables(ImageHandle image, int depth, const RemapTables* tables,
+                                 const RemapOptions& options) {
+  return RemapPlainCore(image, tables->palette, tables->count, depth, tables, options);
 }
 
 }  // namespace segora

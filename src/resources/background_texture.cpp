@@ -73,19 +73,14 @@ ImageHandle LoadBackgroundTexture() {
     palette[3 * i + 1] = grey;
     palette[3 * i + 2] = grey;
   }
-  const ImageHandle image = CreateImage(kSize, kSize, palette, 8);
-  if (image == 0) return 0;
-  BlockLock lock(image);
-  if (!lock.ok()) {
-    FreeBlock(image);
-    return 0;
-  }
-  auto* h = lock.as<DibHeader>();
+  NewImage image(kSize, kSize, palette, 8);
+  if (!image.ok()) return 0;
+  auto* h = image.header();
   h->colours_used = 256;
   const TexturePixels& pixels = Pixels();
   for (int y = 0; y < kSize; ++y)
     std::memcpy(ImageRow(h, y), pixels.data() + static_cast<size_t>(y) * kSize, kSize);
-  return image;
+  return image.release();
 }
 
 }  // namespace segora

@@ -47,14 +47,9 @@ uint32_t EmblemPixel(int x, int y, int k) {
 
 ImageHandle LoadEmblemStrip() {
   const int32_t height = kEmblemFrameSize * kEmblemFrameCount;
-  const ImageHandle image = CreateImage(kSize, height, nullptr, 32);
-  if (image == 0) return 0;
-  BlockLock lock(image);
-  if (!lock.ok()) {
-    FreeBlock(image);
-    return 0;
-  }
-  auto* h = lock.as<DibHeader>();
+  NewImage image(kSize, height, nullptr, 32);
+  if (!image.ok()) return 0;
+  auto* h = image.header();
   for (int k = 0; k < kEmblemFrameCount; ++k) {
     for (int y = 0; y < kSize; ++y) {
       uint8_t* row = ImageRow(h, k * kSize + y);
@@ -67,7 +62,7 @@ ImageHandle LoadEmblemStrip() {
       }
     }
   }
-  return image;
+  return image.release();
 }
 
 }  // namespace segora

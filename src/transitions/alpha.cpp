@@ -67,11 +67,9 @@ void RenderRect(DibHeader* frame, const DibHeader* current, const DibHeader* nex
 ImageHandle RenderAlphaRects(DibHeader* accumulator, const DibHeader* current,
                              const DibHeader* next, const AlphaRect* rects, int64_t count,
                              uint32_t colour, int use_colour) {
-  OwnedBlock frame(CreateImage(current->width, current->height, nullptr, current->bits));
-  if (!frame) return 0;
-  BlockLock lock(frame.get());
-  if (!lock.ok()) return 0;
-  DibHeader* out = lock.as<DibHeader>();
+  NewImage frame(current->width, current->height, nullptr, current->bits);
+  if (!frame.ok()) return 0;
+  DibHeader* out = frame.header();
   CopyPixelRect(out, 0, 0, accumulator, 0, 0, out->width, out->height);
   for (int64_t i = 0; i < count; ++i) {
     RenderRect(out, current, next, rects[i], colour, use_colour);

@@ -1,10 +1,12 @@
-// The cross-fade and the mask blend the effects build their in-between frames with.
+// The cross-fade and the mask blend the effects build their in-between frames with, and the
+// masked composite that lays a turned image over a background.
 //
 // Both have a row-pointer loop for the usual case (24-bit images of one size, the mask at
 // least as large) and fall back to pixel reads otherwise, where a position outside the second
 // image or the mask reads as 0xFFFFFFFF. Each product is divided by 255 on its own, with
 // truncation, before the two are added. A grey mask blends by the image primitives' MixByMask,
 // which is the same mix; only the 1-bit selection is kept here.
+#include <algorithm>
 #include <cstdint>
 
 #include "transitions/transition.h"
@@ -64,11 +66,9 @@ ImageHandle CrossFade(ImageHandle a, ImageHandle b, int32_t weight) {
   if (!lock_a.ok() || !lock_b.ok()) return 0;
   const auto* ha = lock_a.as<const DibHeader>();
   const auto* hb = lock_b.as<const DibHeader>();
-  OwnedBlock result(CreateImage(ha->width, ha->height, nullptr, 24));
-  if (!result) return 0;
-  BlockLock lock_out(result.get());
-  if (!lock_out.ok()) return 0;
-  DibHeader* out = lock_out.as<DibHeader>();
+  NewImage result(ha->width, ha->height, nullptr, 24);
+  if (!result.ok()) return 0;
+  DibHeader* out = result.header();
 
   FadeTables t;
   FillFadeTables(&t, weight);
@@ -107,11 +107,9 @@ ImageHandle MaskBlend(ImageHandle first, ImageHandle second, ImageHandle mask) {
   const auto* hf = lock_first.as<const DibHeader>();
   const auto* hs = lock_second.as<const DibHeader>();
   const auto* hm = lock_mask.as<const DibHeader>();
-  OwnedBlock result(CreateImage(hf->width, hf->height, nullptr, 24));
-  if (!result) return 0;
-  BlockLock lock_out(result.get());
-  if (!lock_out.ok()) return 0;
-  DibHeader* out = lock_out.as<DibHeader>();
+  NewImage result(hf->width, hf->height, nullptr, 24);
+  if (!result.ok()) return 0;
+  DibHeader* out = result.header();
 
   if (hf->bits == 24 && hs->bits == 24 && Covers(hs, hf) && Covers(hm, hf)) {
     SelectRows(out, hf, hs, hm);
@@ -120,6 +118,39 @@ ImageHandle MaskBlend(ImageHandle first, ImageHandle second, ImageHandle mask) {
       for (int x = 0; x < out->width; ++x) {
         const bool set = (ReadPixel(hm, x, y) & 1u) != 0;
         WritePixel(out, x, y, set ? ReadPixel(hf, x, y) : ReadPixel(hs, x, y));
+      }
+    }
+  }
+  return result.release();
+}
+
+ImageHandle CompositeWithMask(ImageHandle base, ImageHandle turned, ImageHandle mask) {
+  OwnedBlock result(DuplicateImage(base));
+  if (!result) return 0;
+  BlockLock out_lock(result.get());
+  BlockLock turned_lock(turned);
+  BlockLock mask_lock(mask);
+  if (!out_lock.ok() || !turned_lock.ok() || !mask_lock.ok()) return 0;
+  auto* out = out_lock.as<DibHeader>();
+  const auto* t = turned_lock.as<const DibHeader>();
+  const auto* m = mask_lock.as<const DibHeader>();
+  if (out->bits != 24 || t->bits != 24 || (m->bits != 8 && m->bits != 24)) return 0;
+  const int dx = (out->width - t->width) / 2, dy = (out->height - t->height) / 2;
+  // Only the part of the turned image that lands on the result is visited.
+  const int j0 = std::max(0, -dx), j1 = std::min(t->width, out->width - dx);
+  const int i0 = std::max(0, -dy), i1 = std::min(t->height, out->height - dy);
+  const int mask_bpp = m->bits / 8;
+  const int mask_low = m->bits == 24 ? 2 : 0;  // red is the third stored byte
+  for (int i = i0; i < i1; ++i) {
+    const uint8_t* trow = ImageRow(t, i);
+    const uint8_t* mrow = i < m->height ? ImageRow(m, i) : nullptr;
+    uint8_t* orow = ImageRow(out, dy + i);
+    for (int j = j0; j < j1; ++j) {
+      const unsigned a = (mrow != nullptr && j < m->width) ? mrow[mask_bpp * j + mask_low] : 255u;
+      const uint8_t* tp = trow + 3 * j;
+      uint8_t* op = orow + 3 * (dx + j);
+      for (int k = 0; k < 3; ++k) {
+        op[k] = static_cast<uint8_t>(tp[k] * a / 255 + op[k] * (255 - a) / 255);
       }
     }
   }

@@ -132,11 +132,9 @@ ImageHandle RollerblindFrame(ImageHandle current, ImageHandle next, int32_t p, i
   const auto* cur = current_lock.as<const DibHeader>();
   const auto* nxt = next_lock.as<const DibHeader>();
   const int w = cur->width, h = cur->height;
-  OwnedBlock frame(CreateImage(w, h, nullptr, 24));
-  if (!frame) return 0;
-  BlockLock frame_lock(frame.get());
-  if (!frame_lock.ok()) return 0;
-  auto* out = frame_lock.as<DibHeader>();
+  NewImage frame(w, h, nullptr, 24);
+  if (!frame.ok()) return 0;
+  auto* out = frame.header();
   const bool rows = direction == BlindDirection::kHorizontal;
   const int32_t length = rows ? h : w;  // across the seam
   const int32_t half = length / 2;
@@ -165,11 +163,9 @@ ImageHandle DiagonalRasterFrame(ImageHandle current, ImageHandle next, int32_t p
   const auto* cur = current_lock.as<const DibHeader>();
   const auto* nxt = next_lock.as<const DibHeader>();
   const int w = cur->width, h = cur->height;
-  OwnedBlock frame(CreateImage(w, h, nullptr, 24));
-  if (!frame) return 0;
-  BlockLock frame_lock(frame.get());
-  if (!frame_lock.ok()) return 0;
-  auto* out = frame_lock.as<DibHeader>();
+  NewImage frame(w, h, nullptr, 24);
+  if (!frame.ok()) return 0;
+  auto* out = frame.header();
   // The stripe mask is never made: a pixel in one of its black stripes (stripe number
   // (x - y + H) div z even, or (W - 1 - x - y + H) div z for the right variant) takes the top
   // copy of the next image where that copy covers it, one in a white stripe the bottom copy,

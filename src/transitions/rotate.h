@@ -1,5 +1,6 @@
-// The two rotation engines of the spiral effects (direct bilinear, and quarter turns plus three
-// shears) and the masked composite that lays a turned image over a background.
+// The two rotation engines of the spiral effects: direct bilinear (rotate_direct.cpp), and
+// quarter turns plus three shears (rotate_shear.cpp). The masked composite that lays a turned
+// image over a background is beside the mask blend (transition.h).
 #pragma once
 
 #include <cstdint>
@@ -19,11 +20,6 @@ namespace segora {
 // background outside. Returns a new image of the source's depth and colour table, or 0.
 [[nodiscard]] ImageHandle ShearRotateImage(ImageHandle image, float angle, uint32_t background,
                                            int crop_to_source);
-
-// A copy of the 24-bit base with the 24-bit turned image centred on it, each pixel mixed by the
-// low byte of the mask's pixel (8-bit index or 24-bit red; 255 shows the turned image). Mask
-// positions beyond the mask's size count as 255. Returns the new image, or 0.
-[[nodiscard]] ImageHandle CompositeWithMask(ImageHandle base, ImageHandle turned, ImageHandle mask);
 
 // The shear engine's blend of one byte: ((1 - q/255) previous + (q/255) current + 0.5) in
 // extended precision, rounded to single precision and truncated (q in 0..255, single

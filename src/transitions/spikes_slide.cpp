@@ -19,11 +19,9 @@ constexpr int32_t kSpread = 100;
 ImageHandle CopyWindow(ImageHandle mask, int64_t left, int64_t top, int32_t width, int32_t height) {
   BlockLock source(mask);
   if (!source.ok()) return 0;
-  OwnedBlock part(CreateImage(width, height, nullptr, 8));
-  if (!part) return 0;
-  BlockLock lock(part.get());
-  if (!lock.ok()) return 0;
-  DibHeader* out = lock.as<DibHeader>();
+  NewImage part(width, height, nullptr, 8);
+  if (!part.ok()) return 0;
+  DibHeader* out = part.header();
   std::memset(ImagePixels(out), 0xFF, out->image_size);
   CopyPixelRect(out, 0, 0, source.as<const DibHeader>(), static_cast<int>(left),
                 static_cast<int>(top), width, height);

@@ -24,11 +24,9 @@ ImageHandle CreateOpaqueMask(int32_t width, int32_t height) {
   for (int i = 0; i < 256; ++i) {
     grey[3 * i] = grey[3 * i + 1] = grey[3 * i + 2] = static_cast<uint8_t>(i);
   }
-  OwnedBlock mask(CreateImage(width, height, grey, 8));
-  if (!mask) return 0;
-  BlockLock lock(mask.get());
-  if (!lock.ok()) return 0;
-  auto* h = lock.as<DibHeader>();
+  NewImage mask(width, height, grey, 8);
+  if (!mask.ok()) return 0;
+  auto* h = mask.header();
   std::memset(ImagePixels(h), 255, h->image_size);
   return mask.release();
 }

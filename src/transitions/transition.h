@@ -80,6 +80,12 @@ void GaussianKernel(double* weights, int n, double sigma);
 // New 24-bit image of first's size: first where the mask is white, second where it is black.
 [[nodiscard]] ImageHandle MaskBlend(ImageHandle first, ImageHandle second, ImageHandle mask);
 
+// The spiral effects' composite: a copy of the 24-bit base with the 24-bit turned image centred on
+// it, each pixel mixed by the low byte of the mask's pixel (8-bit index or 24-bit red; 255 shows
+// the turned image). Mask positions beyond the mask's size count as 255. Returns the new image, or
+// 0.
+[[nodiscard]] ImageHandle CompositeWithMask(ImageHandle base, ImageHandle turned, ImageHandle mask);
+
 // The one transition random generator; effects reseed it from the RandomSeed setting.
 void SeedRandom(uint32_t seed);
 [[nodiscard]] uint32_t NextRandom();

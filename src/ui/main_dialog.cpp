@@ -14,12 +14,16 @@
 #include "settings/settings_file.h"
 #include "settings/settings_table.h"
 #include "transitions/transition.h"
+#include "ui/advanced_dialog.h"
+#include "ui/dialog_services.h"
 #include "ui/edit_number.h"
 #include "ui/image_entries.h"
 #include "ui/list_items.h"
+#include "ui/list_view.h"
 #include "ui/main_dialog_build.h"
 #include "ui/main_dialog_internal.h"
 #include "ui/messages.h"
+#include "ui/override_dialog.h"
 
 namespace segora {
 namespace {
@@ -51,7 +55,7 @@ void SetButtonEnabled(WindowId dialog, int32_t control, int enabled) {
 
 void ShowMattColour(WindowId dialog) {
   char text[32];
-  parts::FormatColour(static_cast<uint32_t>(g_settings.TransitionMattcolour), text, sizeof text);
+  FormatColourText(static_cast<uint32_t>(g_settings.TransitionMattcolour), text, sizeof text);
   SetControlText(dialog, kMainMattColour, text);
   RepaintControl(dialog, kMainMattColour, 1);
 }
@@ -124,7 +128,7 @@ void FollowCustomPalette(WindowId dialog) {
 
 void ChooseMattColour(MainDialogState* s) {
   uint32_t colour = static_cast<uint32_t>(g_settings.TransitionMattcolour);
-  if (!parts::ChooseColour(s->host, s->window, &colour)) return;
+  if (!ChooseColourFromHost(s->host, s->window, colour, &colour)) return;
   g_settings.TransitionMattcolour = static_cast<int32_t>(colour);
   ShowMattColour(s->window);
 }
@@ -137,7 +141,7 @@ void OverrideCaretEntry(MainDialogState* s) {
     ShowMessage(dialog, StringTableText(kStringMemoryError));
     return;
   }
-  if (parts::Override(dialog, &copy) != 1) return;
+  if (OverrideDialog(dialog, &copy) != 1) return;
   // The entry must not silently keep its old values after OK.
   if (!StoreListItem(copy, dialog, kMainImageList, caret))
     ShowMessage(dialog, StringTableText(kStringMemoryError));
@@ -147,10 +151,10 @@ void RunBuild(MainDialogState* s, int32_t button, int test) {
   const WindowId dialog = s->window;
   (void)SendHostRequest(s->host, kBuildStarting, 0, 0);
   RepaintControl(dialog, button, 1);
-  parts::PauseEmblem(dialog, kMainEmblem);
+  (void)PauseEmblem(dialog, kMainEmblem);
   DialogToSettings(dialog);
   (void)BuildFromMainDialog(dialog, s->host, test);
-  parts::ResumeEmblem(dialog, kMainEmblem);
+  (void)ResumeEmblem(dialog, kMainEmblem);
   if (test == 0) {
     EndModalDialog(dialog, 1);
   } else {
@@ -215,17 +219,17 @@ const CommandRow kCommands[] = {
     {kMainAdvanced,
      [](MainDialogState* s, int32_t n) {
        if (!Clicked(n)) return;
-       parts::Advanced(s->window, s->host);
+       (void)AdvancedDialog(s->window, s->host);
        // The label setting may have changed.
        RepaintControl(s->window, kMainImageList, 1);
      }},
     {kMainHelp,
      [](MainDialogState* s, int32_t n) {
-       if (Clicked(n)) parts::Help(s->window);
+       if (Clicked(n)) (void)ShowHelp(s->window, "");
      }},
     {kMainAbout,
      [](MainDialogState* s, int32_t n) {
-       if (Clicked(n)) parts::About(s->window);
+       if (Clicked(n)) (void)AboutBox(s->window);
      }},
     {kMainBuild,
      [](MainDialogState* s, int32_t n) {
@@ -255,9 +259,9 @@ int OnCommand(MainDialogState* s, const DialogEvent& event) {
 void Start(MainDialogState* s, WindowId dialog) {
   s->window = dialog;
   const HostContext* host = s->host;
-  parts::SetHost(host);
+  SetDialogHost(host);
   ReadSettings(kSettingsFileName, kSettingsTable, kSettingsCount);
-  for (int32_t button : kLookButtons) parts::GiveButtonLook(dialog, button);
+  for (int32_t button : kLookButtons) (void)ButtonLook(dialog, button);
   const uint8_t caps = host != nullptr ? host->capabilities : 0;
   if ((caps & kCapTrueColour) == 0) EnableControl(dialog, kMainTrueColour, 0);
   if (host == nullptr || host->callback == nullptr) {
@@ -273,7 +277,7 @@ void Start(MainDialogState* s, WindowId dialog) {
     g_settings.Supercompress = 0;
     EnableControl(dialog, kMainSupercompress, 0);
   }
-  parts::AttachListDrag(dialog, kMainImageList);
+  (void)AttachListDrag(dialog, kMainImageList);
   SettingsToDialog(dialog);
   SetFocusControl(dialog, kMainBuild);
   ListSetItemHeight(dialog, kMainImageList, kListItemHeight);
@@ -285,7 +289,8 @@ void Start(MainDialogState* s, WindowId dialog) {
   ApplyButtonRule(dialog);
   // Delivered after the start, so the palette combo follows the Custom palette box.
   PostCommand(dialog, kMainCustomPalette, kNotifyClicked);
-  parts::StartEmblem(dialog, kMainEmblem);
+  // A blank emblem is all that a failure leaves; the dialog works on without it.
+  (void)StartEmblem(dialog, kMainEmblem);
   SetControlText(dialog, 0, kCaption);
   CentreWindow(dialog);
 }
@@ -293,28 +298,29 @@ void Start(MainDialogState* s, WindowId dialog) {
 void Close(MainDialogState* s, WindowId dialog) {
   if (s->closed) return;
   s->closed = 1;
-  parts::StopEmblem(dialog, kMainEmblem);
+  (void)StopEmblem(dialog, kMainEmblem);
   WriteSettings(kSettingsFileName, kSettingsTable, kSettingsCount);
   // A start that stopped before the list file was read has nothing of the user's list to save;
   // writing now would wipe the list the user saved last time.
   if (s->list_read) WriteImageListFile(dialog);
   RemoveAllImageEntries(dialog, kMainImageList);
   // The host's record is not used once the dialog has ended.
-  parts::SetHost(nullptr);
+  SetDialogHost(nullptr);
 }
 
 int OnOwnerDraw(const DialogEvent& event) {
   switch (event.draw.control) {
     // The emblem's drawing is tried before the list's.
     case kMainEmblem:
-      return parts::DrawEmblem(event);
+      return DrawEmblem(event.dialog, event.draw);
     case kMainImageList:
-      parts::DrawListEntry(event);
+      DrawListItem(event.dialog, event.draw);
       return 1;
     case kMainMattColour:
-      return parts::DrawMattSwatch(event, static_cast<uint32_t>(g_settings.TransitionMattcolour));
+      return DrawColourSwatch(event.dialog, event.draw, nullptr,
+                              static_cast<uint32_t>(g_settings.TransitionMattcolour), 24);
     default:
-      return parts::DrawButton(event);
+      return DrawButtonLook(event.dialog, event.draw);
   }
 }
 
@@ -370,18 +376,18 @@ int MainDialogHandler(const DialogEvent& event, void* state) {
     case DialogEventKind::kOwnerDraw:
       return OnOwnerDraw(event);
     case DialogEventKind::kTimer:
-      return parts::EmblemTimer(event, kMainEmblem);
+      return TickEmblem(event.dialog, kMainEmblem, event.timer);
     case DialogEventKind::kDestroy:
       Close(s, event.dialog);
       return 1;
     case DialogEventKind::kMouse:
-      return event.control == kMainImageList ? parts::ListMouse(event) : 0;
+      return event.control == kMainImageList ? ListDrag(event) : 0;
     case DialogEventKind::kEraseBackground:
       // The erase counts as handled whatever was painted.
-      parts::PaintBackground(event);
+      PaintDialogBackground(event.dialog, event.draw);
       return 1;
     case DialogEventKind::kControlColour:
-      return parts::ColourLabel(event);
+      return ColourStaticControl(event);
   }
   return 0;
 }

@@ -1,5 +1,5 @@
 // A headless stand-in for the main dialog as the build sees it: the image list, the default
-// transition combo and the Pause and Delay edits, with a host context for a test's callback.
+// transition combo and the Pause and Delay edits, with the context of a recording host.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 
 #include "records/host_records.h"
 #include "resources/dialog_templates.h"
+#include "support/recording_host.h"
 #include "transitions/transition.h"
 #include "ui/headless/headless_view.h"
 #include "ui/image_entries.h"
@@ -16,9 +17,9 @@ namespace segora::testing {
 
 class BuildDialog {
  public:
-  // Opens the window with the dialog's defaults ("None", Pause 100, Delay 5) and a host that
-  // offers supercompression and true colour through callback.
-  void Open(HostCallback callback) {
+  // Opens the window with the dialog's defaults ("None", Pause 100, Delay 5) and makes host
+  // current, offering supercompression and true colour.
+  void Open(RecordingHost* host) {
     scoped_.emplace(HeadlessViewOf(&view));
     dialog = HeadlessCreateWindow(&view, 0, nullptr);
     ASSERT_TRUE(HeadlessAddControl(&view, dialog, kMainImageList, ControlKind::kListBox));
@@ -30,9 +31,7 @@ class BuildDialog {
     ComboSelect(dialog, kMainDefaultTransition, kTransitionNone);
     SetControlText(dialog, kMainPauseEdit, "100");
     SetControlText(dialog, kMainDelayEdit, "5");
-    context.capabilities = kCapSupercompress | kCapTrueColour;
-    context.interface_version = 0x1000;
-    context.callback = callback;
+    context = MakeContext(host, kCapSupercompress | kCapTrueColour);
   }
 
   // Releases every entry with its images and closes the window.

@@ -20,81 +20,9 @@
 namespace segora {
 namespace {
 
-struct Request {
-  int32_t code;
-  int32_t value;
-  std::string detail;
-};
-
-struct HandedFrame {
-  ImageHandle image;
-  int bits;
-  int width, height;
-  int32_t delay;
-  int32_t index;
-  int32_t transparent;
-  std::vector<uint8_t> dib;  // the whole packed DIB as handed over
-};
-
-// The host side of the protocol, recording everything it is asked.
-struct RecordingHost {
-  std::vector<Request> requests;
-  std::vector<HandedFrame> frames;
-  TaskRecord task{};
-  TaskRecord* task_pointer = nullptr;
-  bool refuse_create = false;
-  int refuse_add = -1;  // 0-based AddImage to refuse
-  int adds = 0;
-  int live_at_finish = -1;  // how many handed-over image blocks were still alive at FinishTask
-};
-RecordingHost* g_host = nullptr;
-
-int32_t RecordRequest(TaskRecord* task, int32_t code, int32_t value, intptr_t data) {
-  RecordingHost& h = *g_host;
-  Request r{code, value, ""};
-  switch (code) {
-    case kStageName:
-      r.detail = reinterpret_cast<const char*>(data);
-      break;
-    case kProgress:
-      r.detail = std::to_string(value) + "/" + std::to_string(data);
-      break;
-    case kCreateTask:
-    case kCreateTestTask:
-      h.task = *reinterpret_cast<const TaskRecord*>(data);
-      h.task_pointer = reinterpret_cast<TaskRecord*>(data);
-      h.requests.push_back(r);
-      return h.refuse_create ? 0 : 1;
-    case kAddImage: {
-      EXPECT_EQ(task, h.task_pointer);
-      const auto* rec = reinterpret_cast<const ImageRecord*>(data);
-      EXPECT_EQ(rec->size, 104u);
-      EXPECT_EQ(rec->version, 4096u);
-      h.requests.push_back(r);
-      if (h.adds++ == h.refuse_add) return 0;
-      BlockLock lock(rec->image);
-      const auto* dib = lock.as<const DibHeader>();
-      HandedFrame f{rec->image, dib->bits,  dib->width,       dib->height,
-                    rec->delay, rec->index, rec->transparent, {}};
-      const auto* bytes = reinterpret_cast<const uint8_t*>(dib);
-      f.dib.assign(bytes, bytes + BlockSize(rec->image));
-      h.frames.push_back(std::move(f));
-      return 1;
-    }
-    case kAddComment:
-      r.detail = reinterpret_cast<const char*>(data);
-      break;
-    case kFinishTask:
-      EXPECT_EQ(task, h.task_pointer);
-      h.live_at_finish = 0;
-      for (const HandedFrame& f : h.frames) h.live_at_finish += BlockSize(f.image) != 0 ? 1 : 0;
-      break;
-    default:
-      break;
-  }
-  h.requests.push_back(r);
-  return 1;
-}
+using testing::HandedFrame;
+using testing::HostRequest;
+using testing::RecordingHost;
 
 uint32_t FramePixel(const HandedFrame& f, int x, int y) {
   return ReadPixel(reinterpret_cast<const DibHeader*>(f.dib.data()), x, y);
@@ -104,8 +32,7 @@ class PipelineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_settings = Settings{};
-    g_host = &host_;
-    build_.Open(RecordRequest);
+    build_.Open(&host_);
   }
 
   void TearDown() override {
@@ -127,14 +54,14 @@ class PipelineTest : public ::testing::Test {
 
   std::vector<std::string> Stages() const {
     std::vector<std::string> names;
-    for (const Request& r : host_.requests)
+    for (const HostRequest& r : host_.requests)
       if (r.code == kStageName) names.push_back(r.detail);
     return names;
   }
   std::vector<std::string> ProgressAfter(const std::string& stage) const {
     std::vector<std::string> values;
     bool in = false;
-    for (const Request& r : host_.requests) {
+    for (const HostRequest& r : host_.requests) {
       if (r.code == kStageName)
         in = r.detail == stage;
       else if (in && r.code == kProgress)
@@ -142,11 +69,7 @@ class PipelineTest : public ::testing::Test {
     }
     return values;
   }
-  int CountCode(int32_t code) const {
-    int n = 0;
-    for (const Request& r : host_.requests) n += r.code == code;
-    return n;
-  }
+  int CountCode(int32_t code) const { return host_.Count(code); }
   std::vector<std::string> Messages() const {
     std::vector<std::string> texts;
     for (const auto& m : view_.messages) texts.push_back(m.text);
@@ -178,7 +101,7 @@ TEST_F(PipelineTest, SeveralImagesSendTheDocumentedRequestsInOrder) {
 
   // After the stages: create, one add per frame, comment, finish with 1.
   std::vector<int32_t> tail;
-  for (const Request& r : host_.requests)
+  for (const HostRequest& r : host_.requests)
     if (r.code != kStageName && r.code != kProgress) tail.push_back(r.code);
   EXPECT_EQ(tail, (std::vector<int32_t>{kCreateTask, kAddImage, kAddImage, kAddImage, kAddComment,
                                         kFinishTask}));
@@ -327,6 +250,22 @@ TEST_F(PipelineTest, TrueColourSupercompressionUsesAnUnusedColour) {
   EXPECT_EQ(FramePixel(host_.frames[1], 3, 0), 0x00F000u);
 }
 
+TEST_F(PipelineTest, SupercompressionNoticesAChangeInOneChannelAlone) {
+  // Pixel x of the second picture differs from the first in channel x only (red, green, blue);
+  // pixel 3 is the same. True colour keeps every colour as it is.
+  g_settings.TransitionTruecolour = 1;
+  constexpr uint32_t kGrey = 0x808080u;
+  const uint32_t changed[] = {kGrey ^ 0x000001u, kGrey ^ 0x000100u, kGrey ^ 0x010000u, kGrey};
+  AddEntry(Solid(4, 1, kGrey));
+  AddEntry(testing::MakeImage24(4, 1, [&](int x, int) { return changed[x]; }));
+  ASSERT_EQ(BuildFromMainDialog(dialog_, &context_, 0), 1);
+  ASSERT_EQ(host_.frames.size(), 2u);
+  const HandedFrame& second = host_.frames[1];
+  ASSERT_GE(second.transparent, 0);
+  for (int x = 0; x < 3; ++x) EXPECT_EQ(FramePixel(second, x, 0), changed[x]) << "channel " << x;
+  EXPECT_EQ(FramePixel(second, 3, 0), static_cast<uint32_t>(second.transparent));
+}
+
 TEST_F(PipelineTest, SupercompressionMasksWhatTheViewerAlreadySeesFrameByFrame) {
   // Three entries: A, then B (A with some pixels changed), then A again. A pixel that B changed
   // and A restores has changed from what the viewer sees, so frame 2 must show it; a pixel B
@@ -445,7 +384,7 @@ TEST_F(PipelineTest, CommentIsSentOnlyWhenTheSettingIsOn) {
   g_settings.AddDescriptiveCommentBlock = 1;
   ASSERT_EQ(BuildFromMainDialog(dialog_, &context_, 1), 1);
   ASSERT_EQ(CountCode(kAddComment), 1);
-  for (const Request& r : host_.requests) {
+  for (const HostRequest& r : host_.requests) {
     if (r.code != kAddComment) continue;
     EXPECT_EQ(r.detail.rfind("CREATED BY...\r\n\r\nThis animation was created by", 0), 0u);
     EXPECT_EQ(r.detail.substr(r.detail.size() - 21), "for more information.");

@@ -23,28 +23,16 @@
 namespace segora {
 namespace {
 
-// What the host is given: the task's palette and depth, and every frame's pixels.
-struct ColourHost {
-  TaskRecord task{};
-  std::vector<std::vector<uint32_t>> frames;  // pixel values, rows from the top
-  std::vector<int> frame_bits;
-};
-ColourHost* g_colour_host = nullptr;
+using testing::HandedFrame;
+using testing::RecordingHost;
 
-int32_t RecordColours(TaskRecord*, int32_t code, int32_t, intptr_t data) {
-  ColourHost& h = *g_colour_host;
-  if (code == kCreateTask || code == kCreateTestTask) {
-    h.task = *reinterpret_cast<const TaskRecord*>(data);
-  } else if (code == kAddImage) {
-    BlockLock lock(reinterpret_cast<const ImageRecord*>(data)->image);
-    const auto* dib = lock.as<const DibHeader>();
-    std::vector<uint32_t> pixels;
-    for (int y = 0; y < dib->height; ++y)
-      for (int x = 0; x < dib->width; ++x) pixels.push_back(ReadPixel(dib, x, y));
-    h.frames.push_back(std::move(pixels));
-    h.frame_bits.push_back(dib->bits);
-  }
-  return 1;
+// A handed-over frame's pixel values, rows from the top.
+std::vector<uint32_t> FramePixels(const HandedFrame& frame) {
+  const auto* dib = reinterpret_cast<const DibHeader*>(frame.dib.data());
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < dib->height; ++y)
+    for (int x = 0; x < dib->width; ++x) pixels.push_back(ReadPixel(dib, x, y));
+  return pixels;
 }
 
 std::vector<uint32_t> Pixels(ImageHandle image) {
@@ -60,15 +48,13 @@ class PipelineColourTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_settings = Settings{};
-    g_colour_host = &host_;
-    build_.Open(RecordColours);
+    build_.Open(&host_);
   }
 
   void TearDown() override {
     build_.Close();
     for (ImageHandle h : copies_) FreeBlock(h);
     g_settings = Settings{};
-    g_colour_host = nullptr;
   }
 
   // Appends an entry with the None effect (one frame: the picture itself) and keeps a copy of
@@ -83,7 +69,7 @@ class PipelineColourTest : public ::testing::Test {
   testing::BuildDialog build_;
   WindowId& dialog_ = build_.dialog;
   HostContext& context_ = build_.context;
-  ColourHost host_;
+  RecordingHost host_;
   std::vector<ImageHandle> copies_;
 };
 
@@ -101,7 +87,7 @@ TEST_F(PipelineColourTest, ComputedPaletteIsSortedDarkestFirst) {
   for (const uint8_t b : std::vector<uint8_t>(host_.task.palette + 12, host_.task.palette + 768))
     ASSERT_EQ(b, 0);
   ASSERT_EQ(host_.frames.size(), 2u);
-  EXPECT_EQ(host_.frames[0], (std::vector<uint32_t>{3, 0, 1, 2}));
+  EXPECT_EQ(FramePixels(host_.frames[0]), (std::vector<uint32_t>{3, 0, 1, 2}));
 }
 
 TEST_F(PipelineColourTest, FramesAreRemappedAsTheRemappersDoOnTheBuildPalette) {
@@ -124,7 +110,7 @@ TEST_F(PipelineColourTest, FramesAreRemappedAsTheRemappersDoOnTheBuildPalette) {
     g_settings.TransitionCustompalette = c.custom;
     g_settings.TransitionPalette = c.standard;
     g_settings.TransitionMattcolour = 0;
-    host_ = ColourHost{};
+    host_ = RecordingHost{};
     std::vector<ImageHandle> pictures;
     for (int k = 0; k < 2; ++k) {
       pictures.push_back(AddEntry(testing::MakeImage24(24, 16, [k](int x, int y) {
@@ -157,9 +143,12 @@ TEST_F(PipelineColourTest, FramesAreRemappedAsTheRemappersDoOnTheBuildPalette) {
     EXPECT_EQ(std::memcmp(host_.task.palette, palette, kPaletteBytes), 0);
     ASSERT_EQ(host_.frames.size(), pictures.size());
     const std::vector<uint32_t> first_picture = Pixels(pictures[0]);
+    // The build must pass its settings to the remapper.
+    const RemapOptions options{g_settings.FastRemap != 0, g_settings.DitherBrightness,
+                               g_settings.DitherContrast};
     for (size_t i = 0; i < pictures.size(); ++i) {
-      OwnedBlock expected(c.dither ? RemapDither(pictures[i], palette, depth, colours)
-                                   : RemapPlain(pictures[i], palette, depth, colours));
+      OwnedBlock expected(c.dither ? RemapDither(pictures[i], palette, depth, colours, options)
+                                   : RemapPlain(pictures[i], palette, depth, colours, options));
       ASSERT_TRUE(expected);
       std::vector<uint32_t> want = Pixels(expected.get());
       if (c.custom && i == 1) {
@@ -168,12 +157,12 @@ TEST_F(PipelineColourTest, FramesAreRemappedAsTheRemappersDoOnTheBuildPalette) {
         for (size_t p = 0; p < want.size(); ++p)
           if (picture[p] == first_picture[p]) want[p] = static_cast<uint32_t>(colours);
       }
-      EXPECT_EQ(host_.frame_bits[i], SupportedDepth(depth)) << i;
-      EXPECT_EQ(host_.frames[i], want) << "frame " << i;
+      EXPECT_EQ(host_.frames[i].bits, SupportedDepth(depth)) << i;
+      EXPECT_EQ(FramePixels(host_.frames[i]), want) << "frame " << i;
       if (c.custom) {
         // The fixture is one where the reserved entry would be chosen if it were allowed.
-        OwnedBlock wide(c.dither ? RemapDither(pictures[i], palette, depth, colours + 1)
-                                 : RemapPlain(pictures[i], palette, depth, colours + 1));
+        OwnedBlock wide(c.dither ? RemapDither(pictures[i], palette, depth, colours + 1, options)
+                                 : RemapPlain(pictures[i], palette, depth, colours + 1, options));
         ASSERT_TRUE(wide);
         count_matters = count_matters || Pixels(wide.get()) != Pixels(expected.get());
       }

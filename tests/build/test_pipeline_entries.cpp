@@ -8,6 +8,7 @@
 #include "build/pipeline.h"
 #include "settings/settings.h"
 #include "support/fixtures.h"
+#include "support/recording_host.h"
 #include "transitions/transition.h"
 
 namespace segora {
@@ -72,22 +73,12 @@ void SetBusy(void* owner, int busy) {
   Of(owner).busy.push_back(busy);
 }
 
-int g_create_answer = 1;
-int g_added = 0;
-int32_t Host(TaskRecord*, int32_t code, int32_t, intptr_t) {
-  if (code == kCreateTask || code == kCreateTestTask) return g_create_answer;
-  if (code == kAddImage) ++g_added;
-  return 1;
-}
-
 class PipelineEntriesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_settings = Settings{};
-    g_create_answer = 1;
-    g_added = 0;
-    host_.callback = Host;
-    request_.host = &host_;
+    context_ = testing::MakeContext(&host_);
+    request_.host = &context_;
     request_.defaults = {kTransitionNone, 7, 3};
     request_.entries = {&entries_, Count, Load, Store, InsertFront, RemoveFront};
     request_.reporter = {&entries_, Report, SetBusy};
@@ -119,7 +110,8 @@ class PipelineEntriesTest : public ::testing::Test {
   }
 
   testing::BlockLeakCheck leaks_;
-  HostContext host_{};
+  testing::RecordingHost host_;
+  HostContext context_{};
   MemoryEntries entries_;
   BuildRequest request_;
 };
@@ -128,7 +120,7 @@ TEST_F(PipelineEntriesTest, BuildsWithoutAViewAndGivesBackTheEntriesAsTheyWere) 
   AddEntry(8, 6, 0x0000FF);
   AddEntry(4, 4, 0x00FF00);
   ASSERT_EQ(BuildPipeline(request_), 1);
-  EXPECT_GE(g_added, 2);
+  EXPECT_GE(host_.frames.size(), 2u);
   EXPECT_TRUE(entries_.failures.empty());
   EXPECT_EQ(entries_.busy, (std::vector<int>{1, 0}));
   ASSERT_EQ(entries_.records.size(), 2u);
@@ -144,7 +136,7 @@ TEST_F(PipelineEntriesTest, ASingleEntryIsLedInByATemporaryEntryOfTheDefaults) {
   EXPECT_EQ(entries_.removed, 1);
   EXPECT_EQ(entries_.records.size(), 1u);
   // Blank (pause 7 of the defaults) and the image (its own pause 100) each stand still once.
-  EXPECT_EQ(g_added, 2);
+  EXPECT_EQ(host_.frames.size(), 2u);
 }
 
 TEST_F(PipelineEntriesTest, FailuresAreReportedBeforeTheBuildEndsAndNothingIsLeft) {
@@ -162,7 +154,7 @@ TEST_F(PipelineEntriesTest, FailuresAreReportedBeforeTheBuildEndsAndNothingIsLef
   entries_.failures.clear();
   AddEntry(8, 6, 0x0000FF);
   AddEntry(8, 6, 0x00FF00);
-  g_create_answer = 0;
+  host_.refuse_create = true;
   EXPECT_EQ(BuildPipeline(request_), 0);
   EXPECT_EQ(entries_.failures, (std::vector<BuildFailure>{BuildFailure::kCreatingTask}));
   EXPECT_EQ(PreparedImage(0), 0u);

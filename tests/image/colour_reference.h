@@ -12,8 +12,8 @@
 #include "image/dib.h"
 #include "image/palette.h"
 #include "image/quantize.h"
+#include "image/quantize_internal.h"
 #include "image/remap.h"
-#include "settings/settings.h"
 #include "support/fixtures.h"
 
 namespace segora::reference {
@@ -278,9 +278,9 @@ inline std::vector<uint8_t> RefTone(int brightness, int contrast) {
 struct RefContext {
   const TestPalette& p;
   const std::vector<uint8_t>& cube;
-  bool fast;
+  RemapOptions options;
   int Choose(int r, int g, int b) const {
-    if (!fast) return RefNearest(r, g, b, p.bytes, p.n);
+    if (!options.fast) return RefNearest(r, g, b, p.bytes, p.n);
     const int e = RefExact(r, g, b, p.bytes, p.n);
     return e >= 0 ? e : cube[(r >> 3) + 32 * (g >> 3) + 1024 * (b >> 3)];
   }
@@ -307,7 +307,7 @@ inline ImageHandle RefRemapPlain(ImageHandle image, const TestPalette& p, const 
   BlockLock out_lock(result);
   auto* out = out_lock.as<DibHeader>();
   int white, black;
-  if (c.fast) {
+  if (c.options.fast) {
     white = RefExact(255, 255, 255, p.bytes, p.n);
     if (white < 0) white = c.cube[32767];
     black = RefExact(0, 0, 0, p.bytes, p.n);
@@ -356,7 +356,7 @@ inline ImageHandle RefRemapDither(ImageHandle image, const TestPalette& p, const
         lo = std::min(lo, lum[y][x]);
         hi = std::max(hi, lum[y][x]);
       }
-    const auto tone = RefTone(g_settings.DitherBrightness, g_settings.DitherContrast);
+    const auto tone = RefTone(c.options.brightness, c.options.contrast);
     const int t = (lo + hi) / 2;
     auto add = [&](int x, int y, int v) {
       if (x < 0 || x >= w || y < 0) return;

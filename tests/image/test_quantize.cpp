@@ -13,6 +13,7 @@
 #include "image/owned_images.h"
 #include "image/palette.h"
 #include "image/quantize.h"
+#include "image/quantize_internal.h"
 #include "support/fixtures.h"
 
 namespace segora {
@@ -153,34 +154,33 @@ TEST(QuantizeFrames, HandWorkedReductionToOneColour) {
   EXPECT_EQ(Quantize(images.all, 1), (std::vector<uint32_t>{Rgb(128, 128, 130)}));
 
   // The same steps on the tree itself: the errors of the hand calculation.
-  ColourTree tree;
-  ASSERT_TRUE(CreateColourTree(&tree, 2));
+  OwnedColourTree tree;
+  ASSERT_TRUE(CreateColourTree(tree.get(), 2));
   {
     BlockLock lock(images.all[0]);
-    ASSERT_TRUE(AddFrameColours(&tree, lock.as<const DibHeader>()));
+    ASSERT_TRUE(AddFrameColours(tree.get(), lock.as<const DibHeader>()));
   }
-  EXPECT_EQ(tree.node_count, 5);
-  EXPECT_EQ(tree.colours, 2);
-  TreeNode* cell0 = tree.root->children[0];
-  TreeNode* cell7 = tree.root->children[7];
+  EXPECT_EQ(tree->node_count, 5);
+  EXPECT_EQ(tree->colours, 2);
+  TreeNode* cell0 = tree->root->children[0];
+  TreeNode* cell7 = tree->root->children[7];
   ASSERT_NE(cell0, nullptr);
   ASSERT_NE(cell7, nullptr);
-  EXPECT_EQ(tree.root->children_mask, 0x81);
+  EXPECT_EQ(tree->root->children_mask, 0x81);
   EXPECT_EQ(cell0->error, 23131.5);
   EXPECT_EQ(cell0->children[0]->error, 5467.5);
   EXPECT_EQ(cell7->error, 24193.5);
   EXPECT_EQ(cell7->children[7]->error, 5953.5);
   // The root took every cell's error as it stood after each run.
-  EXPECT_EQ(tree.root->error, 12096.75 + 2976.75 + 23131.5 + 5467.5 + 24193.5 + 5953.5);
-  ASSERT_TRUE(ReduceTree(&tree, 1));
-  EXPECT_EQ(tree.colours, 1);
-  EXPECT_EQ(tree.root->children_mask, 0);
-  EXPECT_EQ(tree.root->pixel_count, 4);
-  EXPECT_EQ(tree.node_count, 1);
+  EXPECT_EQ(tree->root->error, 12096.75 + 2976.75 + 23131.5 + 5467.5 + 24193.5 + 5953.5);
+  ASSERT_TRUE(ReduceTree(tree.get(), 1));
+  EXPECT_EQ(tree->colours, 1);
+  EXPECT_EQ(tree->root->children_mask, 0);
+  EXPECT_EQ(tree->root->pixel_count, 4);
+  EXPECT_EQ(tree->node_count, 1);
   uint8_t palette[kPaletteBytes] = {};
-  EXPECT_EQ(ListTreeColours(&tree, palette, 1), 1);
-  EXPECT_EQ(tree.root->colour_number, 0);
-  ReleaseColourTree(&tree);
+  EXPECT_EQ(ListTreeColours(tree.get(), palette, 1), 1);
+  EXPECT_EQ(tree->root->colour_number, 0);
 }
 
 TEST(QuantizeFrames, LimitsOf255And256UseDifferentDepths) {
@@ -260,17 +260,16 @@ TEST(ReduceTree, ChildrenThatGoWithTheirParentStillCountInThePass) {
     images.Add(
         MakeImage24(static_cast<int>(c.pixels.size()), 1, [&](int x, int) { return c.pixels[x]; }));
     EXPECT_EQ(Quantize(images.all, c.limit), c.palette) << c.limit;
-    ColourTree tree;
-    ASSERT_TRUE(CreateColourTree(&tree, TreeDepthForColours(c.limit)));
+    OwnedColourTree tree;
+    ASSERT_TRUE(CreateColourTree(tree.get(), TreeDepthForColours(c.limit)));
     {
       BlockLock lock(images.all[0]);
-      ASSERT_TRUE(AddFrameColours(&tree, lock.as<const DibHeader>()));
+      ASSERT_TRUE(AddFrameColours(tree.get(), lock.as<const DibHeader>()));
     }
-    EXPECT_EQ(tree.root->children[0]->error, 1.5);
-    ASSERT_TRUE(ReduceTree(&tree, c.limit));
-    EXPECT_EQ(tree.node_count, c.nodes) << c.limit;
-    EXPECT_EQ(tree.threshold, c.threshold) << c.limit;
-    ReleaseColourTree(&tree);
+    EXPECT_EQ(tree->root->children[0]->error, 1.5);
+    ASSERT_TRUE(ReduceTree(tree.get(), c.limit));
+    EXPECT_EQ(tree->node_count, c.nodes) << c.limit;
+    EXPECT_EQ(tree->threshold, c.threshold) << c.limit;
   }
 }
 
@@ -301,27 +300,26 @@ TEST(ReduceTree, PassesEndInTheReferenceState) {
   for (ImageHandle source : sources) {
     for (int limit : {1, 2, 3, 5, 9, 16, 31, 64, 100, 200, 255, 256}) {
       for (int depth : {TreeDepthForColours(limit), 8}) {
-        ColourTree tree;
-        ASSERT_TRUE(CreateColourTree(&tree, depth));
+        OwnedColourTree tree;
+        ASSERT_TRUE(CreateColourTree(tree.get(), depth));
         RefTree ref;
         RefCreate(&ref, depth);
         {
           BlockLock lock(source);
-          ASSERT_TRUE(AddFrameColours(&tree, lock.as<const DibHeader>()));
+          ASSERT_TRUE(AddFrameColours(tree.get(), lock.as<const DibHeader>()));
         }
         RefAddFrame(&ref, source);
-        ASSERT_TRUE(ReduceTree(&tree, limit));
+        ASSERT_TRUE(ReduceTree(tree.get(), limit));
         RefReduce(&ref, limit);
-        EXPECT_EQ(tree.colours, ref.colours) << limit << " " << depth;
-        EXPECT_EQ(tree.node_count, ref.nodes) << limit << " " << depth;
-        EXPECT_EQ(tree.threshold, ref.threshold) << limit << " " << depth;
-        EXPECT_EQ(tree.next_threshold, ref.next_threshold) << limit << " " << depth;
+        EXPECT_EQ(tree->colours, ref.colours) << limit << " " << depth;
+        EXPECT_EQ(tree->node_count, ref.nodes) << limit << " " << depth;
+        EXPECT_EQ(tree->threshold, ref.threshold) << limit << " " << depth;
+        EXPECT_EQ(tree->next_threshold, ref.next_threshold) << limit << " " << depth;
         uint8_t palette[kPaletteBytes] = {};
-        const int n = ListTreeColours(&tree, palette, 256);
+        const int n = ListTreeColours(tree.get(), palette, 256);
         std::vector<uint32_t> expected;
         ref.List(ref.root, &expected);
         EXPECT_EQ(PaletteColours(palette, n), expected) << limit << " " << depth;
-        ReleaseColourTree(&tree);
       }
     }
   }
@@ -331,20 +329,19 @@ TEST(AddFrameColours, RootErrorAccumulatesInTheReferenceOrder) {
   Images images;
   ImageHandle photo = images.Add(LoadPhotoSampled(4, 5));
   for (int depth : {2, 5, 8}) {
-    ColourTree tree;
-    ASSERT_TRUE(CreateColourTree(&tree, depth));
+    OwnedColourTree tree;
+    ASSERT_TRUE(CreateColourTree(tree.get(), depth));
     RefTree ref;
     RefCreate(&ref, depth);
     for (int pass = 0; pass < 2; ++pass) {
       BlockLock lock(photo);
-      ASSERT_TRUE(AddFrameColours(&tree, lock.as<const DibHeader>()));
+      ASSERT_TRUE(AddFrameColours(tree.get(), lock.as<const DibHeader>()));
       RefAddFrame(&ref, photo);
     }
     // Bit-for-bit the same double: the same additions in the same order.
-    EXPECT_EQ(tree.root->error, ref.root->error) << depth;
-    EXPECT_EQ(tree.node_count, ref.nodes) << depth;
-    EXPECT_EQ(tree.colours, ref.colours) << depth;
-    ReleaseColourTree(&tree);
+    EXPECT_EQ(tree->root->error, ref.root->error) << depth;
+    EXPECT_EQ(tree->node_count, ref.nodes) << depth;
+    EXPECT_EQ(tree->colours, ref.colours) << depth;
   }
 }
 
@@ -355,30 +352,29 @@ TEST(MergeDeepestLevel, RunsAtTheStartOfARowOnceTheNodeLimitIsPassed) {
   ImageHandle photo = images.Add(LoadPhotoSampled(5, 4));
   BlockLeakCheck leaks;
   for (int limit : {40, 300, 2000}) {
-    ColourTree tree;
-    ASSERT_TRUE(CreateColourTree(&tree, 8));
-    tree.node_limit = limit;
+    OwnedColourTree tree;
+    ASSERT_TRUE(CreateColourTree(tree.get(), 8));
+    tree->node_limit = limit;
     RefTree ref;
     RefCreate(&ref, 8);
     ref.limit = limit;
     {
       BlockLock lock(photo);
-      ASSERT_TRUE(AddFrameColours(&tree, lock.as<const DibHeader>()));
+      ASSERT_TRUE(AddFrameColours(tree.get(), lock.as<const DibHeader>()));
     }
     RefAddFrame(&ref, photo);
-    EXPECT_LT(tree.depth, 8) << limit;
-    EXPECT_EQ(tree.depth, ref.depth) << limit;
-    EXPECT_EQ(tree.node_count, ref.nodes) << limit;
-    EXPECT_EQ(tree.colours, ref.colours) << limit;
-    EXPECT_EQ(tree.root->error, ref.root->error) << limit;
-    ASSERT_TRUE(ReduceTree(&tree, 50));
+    EXPECT_LT(tree->depth, 8) << limit;
+    EXPECT_EQ(tree->depth, ref.depth) << limit;
+    EXPECT_EQ(tree->node_count, ref.nodes) << limit;
+    EXPECT_EQ(tree->colours, ref.colours) << limit;
+    EXPECT_EQ(tree->root->error, ref.root->error) << limit;
+    ASSERT_TRUE(ReduceTree(tree.get(), 50));
     RefReduce(&ref, 50);
     uint8_t palette[kPaletteBytes] = {};
-    const int n = ListTreeColours(&tree, palette, 50);
+    const int n = ListTreeColours(tree.get(), palette, 50);
     std::vector<uint32_t> expected;
     ref.List(ref.root, &expected);
     EXPECT_EQ(PaletteColours(palette, n), expected) << limit;
-    ReleaseColourTree(&tree);
   }
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }
@@ -387,24 +383,23 @@ TEST(MergeDeepestLevel, MovesCountsAndSumsToTheParents) {
   Images images;
   const uint32_t row[3] = {Rgb(0, 0, 0), Rgb(1, 1, 1), Rgb(255, 0, 0)};
   images.Add(MakeImage24(3, 1, [&](int x, int) { return row[x]; }));
-  ColourTree tree;
-  ASSERT_TRUE(CreateColourTree(&tree, 8));
+  OwnedColourTree tree;
+  ASSERT_TRUE(CreateColourTree(tree.get(), 8));
   {
     BlockLock lock(images.all[0]);
-    ASSERT_TRUE(AddFrameColours(&tree, lock.as<const DibHeader>()));
+    ASSERT_TRUE(AddFrameColours(tree.get(), lock.as<const DibHeader>()));
   }
   // Black and (1, 1, 1) part only at level 8.
-  EXPECT_EQ(tree.node_count, 1 + 8 + 1 + 8);
-  MergeDeepestLevel(&tree);
-  EXPECT_EQ(tree.node_count, 1 + 7 + 7);
-  TreeNode* node = tree.root;
+  EXPECT_EQ(tree->node_count, 1 + 8 + 1 + 8);
+  MergeDeepestLevel(tree.get());
+  EXPECT_EQ(tree->node_count, 1 + 7 + 7);
+  TreeNode* node = tree->root;
   for (int level = 1; level < 8; ++level) node = node->children[0];
   EXPECT_EQ(node->level, 7);
   EXPECT_EQ(node->children_mask, 0);
   EXPECT_EQ(node->pixel_count, 2);
   EXPECT_EQ(node->red_sum, 1);
   EXPECT_EQ(node->blue_sum, 1);
-  ReleaseColourTree(&tree);
 }
 
 // ---- Failures -------------------------------------------------------------------------------

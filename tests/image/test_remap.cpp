@@ -27,11 +27,10 @@ using testing::MakeImage24;
 using testing::PixelAt;
 using testing::SameImage;
 
-// Restores the settings a test changes.
-struct SettingsGuard {
-  Settings saved = g_settings;
-  ~SettingsGuard() { g_settings = saved; }
-};
+// What a build passes with the settings at their defaults; each test changes its own copy.
+const Settings kDefaults;
+const RemapOptions kDefaultOptions{kDefaults.FastRemap != 0, kDefaults.DitherBrightness,
+                                   kDefaults.DitherContrast};
 
 using testing::Images;
 
@@ -68,39 +67,33 @@ TestPalette CustomPalette(const std::vector<ImageHandle>& images, int limit, uin
 // Compares both remappers, with and without prepared tables, against the references.
 void ExpectSameAsReference(ImageHandle source, const TestPalette& p,
                            const std::vector<uint8_t>& cube, const char* what) {
-  SettingsGuard settings;
+  RemapOptions options = kDefaultOptions;
   int bits = 0;
   ASSERT_TRUE(ImageInfo(source, nullptr, nullptr, &bits, nullptr));
-  ImageHandle before = DuplicateImage(source);
-  RemapTables tables;
-  ASSERT_TRUE(PrepareRemapTables(&tables, p.bytes, p.n));
+  OwnedBlock before(DuplicateImage(source));
+  OwnedRemapTables tables;
+  ASSERT_TRUE(PrepareRemapTables(tables.get(), p.bytes, p.n));
   for (int fast = 0; fast < 2; ++fast) {
-    g_settings.FastRemap = fast;
-    const RefContext c{p, cube, fast != 0};
+    options.fast = fast;
+    const RefContext c{p, cube, options};
     SCOPED_TRACE(::testing::Message() << what << ", source bits " << bits << ", palette depth "
                                       << p.depth << ", n " << p.n << ", fast " << fast);
     ImageHandle ref = RefRemapPlain(source, p, c);
-    ImageHandle plain = RemapPlain(source, p.bytes, p.depth, p.n);
-    ImageHandle plain_t = RemapPlainWithTables(source, p.depth, &tables);
-    EXPECT_TRUE(SameImage(plain, ref)) << "plain";
-    EXPECT_TRUE(SameImage(plain_t, ref)) << "plain with tables";
+    OwnedBlock plain(RemapPlain(source, p.bytes, p.depth, p.n, options));
+    OwnedBlock plain_t(RemapPlainWithTables(source, p.depth, tables.get(), options));
+    EXPECT_TRUE(SameImage(plain.get(), ref)) << "plain";
+    EXPECT_TRUE(SameImage(plain_t.get(), ref)) << "plain with tables";
     FreeBlock(ref);
-    FreeBlock(plain);
-    FreeBlock(plain_t);
     if (bits != 1) {
       ref = RefRemapDither(source, p, c);
-      ImageHandle dither = RemapDither(source, p.bytes, p.depth, p.n);
-      ImageHandle dither_t = RemapDitherWithTables(source, p.depth, &tables);
-      EXPECT_TRUE(SameImage(dither, ref)) << "dither";
-      EXPECT_TRUE(SameImage(dither_t, ref)) << "dither with tables";
+      OwnedBlock dither(RemapDither(source, p.bytes, p.depth, p.n, options));
+      OwnedBlock dither_t(RemapDitherWithTables(source, p.depth, tables.get(), options));
+      EXPECT_TRUE(SameImage(dither.get(), ref)) << "dither";
+      EXPECT_TRUE(SameImage(dither_t.get(), ref)) << "dither with tables";
       FreeBlock(ref);
-      FreeBlock(dither);
-      FreeBlock(dither_t);
     }
   }
-  ReleaseRemapTables(&tables);
-  EXPECT_TRUE(SameImage(source, before)) << what << ": the source changed";
-  FreeBlock(before);
+  EXPECT_TRUE(SameImage(source, before.get())) << what << ": the source changed";
 }
 
 // ---- Small fixtures worked by hand ------------------------------------------------------------
@@ -159,13 +152,13 @@ TEST(BuildToneTable, CurveFromBrightnessAndContrast) {
 }
 
 TEST(RemapPlain, TrueColourToOneBitByLuminance) {
-  SettingsGuard settings;
+  RemapOptions options = kDefaultOptions;
   Images images;
   // Luminance 128 is still dark, 129 light; the palette is not consulted.
   const uint32_t row[4] = {Rgb(255, 88, 0), Rgb(255, 89, 0), Rgb(0, 0, 0), Rgb(255, 255, 255)};
   ImageHandle source = images.Add(MakeImage24(4, 1, [&](int x, int) { return row[x]; }));
   const TestPalette p = MakePalette({Rgb(255, 255, 255), Rgb(0, 0, 0)}, 1);
-  ImageHandle out = images.Add(RemapPlain(source, p.bytes, 1, 2));
+  ImageHandle out = images.Add(RemapPlain(source, p.bytes, 1, 2, options));
   int bits = 0;
   ASSERT_TRUE(ImageInfo(out, nullptr, nullptr, &bits, nullptr));
   EXPECT_EQ(bits, 1);
@@ -174,7 +167,7 @@ TEST(RemapPlain, TrueColourToOneBitByLuminance) {
 }
 
 TEST(RemapPlain, FastRemapUsesExactMatchesElseTheColoursCubeCell) {
-  SettingsGuard settings;
+  RemapOptions options = kDefaultOptions;
   Images images;
   // (255,255,255), (254,254,254) and (248,248,248) share cell 32767, whose corner (248,248,248)
   // is nearest to entry 0; only the exact match escapes the cell's entry.
@@ -189,8 +182,8 @@ TEST(RemapPlain, FastRemapUsesExactMatchesElseTheColoursCubeCell) {
   };
   const Case cases[] = {{1, {1, 0, 0, 2, 2}}, {0, {1, 1, 0, 2, 2}}};
   for (const Case& c : cases) {
-    g_settings.FastRemap = c.fast;
-    ImageHandle out = images.Add(RemapPlain(source, p.bytes, p.depth, p.n));
+    options.fast = c.fast;
+    ImageHandle out = images.Add(RemapPlain(source, p.bytes, p.depth, p.n, options));
     for (int x = 0; x < 5; ++x) EXPECT_EQ(PixelAt(out, x, 0), c.expected[x]) << c.fast << " " << x;
   }
 }
@@ -200,7 +193,7 @@ TEST(RemapPlain, FourBitOutputPacksNibblesHighFirst) {
   const TestPalette p = Standard(1);
   const uint32_t row[3] = {Rgb(128, 0, 0), Rgb(0, 128, 0), Rgb(128, 128, 0)};
   ImageHandle source = images.Add(MakeImage24(3, 1, [&](int x, int) { return row[x]; }));
-  ImageHandle out = images.Add(RemapPlain(source, p.bytes, p.depth, p.n));
+  ImageHandle out = images.Add(RemapPlain(source, p.bytes, p.depth, p.n, kDefaultOptions));
   BlockLock lock(out);
   const auto* h = lock.as<const DibHeader>();
   ASSERT_EQ(h->bits, 4);
@@ -214,7 +207,7 @@ TEST(RemapPlain, FourBitOutputPacksNibblesHighFirst) {
 }
 
 TEST(RemapPlain, OneBitSourceTakesTheWhiteAndBlackEntries) {
-  SettingsGuard settings;
+  RemapOptions options = kDefaultOptions;
   Images images;
   // A colour table with white at index 0 plays no part: set bits are white.
   uint8_t inverted[kPaletteBytes] = {255, 255, 255, 0, 0, 0};
@@ -234,12 +227,12 @@ TEST(RemapPlain, OneBitSourceTakesTheWhiteAndBlackEntries) {
   };
   const Case cases[] = {{1, {1, 3, 1}}, {0, {2, 3, 2}}};
   for (const Case& c : cases) {
-    g_settings.FastRemap = c.fast;
-    ImageHandle out = images.Add(RemapPlain(source, p.bytes, p.depth, p.n));
+    options.fast = c.fast;
+    ImageHandle out = images.Add(RemapPlain(source, p.bytes, p.depth, p.n, options));
     for (int x = 0; x < 3; ++x) EXPECT_EQ(PixelAt(out, x, 0), c.expected[x]) << c.fast << " " << x;
   }
   // One-bit output copies the bits.
-  ImageHandle bits = images.Add(RemapPlain(source, p.bytes, 1, 2));
+  ImageHandle bits = images.Add(RemapPlain(source, p.bytes, 1, 2, options));
   EXPECT_EQ(PixelAt(bits, 0, 0), 1u);
   EXPECT_EQ(PixelAt(bits, 1, 0), 0u);
   EXPECT_EQ(PixelAt(bits, 2, 0), 1u);
@@ -257,7 +250,7 @@ TEST(RemapPlain, PaletteSourceEntriesMapOnlyToTheFirstNEntries) {
   }
   TestPalette p = MakePalette({Rgb(0, 0, 0), Rgb(255, 255, 255), Rgb(200, 200, 200)}, 2);
   p.n = 2;
-  ImageHandle out = images.Add(RemapPlain(source, p.bytes, p.depth, p.n));
+  ImageHandle out = images.Add(RemapPlain(source, p.bytes, p.depth, p.n, kDefaultOptions));
   EXPECT_EQ(PixelAt(out, 0, 0), 1u);
   EXPECT_EQ(PixelAt(out, 1, 0), 0u);
 }
@@ -267,13 +260,13 @@ TEST(RemapDither, ColourErrorsSpreadBySixteenths) {
   // 43 right, 31 down and 6 down-right. Bottom right: 143 -> white (error -112), passing -21
   // down-left and -35 down. Top left: 100 + 31 - 21 = 110 -> black, passing 48 right. Top right:
   // 100 + 6 - 35 + 48 = 119 -> black.
-  SettingsGuard settings;
+  RemapOptions options = kDefaultOptions;
   Images images;
   ImageHandle source = images.Add(MakeImage24(2, 2, [](int, int) { return Rgb(100, 100, 100); }));
   const TestPalette p = MakePalette({Rgb(0, 0, 0), Rgb(255, 255, 255)}, 2);
   for (int fast = 0; fast < 2; ++fast) {
-    g_settings.FastRemap = fast;
-    ImageHandle out = images.Add(RemapDither(source, p.bytes, p.depth, p.n));
+    options.fast = fast;
+    ImageHandle out = images.Add(RemapDither(source, p.bytes, p.depth, p.n, options));
     EXPECT_EQ(PixelAt(out, 0, 1), 0u);
     EXPECT_EQ(PixelAt(out, 1, 1), 1u);
     EXPECT_EQ(PixelAt(out, 0, 0), 0u);
@@ -285,21 +278,21 @@ TEST(RemapDither, TwoLevelThroughTheToneCurve) {
   // Luminances 0, 127, 255 in one row (range 0..255, threshold 127). 0 -> tone 1: dark, error 1,
   // no share. 127 -> tone 150: light, error -105 >> 4 = -7, 7 x -7 to the right. 255 - 49 = 206
   // -> tone 244: light.
-  SettingsGuard settings;
-  g_settings.DitherBrightness = 20;
-  g_settings.DitherContrast = 20;
+  RemapOptions options = kDefaultOptions;
+  options.brightness = 20;
+  options.contrast = 20;
   Images images;
   const uint32_t row[3] = {Rgb(0, 0, 0), Rgb(128, 128, 128), Rgb(255, 255, 255)};
   ImageHandle source = images.Add(MakeImage24(3, 1, [&](int x, int) { return row[x]; }));
   const TestPalette p = Standard(0);
-  ImageHandle out = images.Add(RemapDither(source, p.bytes, 1, 2));
+  ImageHandle out = images.Add(RemapDither(source, p.bytes, 1, 2, options));
   BlockLock lock(out);
   EXPECT_EQ(lock.as<const DibHeader>()->bits, 1);
   EXPECT_EQ(ImagePixels(lock.as<const DibHeader>())[0], 0x60);
 }
 
 TEST(RemapDither, FramesInThePaletteRemapAsWithoutDiffusion) {
-  SettingsGuard settings;
+  RemapOptions options = kDefaultOptions;
   Images images;
   std::mt19937 random(11);
   for (int k : {1, 6, 7}) {
@@ -309,9 +302,9 @@ TEST(RemapDither, FramesInThePaletteRemapAsWithoutDiffusion) {
       return Rgb(p.bytes[3 * i], p.bytes[3 * i + 1], p.bytes[3 * i + 2]);
     }));
     for (int fast = 0; fast < 2; ++fast) {
-      g_settings.FastRemap = fast;
-      ImageHandle plain = images.Add(RemapPlain(source, p.bytes, p.depth, p.n));
-      ImageHandle dither = images.Add(RemapDither(source, p.bytes, p.depth, p.n));
+      options.fast = fast;
+      ImageHandle plain = images.Add(RemapPlain(source, p.bytes, p.depth, p.n, options));
+      ImageHandle dither = images.Add(RemapDither(source, p.bytes, p.depth, p.n, options));
       EXPECT_TRUE(SameImage(plain, dither)) << k << " " << fast;
     }
   }
@@ -325,17 +318,17 @@ TEST(Remappers, RefuseOneBitDitherBadDepthsAndUnsupportedSources) {
     ImageHandle one = images.Add(CreateImage(4, 4, p.bytes, 1));
     ImageHandle deep = images.Add(CreateImage(4, 4, nullptr, 32));
     ImageHandle rgb = images.Add(MakeImage24(4, 4, [](int x, int) { return Rgb(x, x, x); }));
-    EXPECT_EQ(RemapDither(one, p.bytes, 8, 256), 0u);
-    EXPECT_EQ(RemapDither(one, p.bytes, 1, 2), 0u);
-    EXPECT_EQ(RemapPlain(deep, p.bytes, 8, 256), 0u);
-    EXPECT_EQ(RemapDither(deep, p.bytes, 8, 256), 0u);
+    EXPECT_EQ(RemapDither(one, p.bytes, 8, 256, kDefaultOptions), 0u);
+    EXPECT_EQ(RemapDither(one, p.bytes, 1, 2, kDefaultOptions), 0u);
+    EXPECT_EQ(RemapPlain(deep, p.bytes, 8, 256, kDefaultOptions), 0u);
+    EXPECT_EQ(RemapDither(deep, p.bytes, 8, 256, kDefaultOptions), 0u);
     for (int depth : {0, 9, 24}) {
-      EXPECT_EQ(RemapPlain(rgb, p.bytes, depth, 256), 0u) << depth;
-      EXPECT_EQ(RemapDither(rgb, p.bytes, depth, 256), 0u) << depth;
+      EXPECT_EQ(RemapPlain(rgb, p.bytes, depth, 256, kDefaultOptions), 0u) << depth;
+      EXPECT_EQ(RemapDither(rgb, p.bytes, depth, 256, kDefaultOptions), 0u) << depth;
     }
     RemapTables unprepared{};
-    EXPECT_EQ(RemapPlainWithTables(rgb, 8, &unprepared), 0u);
-    EXPECT_EQ(RemapDitherWithTables(rgb, 8, &unprepared), 0u);
+    EXPECT_EQ(RemapPlainWithTables(rgb, 8, &unprepared, kDefaultOptions), 0u);
+    EXPECT_EQ(RemapDitherWithTables(rgb, 8, &unprepared, kDefaultOptions), 0u);
   }
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }
@@ -431,21 +424,19 @@ TEST(Remappers, NearestSearchMatchesOnManyColours) {
   Images images;
   ImageHandle rgb = images.Add(
       MakeImage24(256, 128, [&](int, int) { return static_cast<uint32_t>(random() & 0xFFFFFF); }));
-  SettingsGuard settings;
-  g_settings.FastRemap = 0;
+  RemapOptions options = kDefaultOptions;
+  options.fast = 0;
   for (const TestPalette& p : AssortedPalettes()) {
     if (p.depth == 1) continue;
     const std::vector<uint8_t> no_cube;
-    ImageHandle ref = RefRemapPlain(rgb, p, RefContext{p, no_cube, false});
-    ImageHandle out = RemapPlain(rgb, p.bytes, p.depth, p.n);
-    EXPECT_TRUE(SameImage(out, ref)) << "n " << p.n;
-    FreeBlock(ref);
-    FreeBlock(out);
+    OwnedBlock ref(RefRemapPlain(rgb, p, RefContext{p, no_cube, options}));
+    OwnedBlock out(RemapPlain(rgb, p.bytes, p.depth, p.n, options));
+    EXPECT_TRUE(SameImage(out.get(), ref.get())) << "n " << p.n;
   }
 }
 
 TEST(Remappers, MatchReferenceOnPhotographicCrossFades) {
-  SettingsGuard settings;
+  RemapOptions options = kDefaultOptions;
   Images images;
   ImageHandle a = images.Add(LoadPhotoSampled(0, 8));
   ImageHandle b = images.Add(LoadPhotoSampled(5, 8));
@@ -458,8 +449,8 @@ TEST(Remappers, MatchReferenceOnPhotographicCrossFades) {
                                        Standard(1),
                                        Standard(0)};
   // Two-level dither with settings other than the defaults too.
-  g_settings.DitherBrightness = 35;
-  g_settings.DitherContrast = 8;
+  options.brightness = 35;
+  options.contrast = 8;
   for (const TestPalette& p : palettes) {
     const auto cube = RefCube(p);
     for (ImageHandle frame : {frames[0], frames[2]}) ExpectSameAsReference(frame, p, cube, "photo");
@@ -467,9 +458,9 @@ TEST(Remappers, MatchReferenceOnPhotographicCrossFades) {
   // With an entry reserved for transparency the remapped frames never use it.
   const TestPalette& reserved = palettes[1];
   for (int fast = 0; fast < 2; ++fast) {
-    g_settings.FastRemap = fast;
+    options.fast = fast;
     ImageHandle out =
-        images.Add(RemapDither(frames[1], reserved.bytes, reserved.depth, reserved.n));
+        images.Add(RemapDither(frames[1], reserved.bytes, reserved.depth, reserved.n, options));
     BlockLock lock(out);
     const auto* h = lock.as<const DibHeader>();
     for (int y = 0; y < h->height; ++y)
@@ -508,7 +499,7 @@ void ExpectCleanFailures(Call call, ImageHandle expected, const char* what) {
 }
 
 TEST(Remappers, EveryAllocationAndLockFailureIsReportedAndReleased) {
-  SettingsGuard settings;
+  RemapOptions options = kDefaultOptions;
   std::mt19937 random(1);
   Images images;
   ImageHandle rgb = images.Add(
@@ -517,28 +508,31 @@ TEST(Remappers, EveryAllocationAndLockFailureIsReportedAndReleased) {
   const TestPalette p = Standard(7);
   const TestPalette bw = Standard(0);
   const auto cube = RefCube(p);
-  RemapTables tables;
-  ASSERT_TRUE(PrepareRemapTables(&tables, p.bytes, p.n));
+  OwnedRemapTables tables;
+  ASSERT_TRUE(PrepareRemapTables(tables.get(), p.bytes, p.n));
   for (int fast = 0; fast < 2; ++fast) {
-    g_settings.FastRemap = fast;
-    const RefContext c{p, cube, fast != 0};
+    options.fast = fast;
+    const RefContext c{p, cube, options};
     for (ImageHandle source : {rgb, i8}) {
       ImageHandle plain = images.Add(RefRemapPlain(source, p, c));
       ImageHandle dither = images.Add(RefRemapDither(source, p, c));
-      ExpectCleanFailures([&] { return RemapPlain(source, p.bytes, p.depth, p.n); }, plain,
+      ExpectCleanFailures([&] { return RemapPlain(source, p.bytes, p.depth, p.n, options); }, plain,
                           "plain");
-      ExpectCleanFailures([&] { return RemapPlainWithTables(source, p.depth, &tables); }, plain,
-                          "plain with tables");
-      ExpectCleanFailures([&] { return RemapDither(source, p.bytes, p.depth, p.n); }, dither,
-                          "dither");
-      ExpectCleanFailures([&] { return RemapDitherWithTables(source, p.depth, &tables); }, dither,
-                          "dither with tables");
+      ExpectCleanFailures(
+          [&] { return RemapPlainWithTables(source, p.depth, tables.get(), options); }, plain,
+          "plain with tables");
+      ExpectCleanFailures([&] { return RemapDither(source, p.bytes, p.depth, p.n, options); },
+                          dither, "dither");
+      ExpectCleanFailures(
+          [&] { return RemapDitherWithTables(source, p.depth, tables.get(), options); }, dither,
+          "dither with tables");
     }
   }
   const std::vector<uint8_t> bw_cube = RefCube(bw);
-  ImageHandle two_level = images.Add(RefRemapDither(rgb, bw, RefContext{bw, bw_cube, true}));
-  ExpectCleanFailures([&] { return RemapDither(rgb, bw.bytes, 1, 2); }, two_level, "two-level");
-  ReleaseRemapTables(&tables);
+  ImageHandle two_level = images.Add(RefRemapDither(
+      rgb, bw, RefContext{bw, bw_cube, {true, options.brightness, options.contrast}}));
+  ExpectCleanFailures([&] { return RemapDither(rgb, bw.bytes, 1, 2, options); }, two_level,
+                      "two-level");
 
   for (int kind = 0; kind < 2; ++kind) {
     for (int n = 1;; ++n) {

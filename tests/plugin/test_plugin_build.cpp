@@ -29,7 +29,7 @@ class PluginDoBuildTest : public ::testing::Test {
   void TearDown() override { g_settings = Settings{}; }
 
   testing::ScopedConfigHome home_;
-  testing::FakeHost host_;
+  testing::RecordingHost host_;
   testing::DialogRun run_;
   WindowId parent_ = 0;
 };
@@ -67,7 +67,7 @@ TEST_F(PluginDoBuildTest, BuildHandsTheAnimationToTheHostAndReturnsOne) {
   EXPECT_EQ(host_.Count(kBuildStarting), 1);
   EXPECT_EQ(host_.Count(kCreateTask), 1);
   EXPECT_EQ(host_.Count(kFinishTask), 1);
-  EXPECT_GT(host_.frames, 0);
+  EXPECT_FALSE(host_.frames.empty());
   EXPECT_TRUE(run_.Messages().empty());
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }

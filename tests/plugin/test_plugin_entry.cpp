@@ -25,7 +25,7 @@ TEST(PluginBuild, RefusesHostsBeforeInterfaceGenerationSixteenWithTheMessage) {
     HeadlessView headless;
     ScopedCurrentView use(HeadlessViewOf(&headless));
     const WindowId parent = HeadlessCreateWindow(&headless, 0, nullptr);
-    testing::FakeHost host;
+    testing::RecordingHost host;
     HostContext context = testing::MakeContext(&host, 0);
     context.interface_version = c.version;
     EXPECT_EQ(RunPluginBuild(parent, &context), c.result) << std::hex << c.version;

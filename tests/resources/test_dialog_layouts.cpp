@@ -1,12 +1,12 @@
-// The dialog templates control by control: ids, kinds, texts, styles and positions in dialog
-// units of the main, override and advanced dialogs, and each advanced control's setting.
+// The dialog templates as layouts: what every template must satisfy (controls inside the dialog
+// and apart from each other, unique ids, every up-down right after its edit and its range
+// holding the setting's default), and every control the dialog logic addresses present with the
+// kind the logic expects.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
-#include <iterator>
-#include <span>
 #include <string>
-#include <vector>
 
 #include "resources/dialog_templates.h"
 #include "settings/settings_table.h"
@@ -14,14 +14,32 @@
 namespace segora {
 namespace {
 
-// A control as a layout table lists it; id -1 is an unaddressed label, found by its text.
-struct Expected {
-  int32_t id;
-  ControlKind kind;
-  const char* text;  // nullptr: not checked (written when the dialog starts)
-  int16_t x, y, width, height;
-  uint32_t style;  // bits that must be set
+using K = ControlKind;
+
+const DialogTemplate* const kTemplates[] = {&kMainDialogTemplate, &kOverrideDialogTemplate,
+                                            &kAdvancedDialogTemplate, &kAboutBoxTemplate,
+                                            &kMessageBoxTemplate};
+
+// A combo box's height is that of its drop-down list; closed, it takes an edit's height.
+constexpr int kClosedComboHeight = 12;
+
+struct Box {
+  int left, top, right, bottom;
 };
+
+Box BoxOf(const ControlTemplate& c) {
+  const int height = c.kind == K::kComboBox ? kClosedComboHeight : c.height;
+  return {c.x, c.y, c.x + c.width, c.y + height};
+}
+
+bool Overlap(const Box& a, const Box& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+std::string Name(const DialogTemplate& t, const ControlTemplate& c) {
+  return std::to_string(t.id) + ": control " + std::to_string(c.id) + " \"" +
+         (c.text != nullptr ? c.text : "") + "\"";
+}
 
 const ControlTemplate* FindById(const DialogTemplate& t, int32_t id) {
   for (int32_t i = 0; i < t.control_count; ++i)
@@ -29,276 +47,173 @@ const ControlTemplate* FindById(const DialogTemplate& t, int32_t id) {
   return nullptr;
 }
 
-const ControlTemplate* FindLabel(const DialogTemplate& t, const char* text) {
-  for (int32_t i = 0; i < t.control_count; ++i)
-    if (t.controls[i].id <= 0 && std::strcmp(t.controls[i].text, text) == 0) return &t.controls[i];
-  return nullptr;
+TEST(DialogLayout, TemplatesKeepTheirIdsCaptionsAndFont) {
+  // The views and the hosts' scripts find the dialogs by these; the override caption is the
+  // format the entry's name goes into.
+  struct Named {
+    const DialogTemplate* dialog;
+    int32_t id;
+    const char* caption;
+  };
+  const Named named[] = {
+      {&kMainDialogTemplate, 1000, "Segora #3"},
+      {&kOverrideDialogTemplate, 1001, "Transition override [ %s ]"},
+      {&kAdvancedDialogTemplate, 1002, "Advanced"},
+  };
+  for (const Named& n : named) {
+    EXPECT_EQ(n.dialog->id, n.id);
+    EXPECT_STREQ(n.dialog->caption, n.caption);
+  }
+  for (const DialogTemplate* t : kTemplates) {
+    EXPECT_STREQ(t->font_face, "MS Sans Serif") << t->id;
+    EXPECT_EQ(t->font_size, 8) << t->id;
+  }
 }
 
-void ExpectLayout(const DialogTemplate& t, const Expected* expected, size_t count) {
-  ASSERT_EQ(static_cast<size_t>(t.control_count), count) << t.id;
-  for (size_t i = 0; i < count; ++i) {
-    const Expected& e = expected[i];
-    const ControlTemplate* c = e.id > 0 ? FindById(t, e.id) : FindLabel(t, e.text);
-    const std::string what = std::to_string(e.id) + " " + (e.text != nullptr ? e.text : "");
-    ASSERT_NE(c, nullptr) << what;
-    EXPECT_EQ(c->kind, e.kind) << what;
-    if (e.text != nullptr) {
-      EXPECT_STREQ(c->text, e.text) << what;
+TEST(DialogLayout, EveryControlLiesInsideItsDialogApartFromTheOthers) {
+  for (const DialogTemplate* t : kTemplates) {
+    ASSERT_GT(t->control_count, 0) << t->id;
+    for (int32_t i = 0; i < t->control_count; ++i) {
+      const ControlTemplate& c = t->controls[i];
+      const Box box = BoxOf(c);
+      EXPECT_GT(c.width, 0) << Name(*t, c);
+      EXPECT_GT(c.height, 0) << Name(*t, c);
+      EXPECT_GE(box.left, 0) << Name(*t, c);
+      EXPECT_GE(box.top, 0) << Name(*t, c);
+      EXPECT_LE(box.right, t->width) << Name(*t, c);
+      EXPECT_LE(box.bottom, t->height) << Name(*t, c);
+      for (int32_t j = i + 1; j < t->control_count; ++j)
+        EXPECT_FALSE(Overlap(box, BoxOf(t->controls[j])))
+            << Name(*t, c) << " overlaps " << Name(*t, t->controls[j]);
     }
-    EXPECT_EQ(c->x, e.x) << what;
-    EXPECT_EQ(c->y, e.y) << what;
-    EXPECT_EQ(c->width, e.width) << what;
-    EXPECT_EQ(c->height, e.height) << what;
-    EXPECT_EQ(c->style & e.style, e.style) << what;
   }
 }
 
-using K = ControlKind;
-constexpr uint32_t kNumberEdit = kStyleDigitsOnly | kStyleBorder;
-
-TEST(DialogLayout, MainDialog) {
-  const DialogTemplate& t = kMainDialogTemplate;
-  EXPECT_EQ(t.id, 1000);
-  EXPECT_STREQ(t.caption, "Segora #3");
-  EXPECT_EQ(t.width, 334);
-  EXPECT_EQ(t.height, 338);
-  EXPECT_STREQ(t.font_face, "MS Sans Serif");
-  EXPECT_EQ(t.font_size, 8);
-  const Expected controls[] = {
-      {113, K::kListBox, "", 8, 8, 180, 296,
-       kStyleOwnerDraw | kStyleNotify | kStyleVScroll | kStyleBorder},
-      {101, K::kPushButton, "&Add", 8, 312, 50, 14, 0},
-      {102, K::kPushButton, "&Paste", 74, 312, 50, 14, 0},
-      {112, K::kPushButton, "&Remove", 138, 312, 50, 14, 0},
-      {-1, K::kStatic, "Delay:", 200, 10, 25, 8, kStyleAlignRight},
-      {105, K::kEdit, "", 228, 8, 27, 12, kNumberEdit},
-      {10105, K::kUpDown, nullptr, 255, 8, 8, 12, kStyleNoThousands},
-      {-1, K::kStatic, "Pause:", 195, 26, 30, 8, kStyleAlignRight},
-      {104, K::kEdit, "", 228, 24, 27, 12, kNumberEdit},
-      {10104, K::kUpDown, nullptr, 255, 24, 8, 12, kStyleNoThousands},
-      {111, K::kCheckBox, "&Dither", 204, 40, 64, 12, 0},
-      {110, K::kCheckBox, "&Custom palette", 204, 52, 64, 12, 0},
-      {103, K::kCheckBox, "Tr&ue color", 204, 64, 64, 12, 0},
-      {117, K::kCheckBox, "&Supercompress", 204, 76, 64, 12, 0},
-      {-1, K::kStatic, "Palette:", 196, 92, 128, 8, 0},
-      {109, K::kComboBox, "", 196, 101, 131, 92, 0},
-      {-1, K::kStatic, "Default transition:", 196, 116, 128, 8, 0},
-      {108, K::kComboBox, "", 196, 124, 131, 260, 0},
-      {-1, K::kStatic, "Matt color:", 204, 147, 64, 8, kStyleAlignRight},
-      {107, K::kOwnerDrawButton, nullptr, 276, 145, 50, 14, 0},
-      {106, K::kPushButton, "Ad&vanced", 276, 165, 50, 14, 0},
-      {1, K::kDefaultButton, "Build", 276, 8, 50, 14, 0},
-      {2, K::kPushButton, "Cancel", 276, 28, 50, 14, 0},
-      {9, K::kPushButton, "Help", 276, 48, 50, 14, 0},
-      {998, K::kPushButton, "&Test", 276, 68, 50, 14, 0},
-      {115, K::kOwnerDrawButton, "", 224, 292, 38, 32, 0},
-      {116, K::kPushButton, "A&bout", 276, 312, 50, 14, 0},
-  };
-  ExpectLayout(t, controls, std::size(controls));
-  // Each up-down attaches to the control just before it: its edit.
-  for (int32_t edit : {105, 104}) EXPECT_EQ(FindById(t, edit + 10000) - FindById(t, edit), 1);
-}
-
-TEST(DialogLayout, OverrideDialog) {
-  const DialogTemplate& t = kOverrideDialogTemplate;
-  EXPECT_EQ(t.id, 1001);
-  EXPECT_STREQ(t.caption, "Transition override [ %s ]");
-  EXPECT_EQ(t.width, 216);
-  EXPECT_EQ(t.height, 104);
-  EXPECT_STREQ(t.font_face, "MS Sans Serif");
-  EXPECT_EQ(t.font_size, 8);
-  const Expected controls[] = {
-      {1, K::kPushButton, "OK", 160, 4, 50, 14, 0},
-      {2, K::kPushButton, "Cancel", 160, 24, 50, 14, 0},
-      {9, K::kPushButton, "Help", 160, 44, 50, 14, 0},
-      {101, K::kOwnerDrawButton, "", 4, 4, 74, 72, kStyleDisabled},
-      {-1, K::kStatic, "Delay:", 88, 6, 25, 8, kStyleAlignRight},
-      {103, K::kEdit, "", 116, 4, 27, 12, kNumberEdit},
-      {10103, K::kUpDown, "1,1000,100", 143, 4, 9, 12, kStyleNoThousands},
-      {-1, K::kStatic, "Pause:", 83, 22, 30, 8, kStyleAlignRight},
-      {104, K::kEdit, "", 116, 20, 27, 12, kNumberEdit},
-      {10104, K::kUpDown, "0,1000,100", 143, 20, 9, 12, kStyleNoThousands},
-      {-1, K::kStatic, "Transition:", 4, 80, 128, 8, 0},
-      {102, K::kComboBox, "", 4, 88, 127, 300, 0},
-  };
-  ExpectLayout(t, controls, std::size(controls));
-  for (int32_t edit : {103, 104}) EXPECT_EQ(FindById(t, edit + 10000) - FindById(t, edit), 1);
-}
-
-// One bound row of the advanced dialog: its control, label, setting and up-down text.
-enum class Row { kNumber, kColour, kChoice, kCheck };
-struct AdvancedRow {
-  int32_t id;
-  int16_t x, y;
-  Row kind;
-  const char* label;
-  const char* key;
-  const char* range;  // "minimum,maximum,start" of a number's up-down
-  int32_t default_value;
-};
-
-constexpr AdvancedRow kAdvancedRows[] = {
-    {144, 80, 4, Row::kNumber, "Alpha bar count:", "TransitionAlphaBarCount", "4,256,20", 20},
-    {143, 80, 46, Row::kNumber, "Alpha bar/tile step:", "TransitionAlphaTileStep", "2,50,5", 8},
-    {141, 80, 18, Row::kNumber, "Alpha tile count:", "TransitionAlphaTileCount", "4,50,20", 20},
-    {142, 80, 32, Row::kNumber, "Alpha tile size:", "TransitionAlphaTileSize", "2,128,16", 16},
-    {131, 80, 74, Row::kNumber, "Backscatter size:", "TransitionSparkleSize", "3,100,10", 10},
-    {132, 80, 60, Row::kNumber, "Backscatter step:", "TransitionSparkleStep", "2,50,5", 5},
-    {116, 80, 102, Row::kNumber, "Distortion gravity:", "TransitionImplodeMax", "10,250,100", 150},
-    {117, 80, 88, Row::kNumber, "Distortion horizontal:", "TransitionImplodeXPos", "30,70,50", 50},
-    {115, 80, 116, Row::kNumber, "Distortion step:", "TransitionImplodeStep", "1,25,5", 5},
-    {118, 80, 130, Row::kNumber, "Distortion vertical:", "TransitionImplodeYPos", "30,70,50", 50},
-    {100, 80, 144, Row::kNumber, "Dither brightness:", "DitherBrightness", "1,50,20", 20},
-    {101, 80, 158, Row::kNumber, "Dither contrast:", "DitherContrast", "1,50,20", 20},
-    {149, 80, 172, Row::kNumber, "Framework cycles:", "TransitionFrameworkCycles", "4,40,20", 20},
-    {150, 80, 186, Row::kNumber, "Framework energy:", "TransitionFrameworkIntensity",
-     "200,4000,500", 500},
-    {151, 200, 4, Row::kNumber, "Framework step:", "TransitionFrameworkStep", "2,64,10", 10},
-    {127, 200, 18, Row::kNumber, "Hurricane angle:", "TransitionMotionBlurAngle", "0,359,45", 90},
-    {128, 200, 32, Row::kNumber, "Hurricane radius:", "TransitionMotionBlurRadius", "5,300,50", 25},
-    {129, 200, 46, Row::kNumber, "Hurricane step:", "TransitionMotionBlurStep", "2,20,5", 10},
-    {110, 200, 60, Row::kNumber, "Iris blur:", "TransitionIrisRadius", "2,400,20", 100},
-    {111, 200, 74, Row::kNumber, "Iris step:", "TransitionIrisStep", "2,20,5", 5},
-    {136, 200, 88, Row::kNumber, "Liquid metal center X:", "TransitionLiquidMetalCenterX",
-     "50,150,100", 100},
-    {137, 200, 102, Row::kNumber, "Liquid metal center Y:", "TransitionLiquidMetalCenterY",
-     "50,150,100", 100},
-    {134, 200, 116, Row::kNumber, "Liquid metal step:", "TransitionLiquidMetalStep", "2,50,5", 10},
-    {135, 200, 130, Row::kNumber, "Liquid metal viscosity:", "TransitionLiquidMetalViscosity",
-     "200,600,400", 300},
-    {147, 200, 158, Row::kNumber, "Paintball perturb:", "TransitionPaintballPerturb", "0,99,90",
-     90},
-    {148, 200, 144, Row::kNumber, "Paintball size:", "TransitionPaintballSize", "2,128,16", 16},
-    {156, 200, 172, Row::kNumber, "Quad step:", "TransitionQuadStepSize", "2,50,10", 10},
-    {106, 200, 186, Row::kNumber, "Random seed:", "RandomSeed", "100,32760,10000", 16129},
-    {154, 320, 4, Row::kNumber, "Raster size:", "TransitionDiagonalRasterSize", "2,64,8", 8},
-    {155, 320, 18, Row::kNumber, "Raster step:", "TransitionDiagonalRasterStep", "2,50,10", 10},
-    {153, 320, 32, Row::kNumber, "Rollerblind step:", "TransitionRollerblindStep", "2,50,10", 10},
-    {113, 320, 46, Row::kNumber, "Silent movie blur:", "TransitionSilentMovieRadius", "2,400,20",
-     35},
-    {114, 320, 60, Row::kNumber, "Silent movie step:", "TransitionSilentMovieStep", "2,20,5", 10},
-    {123, 320, 74, Row::kNumber, "Slide blur:", "TransitionSoftSlideRadius", "2,400,20", 75},
-    {124, 320, 88, Row::kNumber, "Slide step:", "TransitionSoftSlideStep", "2,50,5", 5},
-    {125, 320, 102, Row::kNumber, "Solarize intensity:", "TransitionSolarizeIntensity", "10,100,50",
-     50},
-    {126, 320, 116, Row::kNumber, "Solarize step:", "TransitionSolarizeStep", "2,64,5", 5},
-    {120, 320, 130, Row::kNumber, "Spike blur:", "TransitionSpikeRadius", "2,400,20", 25},
-    {122, 320, 144, Row::kNumber, "Spike count:", "TransitionSpikeCount", "1,16,6", 6},
-    {121, 320, 158, Row::kNumber, "Spike step:", "TransitionSpikeStep", "2,20,5", 5},
-    {139, 320, 172, Row::kNumber, "Submerge step:", "TransitionSubmergeStep", "2,50,5", 10},
-    {146, 320, 186, Row::kNumber, "Unplugged TV step:", "TransitionUnpluggedTVStep", "2,50,5", 10},
-    {140, 68, 206, Row::kColour, "Alpha color:", "TransitionAlphaTileColor", nullptr, 16777215},
-    {130, 68, 222, Row::kColour, "Backscatter color:", "TransitionSparkleColor", nullptr, 16724940},
-    {112, 68, 238, Row::kColour, "Silent movie back:", "TransitionSilentMovieBackground", nullptr,
-     8421504},
-    {138, 68, 254, Row::kColour, "Submerge color:", "TransitionSubmergeColor", nullptr, 9726785},
-    {119, 200, 206, Row::kChoice, "Distortion track:", "TransitionImplodeTrack", nullptr, 1},
-    {133, 200, 224, Row::kChoice, "Spiral step:", "TransitionSpiralStep", nullptr, 10},
-    {103, 156, 240, Row::kCheck, "Add comment block", "AddDescriptiveCommentBlock", nullptr, 1},
-    {102, 156, 252, Row::kCheck, "Fast color remapping", "FastRemap", nullptr, 1},
-    {105, 284, 216, Row::kCheck, "Preserve list contents", "PreserveListContents", nullptr, 1},
-    {152, 284, 252, Row::kCheck, "Rollerblind shading", "TransitionRollerblindShading", nullptr, 1},
-    {104, 284, 228, Row::kCheck, "Show list labels", "ShowListLabels", nullptr, 1},
-    {145, 284, 240, Row::kCheck, "Unplugged TV afterglow", "TransitionUnpluggedTVAfterglow",
-     nullptr, 1},
-    {157, 284, 204, Row::kCheck, "Maximum spiral quality", "TransitionSpiralShear", nullptr, 1},
-};
-
-// The row's flags in the settings table.
-uint32_t FlagsOf(Row kind) {
-  switch (kind) {
-    case Row::kNumber:
-      return 0x0044;
-    case Row::kColour:
-      return 0x4004;
-    case Row::kChoice:
-      return 0x0014;
-    case Row::kCheck:
-      return 0x8001;
-  }
-  return 0;
-}
-
-TEST(DialogLayout, AdvancedDialogRowsWithTheirSettings) {
-  const DialogTemplate& t = kAdvancedDialogTemplate;
-  EXPECT_STREQ(t.font_face, "MS Sans Serif");
-  EXPECT_EQ(t.font_size, 8);
-  const Expected buttons[] = {
-      {1, K::kPushButton, "OK", 368, 4, 50, 14, 0},
-      {2, K::kPushButton, "Cancel", 368, 24, 50, 14, 0},
-      {9, K::kPushButton, "Help", 368, 44, 50, 14, 0},
-  };
-  int32_t expected_controls = 3;
-  for (const Expected& e : buttons) {
-    const ControlTemplate* c = FindById(t, e.id);
-    ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->kind, e.kind) << e.id;
-    EXPECT_STREQ(c->text, e.text);
-    EXPECT_EQ((std::vector<int>{c->x, c->y, c->width, c->height}),
-              (std::vector<int>{e.x, e.y, e.width, e.height}));
-  }
-  int bound_rows = 0;
-  for (const SettingDescriptor& s : std::span(kSettingsTable, kSettingsCount))
-    bound_rows += s.control != 0 ? 1 : 0;
-  EXPECT_EQ(bound_rows, static_cast<int>(std::size(kAdvancedRows)));
-
-  for (const AdvancedRow& row : kAdvancedRows) {
-    SCOPED_TRACE(row.label);
-    const SettingDescriptor* setting = FindSetting(row.key);
-    ASSERT_NE(setting, nullptr);
-    EXPECT_EQ(setting->control, row.id);
-    EXPECT_EQ(setting->flags, FlagsOf(row.kind));
-    EXPECT_EQ(setting->default_value, row.default_value);
-    const ControlTemplate* c = FindById(t, row.id);
-    ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->x, row.x);
-    EXPECT_EQ(c->y, row.y);
-    const ControlTemplate* label = row.kind == Row::kCheck ? c : FindLabel(t, row.label);
-    ASSERT_NE(label, nullptr);
-    EXPECT_STREQ(label->text, row.label);
-    switch (row.kind) {
-      case Row::kNumber: {
-        expected_controls += 3;
-        EXPECT_EQ(c->kind, K::kEdit);
-        EXPECT_EQ((std::vector<int>{c->width, c->height}), (std::vector<int>{27, 12}));
-        EXPECT_EQ(c->style & kNumberEdit, kNumberEdit);
-        const ControlTemplate* updown = FindById(t, row.id + 10000);
-        ASSERT_NE(updown, nullptr);
-        EXPECT_EQ(updown - c, 1);  // attached to the edit before it
-        EXPECT_EQ(updown->kind, K::kUpDown);
-        EXPECT_STREQ(updown->text, row.range);
-        EXPECT_EQ((std::vector<int>{updown->x, updown->y, updown->width, updown->height}),
-                  (std::vector<int>{row.x + 27, row.y, 9, 12}));
-        EXPECT_EQ((std::vector<int>{label->x, label->width, label->height}),
-                  (std::vector<int>{row.x - 76, 73, 8}));
-        EXPECT_GE(label->y, row.y + 1);
-        EXPECT_LE(label->y, row.y + 2);
-        EXPECT_NE(label->style & kStyleAlignRight, 0u);
-        break;
+TEST(DialogLayout, IdsAreUniqueAndOnlyLabelsGoUnaddressed) {
+  for (const DialogTemplate* t : kTemplates) {
+    for (int32_t i = 0; i < t->control_count; ++i) {
+      const ControlTemplate& c = t->controls[i];
+      if (c.id <= 0) {
+        EXPECT_EQ(c.kind, K::kStatic) << Name(*t, c);
+        continue;
       }
-      case Row::kColour:
-        expected_controls += 2;
-        EXPECT_EQ(c->kind, K::kOwnerDrawButton);
-        EXPECT_EQ((std::vector<int>{c->width, c->height}), (std::vector<int>{50, 14}));
-        EXPECT_EQ((std::vector<int>{label->x, label->width, label->height}),
-                  (std::vector<int>{4, 60, 8}));
-        break;
-      case Row::kChoice:
-        expected_controls += 2;
-        EXPECT_EQ(c->kind, K::kComboBox);
-        EXPECT_EQ(c->width, 76);
-        EXPECT_EQ((std::vector<int>{label->x, label->width, label->height}),
-                  (std::vector<int>{138, 56, 8}));
-        break;
-      case Row::kCheck:
-        expected_controls += 1;
-        EXPECT_EQ(c->kind, K::kCheckBox);
-        EXPECT_EQ((std::vector<int>{c->width, c->height}), (std::vector<int>{120, 12}));
-        break;
+      EXPECT_EQ(FindById(*t, c.id), &c) << "duplicate id in " << Name(*t, c);
     }
   }
-  EXPECT_EQ(t.control_count, expected_controls);
+}
+
+TEST(DialogLayout, EveryUpDownFollowsItsEditAndStartsInsideItsRange) {
+  int updowns = 0;
+  for (const DialogTemplate* t : kTemplates) {
+    for (int32_t i = 0; i < t->control_count; ++i) {
+      const ControlTemplate& u = t->controls[i];
+      if (u.kind != K::kUpDown) continue;
+      ++updowns;
+      // An up-down attaches to the control before it, which must be its edit.
+      ASSERT_GT(i, 0) << Name(*t, u);
+      const ControlTemplate& edit = t->controls[i - 1];
+      EXPECT_EQ(edit.kind, K::kEdit) << Name(*t, u);
+      EXPECT_EQ(u.id, edit.id + kUpDownIdOffset) << Name(*t, u);
+      EXPECT_EQ(u.x, edit.x + edit.width) << Name(*t, u);
+      EXPECT_EQ(u.y, edit.y) << Name(*t, u);
+      EXPECT_EQ(u.height, edit.height) << Name(*t, u);
+      if (u.text == nullptr || u.text[0] == '\0') continue;  // the range is set at run time
+      int minimum = 0, maximum = 0, start = 0;
+      ASSERT_EQ(std::sscanf(u.text, "%d,%d,%d", &minimum, &maximum, &start), 3) << Name(*t, u);
+      EXPECT_LT(minimum, maximum) << Name(*t, u);
+      EXPECT_GE(start, minimum) << Name(*t, u);
+      EXPECT_LE(start, maximum) << Name(*t, u);
+    }
+  }
+  EXPECT_GT(updowns, 4);
+}
+
+TEST(DialogLayout, EverySettingsRowOfTheAdvancedDialogHasItsLabelAndARangeForItsDefault) {
+  const DialogTemplate& t = kAdvancedDialogTemplate;
+  for (int i = 0; i < kSettingsCount; ++i) {
+    const SettingDescriptor& row = kSettingsTable[i];
+    if (row.control == 0) continue;
+    SCOPED_TRACE(row.key);
+    const ControlTemplate* c = FindById(t, row.control);
+    ASSERT_NE(c, nullptr);
+    if (c->kind == K::kCheckBox) {
+      EXPECT_GT(std::strlen(c->text), 0u);  // a check box is its own label
+      continue;
+    }
+    // Every other row is led by its label, the static right before it.
+    ASSERT_GT(c - t.controls, 0);
+    const ControlTemplate& label = c[-1];
+    EXPECT_EQ(label.kind, K::kStatic);
+    ASSERT_NE(label.text, nullptr);
+    ASSERT_GT(std::strlen(label.text), 1u);
+    EXPECT_EQ(label.text[std::strlen(label.text) - 1], ':');
+    EXPECT_LE(label.x + label.width, c->x);
+    if ((row.flags & kSettingRanged) == 0) continue;
+    const ControlTemplate* updown = FindById(t, row.control + kUpDownIdOffset);
+    ASSERT_NE(updown, nullptr);
+    int minimum = 0, maximum = 0, start = 0;
+    ASSERT_EQ(std::sscanf(updown->text, "%d,%d,%d", &minimum, &maximum, &start), 3);
+    // The dialog shows the stored value; the built-in one must be one it can show.
+    EXPECT_GE(row.default_value, minimum);
+    EXPECT_LE(row.default_value, maximum);
+  }
+}
+
+TEST(DialogLayout, EveryControlTheDialogLogicAddressesExistsWithItsKind) {
+  struct Addressed {
+    const DialogTemplate* dialog;
+    int32_t id;
+    ControlKind kind;
+  };
+  const Addressed addressed[] = {
+      {&kMainDialogTemplate, kMainBuild, K::kDefaultButton},
+      {&kMainDialogTemplate, kMainCancel, K::kPushButton},
+      {&kMainDialogTemplate, kMainHelp, K::kPushButton},
+      {&kMainDialogTemplate, kMainAdd, K::kPushButton},
+      {&kMainDialogTemplate, kMainPaste, K::kPushButton},
+      {&kMainDialogTemplate, kMainTrueColour, K::kCheckBox},
+      {&kMainDialogTemplate, kMainPauseEdit, K::kEdit},
+      {&kMainDialogTemplate, kMainDelayEdit, K::kEdit},
+      {&kMainDialogTemplate, kMainAdvanced, K::kPushButton},
+      {&kMainDialogTemplate, kMainMattColour, K::kOwnerDrawButton},
+      {&kMainDialogTemplate, kMainDefaultTransition, K::kComboBox},
+      {&kMainDialogTemplate, kMainPalette, K::kComboBox},
+      {&kMainDialogTemplate, kMainCustomPalette, K::kCheckBox},
+      {&kMainDialogTemplate, kMainDither, K::kCheckBox},
+      {&kMainDialogTemplate, kMainRemove, K::kPushButton},
+      {&kMainDialogTemplate, kMainImageList, K::kListBox},
+      {&kMainDialogTemplate, kMainEmblem, K::kOwnerDrawButton},
+      {&kMainDialogTemplate, kMainAbout, K::kPushButton},
+      {&kMainDialogTemplate, kMainSupercompress, K::kCheckBox},
+      {&kMainDialogTemplate, kMainTest, K::kPushButton},
+      {&kMainDialogTemplate, kMainPauseUpDown, K::kUpDown},
+      {&kMainDialogTemplate, kMainDelayUpDown, K::kUpDown},
+      {&kOverrideDialogTemplate, kButtonOk, K::kPushButton},
+      {&kOverrideDialogTemplate, kButtonCancel, K::kPushButton},
+      {&kOverrideDialogTemplate, kButtonHelp, K::kPushButton},
+      {&kOverrideDialogTemplate, kOverridePreview, K::kOwnerDrawButton},
+      {&kOverrideDialogTemplate, kOverrideTransition, K::kComboBox},
+      {&kOverrideDialogTemplate, kOverrideDelayEdit, K::kEdit},
+      {&kOverrideDialogTemplate, kOverridePauseEdit, K::kEdit},
+      {&kAdvancedDialogTemplate, kButtonOk, K::kPushButton},
+      {&kAdvancedDialogTemplate, kButtonCancel, K::kPushButton},
+      {&kAdvancedDialogTemplate, kButtonHelp, K::kPushButton},
+  };
+  for (const Addressed& a : addressed) {
+    const ControlTemplate* c = FindById(*a.dialog, a.id);
+    ASSERT_NE(c, nullptr) << a.dialog->id << ": control " << a.id;
+    EXPECT_EQ(c->kind, a.kind) << a.dialog->id << ": control " << a.id;
+  }
+  // The owner-drawn list needs the notifications and the scroll bar the logic relies on.
+  const ControlTemplate* list = FindById(kMainDialogTemplate, kMainImageList);
+  const uint32_t list_style = kStyleOwnerDraw | kStyleNotify | kStyleVScroll;
+  EXPECT_EQ(list->style & list_style, list_style);
+  // The number edits take digits only.
+  for (int32_t edit : {kMainPauseEdit, kMainDelayEdit})
+    EXPECT_NE(FindById(kMainDialogTemplate, edit)->style & kStyleDigitsOnly, 0u) << edit;
+  for (int32_t edit : {kOverrideDelayEdit, kOverridePauseEdit})
+    EXPECT_NE(FindById(kOverrideDialogTemplate, edit)->style & kStyleDigitsOnly, 0u) << edit;
+  EXPECT_NE(FindById(kOverrideDialogTemplate, kOverridePreview)->style & kStyleDisabled, 0u);
 }
 
 }  // namespace

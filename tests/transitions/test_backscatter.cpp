@@ -71,8 +71,8 @@ TEST_F(Backscatter, PushImagesPlacesNextAboveOrLeftOfCurrent) {
     const bool vertical = d == PushDirection::kVertical;
     for (int32_t percent : {0, 25, 37, 50, 100}) {
       int32_t seam = -99;
-      ImageHandle frame = PushImages(next, current, percent, d, &seam);
-      ASSERT_NE(frame, 0u);
+      OwnedBlock frame(PushImages(next, current, percent, d, &seam));
+      ASSERT_NE(frame.get(), 0u);
       EXPECT_EQ(seam, percent * (vertical ? h : w) / 100);
       for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
@@ -83,13 +83,12 @@ TEST_F(Backscatter, PushImagesPlacesNextAboveOrLeftOfCurrent) {
           } else {
             want = vertical ? PixelAt(current, x, y - seam) : PixelAt(current, x - seam, y);
           }
-          ASSERT_EQ(PixelAt(frame, x, y), want) << percent << "% at " << x << "," << y;
+          ASSERT_EQ(PixelAt(frame.get(), x, y), want) << percent << "% at " << x << "," << y;
         }
       }
       if (percent == 0 || percent == 100) {
-        EXPECT_TRUE(SameImage(frame, percent == 0 ? current : next));
+        EXPECT_TRUE(SameImage(frame.get(), percent == 0 ? current : next));
       }
-      FreeBlock(frame);
     }
   }
   FreeBlock(current);
@@ -196,13 +195,12 @@ void ExpectBackscatterFrames(TransitionFunction effect, PushDirection d, ImageHa
   SeedRandom(static_cast<uint32_t>(g_settings.RandomSeed));
   for (size_t i = 0; i < seams.size(); ++i) {
     int32_t seam = 0;
-    ImageHandle want = PushImages(next, current, seams[i].first, d, &seam);
-    ReferenceSparkle(want, seams[i].second, g_settings.TransitionSparkleSize,
+    OwnedBlock want(PushImages(next, current, seams[i].first, d, &seam));
+    ReferenceSparkle(want.get(), seams[i].second, g_settings.TransitionSparkleSize,
                      static_cast<uint32_t>(g_settings.TransitionSparkleColor), d);
-    EXPECT_TRUE(SameImage(run.frame(static_cast<int>(i) + 1).image, want))
+    EXPECT_TRUE(SameImage(run.frame(static_cast<int>(i) + 1).image, want.get()))
         << "frame " << i + 1 << " seam " << seams[i].second;
     EXPECT_EQ(run.frame(static_cast<int>(i) + 1).delay, 3);
-    FreeBlock(want);
   }
 }
 
@@ -219,8 +217,8 @@ TEST_F(Backscatter, FramesWithDefaultsOnTheWorkedCanvas) {
 }
 
 TEST_F(Backscatter, FrameCountsAndOtherSettings) {
-  ImageHandle current = testing::LoadPhotoSampled(2, 10);
-  ImageHandle next = testing::LoadPhotoSampled(3, 10);
+  OwnedBlock current(testing::LoadPhotoSampled(2, 10));
+  OwnedBlock next(testing::LoadPhotoSampled(3, 10));
   struct Case {
     int32_t step, size, seed;
     uint32_t colour;
@@ -237,27 +235,26 @@ TEST_F(Backscatter, FrameCountsAndOtherSettings) {
     g_settings.TransitionSparkleSize = c.size;
     g_settings.RandomSeed = c.seed;
     g_settings.TransitionSparkleColor = static_cast<int32_t>(c.colour);
-    ExpectBackscatterFrames(TransitionBackscatterVertical, PushDirection::kVertical, current, next);
-    ExpectBackscatterFrames(TransitionBackscatterHorizontal, PushDirection::kHorizontal, current,
-                            next);
+    ExpectBackscatterFrames(TransitionBackscatterVertical, PushDirection::kVertical, current.get(),
+                            next.get());
+    ExpectBackscatterFrames(TransitionBackscatterHorizontal, PushDirection::kHorizontal,
+                            current.get(), next.get());
     EXPECT_EQ(ExpectedSeams(PushDirection::kVertical, c.step, 48).size(),
               static_cast<size_t>(c.vertical_frames));
     EXPECT_EQ(ExpectedSeams(PushDirection::kHorizontal, c.step, 64).size(),
               static_cast<size_t>(c.horizontal_frames));
   }
-  FreeBlock(current);
-  FreeBlock(next);
 }
 
 TEST_F(Backscatter, SameSeedRepeatsAndAnotherSeedOnlyMovesTheScatter) {
-  ImageHandle current = testing::LoadPhotoSampled(4, 10);
-  ImageHandle next = testing::LoadPhotoSampled(5, 10);
-  EffectRun first(TransitionBackscatterVertical, current, next);
-  EffectRun again(TransitionBackscatterVertical, current, next);
+  OwnedBlock current(testing::LoadPhotoSampled(4, 10));
+  OwnedBlock next(testing::LoadPhotoSampled(5, 10));
+  EffectRun first(TransitionBackscatterVertical, current.get(), next.get());
+  EffectRun again(TransitionBackscatterVertical, current.get(), next.get());
   ASSERT_EQ(first.result, 1);
   ASSERT_EQ(again.result, 1);
   g_settings.RandomSeed = 4242;
-  EffectRun other(TransitionBackscatterVertical, current, next);
+  EffectRun other(TransitionBackscatterVertical, current.get(), next.get());
   ASSERT_EQ(other.result, 1);
   ASSERT_EQ(other.count(), first.count());
   // Frame 11 has its seam at 50 % (row 24 of 48); size 10 scatters rows 14 .. 33 at most.
@@ -277,13 +274,11 @@ TEST_F(Backscatter, SameSeedRepeatsAndAnotherSeedOnlyMovesTheScatter) {
     }
   }
   EXPECT_TRUE(scatter_differs);
-  FreeBlock(current);
-  FreeBlock(next);
 }
 
 TEST_F(Backscatter, SettingsOutsideTheDialogRangeAreHeldToIt) {
-  ImageHandle current = testing::LoadPhotoSampled(0, 20);
-  ImageHandle next = testing::LoadPhotoSampled(5, 20);
+  OwnedBlock current(testing::LoadPhotoSampled(0, 20));
+  OwnedBlock next(testing::LoadPhotoSampled(5, 20));
   struct Case {
     int32_t Settings::*field;
     int32_t odd, in_range;
@@ -298,11 +293,9 @@ TEST_F(Backscatter, SettingsOutsideTheDialogRangeAreHeldToIt) {
        {TransitionBackscatterVertical, TransitionBackscatterHorizontal}) {
     for (const Case& c : cases) {
       g_settings = Settings{};
-      ExpectSettingActsAs(effect, current, next, c.field, c.odd, c.in_range);
+      ExpectSettingActsAs(effect, current.get(), next.get(), c.field, c.odd, c.in_range);
     }
   }
-  FreeBlock(current);
-  FreeBlock(next);
 }
 
 TEST_F(Backscatter, EveryFailureReleasesEverything) {

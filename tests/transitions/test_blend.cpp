@@ -1,5 +1,6 @@
-// CrossFade and MaskBlend: hand-checked pixels, the end weights, and a pixel-by-pixel reference
-// for every mask depth and for second images or masks smaller than the first image.
+// CrossFade, MaskBlend and the masked composite: hand-checked pixels, the end weights, a
+// pixel-by-pixel reference for every mask depth and for second images or masks smaller than the
+// first image, and the composite's centring and cut edges.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -205,6 +206,72 @@ TEST(BlendFailures, AllocationAndLockFailuresReturnNothingAndLeaveNothing) {
   EXPECT_EQ(CrossFade(a, 0, 10), 0u);
   EXPECT_EQ(MaskBlend(a, b, 0), 0u);
   for (ImageHandle h : {a, b, m}) FreeBlock(h);
+}
+
+// ---- The spiral effects' masked composite -----------------------------------------------------
+
+TEST(CompositeWithMask, MixesByTheMaskAndCentresTheTurnedImage) {
+  testing::BlockLeakCheck leaks;
+  // Base 5 x 4 of 0x00102030; turned 2 x 2 of 0x00F0E0D0 lands at ((5-2)/2, (4-2)/2) = (1, 1).
+  OwnedBlock base(MakeImage24(5, 4, [](int, int) { return 0x00102030u; }));
+  OwnedBlock turned(MakeImage24(2, 2, [](int, int) { return 0x00F0E0D0u; }));
+  uint8_t grey[768];
+  for (int i = 0; i < 256; ++i)
+    grey[3 * i] = grey[3 * i + 1] = grey[3 * i + 2] = static_cast<uint8_t>(i);
+  OwnedBlock mask8(CreateImage(2, 2, grey, 8));
+  {
+    BlockLock m(mask8.get());
+    WritePixel(m.as<DibHeader>(), 0, 0, 255);
+    WritePixel(m.as<DibHeader>(), 1, 0, 0);
+    WritePixel(m.as<DibHeader>(), 0, 1, 128);
+    WritePixel(m.as<DibHeader>(), 1, 1, 64);
+  }
+  // The 24-bit mask carries the same coverage in red; green and blue must be ignored.
+  OwnedBlock mask24(MakeImage24(2, 2, [](int x, int y) {
+    const uint32_t v[2][2] = {{255, 0}, {128, 64}};
+    return v[y][x] | 0x00AB5500u;
+  }));
+  // Channel t*m/255 + b*(255-m)/255: m 128 on red 0xD0 over 0x30 gives 104 + 23 = 0x7F, on blue
+  // 0xF0 over 0x10 gives 120 + 7 = 0x7F; m 64 gives red 52 + 35, green 56 + 23, blue 60 + 11.
+  struct Expect {
+    int x, y;
+    uint32_t value;
+  };
+  const Expect expected[] = {
+      {1, 1, 0x00F0E0D0}, {2, 1, 0x00102030}, {1, 2, 0x007F7F7F}, {2, 2, 0x00474F57},
+      {0, 0, 0x00102030}, {3, 1, 0x00102030}, {1, 3, 0x00102030},
+  };
+  for (ImageHandle mask : {mask8.get(), mask24.get()}) {
+    OwnedBlock out(CompositeWithMask(base.get(), turned.get(), mask));
+    ASSERT_TRUE(out);
+    for (const Expect& e : expected) {
+      EXPECT_EQ(PixelAt(out.get(), e.x, e.y), e.value) << e.x << "," << e.y;
+    }
+  }
+  base.reset(), turned.reset(), mask8.reset(), mask24.reset();
+  EXPECT_EQ(leaks.LeakedBlocks(), 0);
+}
+
+TEST(CompositeWithMask, ATurnedImageLargerThanTheBaseIsCutAtTheEdges) {
+  // Turned pixel (j, i) lands on (dx + j, dy + i) with the halves truncated toward zero: 6 x 6
+  // over 4 x 4 gives (-1, -1); 7 x 5 gives (-3 / 2, -1 / 2) = (-1, 0), where flooring would
+  // give (-2, -1).
+  struct Case {
+    int w, h, dx, dy;
+  };
+  OwnedBlock base(MakeImage24(4, 4, [](int, int) { return 0u; }));
+  for (const Case& c : {Case{6, 6, -1, -1}, Case{7, 5, -1, 0}}) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h);
+    OwnedBlock turned(RandomImage(c.w, c.h, 24, 7));
+    OwnedBlock mask(MakeImage24(c.w, c.h, [](int, int) { return 0xFFFFFFu; }));
+    OwnedBlock out(CompositeWithMask(base.get(), turned.get(), mask.get()));
+    ASSERT_TRUE(out);
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(PixelAt(out.get(), x, y), PixelAt(turned.get(), x - c.dx, y - c.dy))
+            << x << "," << y;
+    }
+  }
 }
 
 }  // namespace

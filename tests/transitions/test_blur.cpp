@@ -177,13 +177,12 @@ TEST(BlurImage, UniformImageStaysUniform) {
                         {7, 60, 20, 0x000000u}};
   for (const Case& c : cases) {
     ImageHandle image = MakeImage24(c.width, c.height, [&](int, int) { return c.colour; });
-    ImageHandle blurred = BlurImage(image, c.window, 100);
-    ASSERT_NE(blurred, 0u);
+    OwnedBlock blurred(BlurImage(image, c.window, 100));
+    ASSERT_NE(blurred.get(), 0u);
     for (int y = 0; y < c.height; ++y)
       for (int x = 0; x < c.width; ++x)
-        ASSERT_EQ(PixelAt(blurred, x, y), c.colour) << x << "," << y;
+        ASSERT_EQ(PixelAt(blurred.get(), x, y), c.colour) << x << "," << y;
     FreeBlock(image);
-    FreeBlock(blurred);
   }
 }
 
@@ -192,8 +191,8 @@ TEST(BlurImage, ShortRunIsTheWeightedMeanOfTheWholeRow) {
   // Eleven rows of the same row, so the vertical pass leaves it as it is.
   const uint8_t row[10] = {0, 20, 40, 60, 80, 100, 120, 140, 160, 250};
   ImageHandle image = MakeImage24(10, 11, [&](int x, int) { return uint32_t(row[x]) * 0x010101u; });
-  ImageHandle blurred = BlurImage(image, 100, 100);
-  ASSERT_NE(blurred, 0u);
+  OwnedBlock blurred(BlurImage(image, 100, 100));
+  ASSERT_NE(blurred.get(), 0u);
   const auto w = ReferenceKernel(21, 10.0);
   for (int i = 0; i < 10; ++i) {
     double s = 0, total = 0;
@@ -202,10 +201,9 @@ TEST(BlurImage, ShortRunIsTheWeightedMeanOfTheWholeRow) {
       total += w[10 + j - i];
     }
     const uint32_t expected = static_cast<uint32_t>((s + 0.5) / total);
-    EXPECT_EQ(PixelAt(blurred, i, 5), expected * 0x010101u) << i;
+    EXPECT_EQ(PixelAt(blurred.get(), i, 5), expected * 0x010101u) << i;
   }
   FreeBlock(image);
-  FreeBlock(blurred);
 }
 
 TEST(BlurImage, ShortRunOfWhiteIsHeldAtWhite) {

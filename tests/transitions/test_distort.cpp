@@ -111,9 +111,9 @@ TEST_F(Distortion, SampleBilinearAtHandCheckedPositions) {
 }
 
 TEST_F(Distortion, SampleBilinearMatchesReferenceEverywhere) {
-  ImageHandle image = NoiseImage(7, 5, 3);
+  OwnedBlock image(NoiseImage(7, 5, 3));
   {
-    BlockLock lock(image);
+    BlockLock lock(image.get());
     const auto* h = lock.as<const DibHeader>();
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> px(-3, 10), py(-3, 8);
@@ -127,7 +127,6 @@ TEST_F(Distortion, SampleBilinearMatchesReferenceEverywhere) {
       for (double y = -2.5; y <= 6; y += 0.25)
         ASSERT_EQ(SampleBilinear(h, x, y, 0xABCDEF), ReferenceSample(h, x, y, 0xABCDEF));
   }
-  FreeBlock(image);
 }
 
 TEST_F(Distortion, DistortImageMatchesReference) {
@@ -136,7 +135,7 @@ TEST_F(Distortion, DistortImageMatchesReference) {
     int w, h;
   };
   for (const Shape s : {Shape{80, 60}, Shape{30, 50}, Shape{40, 40}}) {
-    ImageHandle image = NoiseImage(s.w, s.h, static_cast<unsigned>(s.w * s.h));
+    OwnedBlock image(NoiseImage(s.w, s.h, static_cast<unsigned>(s.w * s.h)));
     struct Warp {
       int32_t amount, cx, cy;
     };
@@ -145,15 +144,12 @@ TEST_F(Distortion, DistortImageMatchesReference) {
                           {-400, 23, s.h / 2},         {6, s.w / 2, 20},
                           {120, s.w * 7 / 10, s.h / 3}};
     for (const Warp& w : warps) {
-      ImageHandle got = DistortImage(image, w.amount, w.cx, w.cy, 0xCCCCCC);
-      ImageHandle want = ReferenceDistort(image, w.amount, w.cx, w.cy, 0xCCCCCC);
-      ASSERT_NE(got, 0u);
-      EXPECT_TRUE(SameImage(got, want))
+      OwnedBlock got(DistortImage(image.get(), w.amount, w.cx, w.cy, 0xCCCCCC));
+      OwnedBlock want(ReferenceDistort(image.get(), w.amount, w.cx, w.cy, 0xCCCCCC));
+      ASSERT_NE(got.get(), 0u);
+      EXPECT_TRUE(SameImage(got.get(), want.get()))
           << s.w << "x" << s.h << " amount " << w.amount << " at " << w.cx << "," << w.cy;
-      FreeBlock(got);
-      FreeBlock(want);
     }
-    FreeBlock(image);
   }
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }
@@ -193,15 +189,14 @@ TEST_F(Distortion, AmountZeroStillTakesTheHalfPixelMix) {
   // Columns 0, 10, 20, ...: inside the circle a pixel becomes the rounded mean of itself and its
   // right neighbour (the rows are alike, so the lower neighbour changes nothing).
   ImageHandle image = MakeImage24(64, 48, [](int x, int) { return 0x010101u * (x * 3); });
-  ImageHandle out = DistortImage(image, 0, 32, 24, 0xCCCCCC);
+  OwnedBlock out(DistortImage(image, 0, 32, 24, 0xCCCCCC));
   for (int x = 20; x < 44; ++x) {
     const uint32_t mean = (x * 3 + (x + 1) * 3 + 1) / 2;
-    EXPECT_EQ(PixelAt(out, x, 24), 0x010101u * mean) << x;
+    EXPECT_EQ(PixelAt(out.get(), x, 24), 0x010101u * mean) << x;
   }
-  EXPECT_EQ(PixelAt(out, 0, 0), PixelAt(image, 0, 0));      // corner: outside
-  EXPECT_EQ(PixelAt(out, 63, 47), PixelAt(image, 63, 47));  // corner: outside
+  EXPECT_EQ(PixelAt(out.get(), 0, 0), PixelAt(image, 0, 0));      // corner: outside
+  EXPECT_EQ(PixelAt(out.get(), 63, 47), PixelAt(image, 63, 47));  // corner: outside
   FreeBlock(image);
-  FreeBlock(out);
 }
 
 TEST_F(Distortion, DistortImageRefusesOtherDepthsAndFailsCleanly) {
@@ -278,34 +273,31 @@ TEST_F(Distortion, AccumulatorFollowsTheWorkedExamples) {
 // Each in-between frame is the cross-fade at weight k * step warped with the accumulator's
 // amount around the centre the track gives for that weight.
 void ExpectDistortionFrames(TransitionFunction effect, bool burp, int32_t step) {
-  ImageHandle current = testing::LoadPhotoSampled(0, 10);
-  ImageHandle next = testing::LoadPhotoSampled(1, 10);
-  ASSERT_NE(current, 0u);
+  OwnedBlock current(testing::LoadPhotoSampled(0, 10));
+  OwnedBlock next(testing::LoadPhotoSampled(1, 10));
+  ASSERT_NE(current.get(), 0u);
   int32_t w = 0, h = 0;
-  ASSERT_TRUE(ImageInfo(current, &w, &h, nullptr, nullptr));
+  ASSERT_TRUE(ImageInfo(current.get(), &w, &h, nullptr, nullptr));
   const std::vector<int32_t> amounts = ExpectedAmounts(burp, step, g_settings.TransitionImplodeMax);
   {
-    EffectRun run(effect, current, next, 77, 6);
+    EffectRun run(effect, current.get(), next.get(), 77, 6);
     ASSERT_EQ(run.result, 1);
     ASSERT_EQ(run.count(), static_cast<int>(amounts.size()) + 1);
-    EXPECT_TRUE(SameImage(run.frame(0).image, current));
+    EXPECT_TRUE(SameImage(run.frame(0).image, current.get()));
     EXPECT_EQ(run.frame(0).delay, 77);
     for (int i = 1; i < run.count(); ++i) {
       const int32_t c = i * step;
       int32_t cx = 0, cy = 0;
       DistortionCentre(c, w, h, g_settings.TransitionImplodeTrack, g_settings.TransitionImplodeXPos,
                        g_settings.TransitionImplodeYPos, &cx, &cy);
-      ImageHandle blend = CrossFade(current, next, c);
-      ImageHandle want = DistortImage(blend, amounts[i - 1], cx, cy,
+      OwnedBlock blend(CrossFade(current.get(), next.get(), c));
+      ImageHandle want = DistortImage(blend.get(), amounts[i - 1], cx, cy,
                                       static_cast<uint32_t>(g_settings.TransitionMattcolour));
       EXPECT_TRUE(SameImage(run.frame(i).image, want)) << "frame " << i << " weight " << c;
       EXPECT_EQ(run.frame(i).delay, 6);
-      FreeBlock(blend);
       FreeBlock(want);
     }
   }
-  FreeBlock(current);
-  FreeBlock(next);
 }
 
 TEST_F(Distortion, QuantumSingularityFramesWithDefaults) {
@@ -351,8 +343,8 @@ TEST_F(Distortion, AccumulatorIsSinglePrecision) {
 }
 
 TEST_F(Distortion, SettingsOutsideTheDialogRangeAreHeldToIt) {
-  ImageHandle current = testing::LoadPhotoSampled(2, 40);
-  ImageHandle next = testing::LoadPhotoSampled(3, 40);
+  OwnedBlock current(testing::LoadPhotoSampled(2, 40));
+  OwnedBlock next(testing::LoadPhotoSampled(3, 40));
   struct Case {
     int32_t step, gravity, x_percent, in_between;
     int32_t same_step, same_gravity, same_x_percent;
@@ -370,17 +362,15 @@ TEST_F(Distortion, SettingsOutsideTheDialogRangeAreHeldToIt) {
       g_settings.TransitionImplodeMax = c.gravity;
       g_settings.TransitionImplodeXPos = c.x_percent;
       SCOPED_TRACE(c.step);
-      EffectRun odd(effect, current, next);
+      EffectRun odd(effect, current.get(), next.get());
       EXPECT_EQ(odd.count(), c.in_between + 1);
       g_settings.TransitionImplodeStep = c.same_step;
       g_settings.TransitionImplodeMax = c.same_gravity;
       g_settings.TransitionImplodeXPos = c.same_x_percent;
-      EffectRun in_range(effect, current, next);
+      EffectRun in_range(effect, current.get(), next.get());
       testing::ExpectSameFrames(odd, in_range);
     }
   }
-  FreeBlock(current);
-  FreeBlock(next);
 }
 
 TEST_F(Distortion, EveryFailureReleasesEverything) {

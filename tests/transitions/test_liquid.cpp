@@ -68,22 +68,19 @@ TEST_F(LiquidSubmerge, RippleMatchesReference) {
     int w, h;
   };
   for (const Size s : {Size{48, 36}, Size{47, 35}, Size{20, 41}}) {
-    ImageHandle image = NoiseImage(s.w, s.h, static_cast<unsigned>(s.w));
+    OwnedBlock image(NoiseImage(s.w, s.h, static_cast<unsigned>(s.w)));
     for (double amount : {0.0, 0.3, 2.8125, 2.0, 6.0, -0.5}) {
       struct Centre {
         int x, y;
       };
       for (const Centre c : {Centre{100, 100}, Centre{50, 50}, Centre{150, 120}, Centre{73, 131}}) {
-        ImageHandle got = RippleImage(image, amount, c.x, c.y);
-        ImageHandle want = ReferenceRipple(image, amount, c.x, c.y);
-        ASSERT_NE(got, 0u);
-        EXPECT_TRUE(SameImage(got, want))
+        OwnedBlock got(RippleImage(image.get(), amount, c.x, c.y));
+        OwnedBlock want(ReferenceRipple(image.get(), amount, c.x, c.y));
+        ASSERT_NE(got.get(), 0u);
+        EXPECT_TRUE(SameImage(got.get(), want.get()))
             << s.w << "x" << s.h << " amount " << amount << " centre " << c.x << "/" << c.y;
-        FreeBlock(got);
-        FreeBlock(want);
       }
     }
-    FreeBlock(image);
   }
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }
@@ -100,11 +97,9 @@ TEST_F(LiquidSubmerge, RippleHoldsTheRowMixesInSinglePrecision) {
   ASSERT_NE(photo, 0u);
   for (ImageHandle image : {flat, bands, photo}) {
     for (double amount : {0.3, 2.8125, 6.0}) {
-      ImageHandle got = RippleImage(image, amount, 100, 100);
-      ImageHandle want = ReferenceRipple(image, amount, 100, 100);
-      EXPECT_TRUE(SameImage(got, want)) << "amount " << amount;
-      FreeBlock(got);
-      FreeBlock(want);
+      OwnedBlock got(RippleImage(image, amount, 100, 100));
+      OwnedBlock want(ReferenceRipple(image, amount, 100, 100));
+      EXPECT_TRUE(SameImage(got.get(), want.get())) << "amount " << amount;
     }
     FreeBlock(image);
   }
@@ -144,12 +139,11 @@ TEST_F(LiquidSubmerge, FloodCoversPixelsDarkerThanTheLevel) {
   ImageHandle image = MakeImage24(n, 1, [&](int x, int) { return pixels[x].colour; });
   const uint32_t water = 0x946B41;
   for (int level : {0, 1, 3, 4, 28, 29, 77, 78, 127, 128, 150, 151, 255, 256}) {
-    ImageHandle out = FloodImage(image, level, water);
+    OwnedBlock out(FloodImage(image, level, water));
     for (int x = 0; x < n; ++x) {
-      EXPECT_EQ(PixelAt(out, x, 0), pixels[x].luminance < level ? water : pixels[x].colour)
+      EXPECT_EQ(PixelAt(out.get(), x, 0), pixels[x].luminance < level ? water : pixels[x].colour)
           << "level " << level << " colour " << std::hex << pixels[x].colour;
     }
-    FreeBlock(out);
   }
   FreeBlock(image);
 }
@@ -164,16 +158,14 @@ void ExpectSubmergeFrames(ImageHandle current, ImageHandle next, const std::vect
   EXPECT_EQ(run.frame(0).delay, 40);
   int i = 1;
   for (int level : flooding) {
-    ImageHandle want = FloodImage(current, level, water);
-    EXPECT_TRUE(SameImage(run.frame(i).image, want)) << "flooding " << level;
+    OwnedBlock want(FloodImage(current, level, water));
+    EXPECT_TRUE(SameImage(run.frame(i).image, want.get())) << "flooding " << level;
     EXPECT_EQ(run.frame(i++).delay, 7);
-    FreeBlock(want);
   }
   for (int level : surfacing) {
-    ImageHandle want = FloodImage(next, level, water);
-    EXPECT_TRUE(SameImage(run.frame(i).image, want)) << "surfacing " << level;
+    OwnedBlock want(FloodImage(next, level, water));
+    EXPECT_TRUE(SameImage(run.frame(i).image, want.get())) << "surfacing " << level;
     EXPECT_EQ(run.frame(i++).delay, 7);
-    FreeBlock(want);
   }
 }
 
@@ -221,13 +213,12 @@ void ExpectLiquidFrames(ImageHandle current, ImageHandle next, int32_t step,
   EXPECT_TRUE(SameImage(run.frame(0).image, current));
   EXPECT_EQ(run.frame(0).delay, 60);
   for (int i = 1; i < run.count(); ++i) {
-    ImageHandle blend = CrossFade(current, next, i * step);
+    OwnedBlock blend(CrossFade(current, next, i * step));
     ImageHandle want =
-        RippleImage(blend, frames[i - 1].amount, g_settings.TransitionLiquidMetalCenterX,
+        RippleImage(blend.get(), frames[i - 1].amount, g_settings.TransitionLiquidMetalCenterX,
                     g_settings.TransitionLiquidMetalCenterY);
     EXPECT_TRUE(SameImage(run.frame(i).image, want)) << "frame " << i;
     EXPECT_EQ(run.frame(i).delay, frames[i - 1].delay) << "frame " << i;
-    FreeBlock(blend);
     FreeBlock(want);
   }
 }
@@ -290,23 +281,19 @@ TEST_F(LiquidSubmerge, LiquidMetalAmountsAreSinglePrecision) {
 TEST_F(LiquidSubmerge, LiquidMetalStepTwoPeaksAtWeight128) {
   g_settings.TransitionLiquidMetalStep = 2;
   g_settings.TransitionLiquidMetalViscosity = 200;
-  ImageHandle current = testing::LoadPhotoSampled(1, 40);
-  ImageHandle next = testing::LoadPhotoSampled(5, 40);
-  EffectRun run(TransitionLiquidMetal, current, next);
+  OwnedBlock current(testing::LoadPhotoSampled(1, 40));
+  OwnedBlock next(testing::LoadPhotoSampled(5, 40));
+  EffectRun run(TransitionLiquidMetal, current.get(), next.get());
   ASSERT_EQ(run.result, 1);
   ASSERT_EQ(run.count(), 128);  // 127 in-between frames
   // t = 128 after 64 pushes: amount 1.0 x 2; half = 63, delay 5 + 5 * 64 * 2 / 63 = 15.
-  ImageHandle blend = CrossFade(current, next, 128);
-  ImageHandle peak = RippleImage(blend, 2.0, 100, 100);
-  EXPECT_TRUE(SameImage(run.frame(64).image, peak));
+  OwnedBlock blend(CrossFade(current.get(), next.get(), 128));
+  OwnedBlock peak(RippleImage(blend.get(), 2.0, 100, 100));
+  EXPECT_TRUE(SameImage(run.frame(64).image, peak.get()));
   EXPECT_EQ(run.frame(64).delay, 15);
   EXPECT_EQ(run.frame(65).delay, 15);  // t = 130 replays k = 63: 5 + 630 / 63
   EXPECT_EQ(run.frame(1).delay, 5);
   EXPECT_EQ(run.frame(127).delay, 5);
-  FreeBlock(blend);
-  FreeBlock(peak);
-  FreeBlock(current);
-  FreeBlock(next);
 }
 
 // The override dialog stores an item's Delay unclamped, so the held delay d + 2 d k / half
@@ -337,8 +324,8 @@ TEST_F(LiquidSubmerge, HeldDelaysOfLargeDelaysDoNotOverflow) {
 }
 
 TEST_F(LiquidSubmerge, SettingsOutsideTheDialogRangeAreHeldToIt) {
-  ImageHandle current = testing::LoadPhotoSampled(2, 40);
-  ImageHandle next = testing::LoadPhotoSampled(4, 40);
+  OwnedBlock current(testing::LoadPhotoSampled(2, 40));
+  OwnedBlock next(testing::LoadPhotoSampled(4, 40));
   struct Case {
     TransitionFunction effect;
     int32_t Settings::*field;
@@ -357,10 +344,8 @@ TEST_F(LiquidSubmerge, SettingsOutsideTheDialogRangeAreHeldToIt) {
   };
   for (const Case& c : cases) {
     g_settings = Settings{};
-    ExpectSettingActsAs(c.effect, current, next, c.field, c.odd, c.in_range);
+    ExpectSettingActsAs(c.effect, current.get(), next.get(), c.field, c.odd, c.in_range);
   }
-  FreeBlock(current);
-  FreeBlock(next);
 }
 
 TEST_F(LiquidSubmerge, EveryFailureReleasesEverything) {

@@ -153,21 +153,17 @@ TEST(ScaleImage, NewSizeRoundsThePercentage) {
 
 TEST(ScaleImage, SameSizeIsAnExactUnfilteredDuplicate) {
   for (int bits : {1, 4, 8, 24, 32}) {
-    ImageHandle image = RandomImage(13, 9, bits, bits);
-    ImageHandle scaled = ScaleImage(image, 100, 100);
-    ASSERT_NE(scaled, 0u) << bits;
-    EXPECT_NE(scaled, image);
-    EXPECT_EQ(BlockSize(scaled), BlockSize(image));
-    EXPECT_TRUE(SameImage(scaled, image)) << bits;
-    FreeBlock(image);
-    FreeBlock(scaled);
+    OwnedBlock image(RandomImage(13, 9, bits, bits));
+    OwnedBlock scaled(ScaleImage(image.get(), 100, 100));
+    ASSERT_NE(scaled.get(), 0u) << bits;
+    EXPECT_NE(scaled.get(), image.get());
+    EXPECT_EQ(BlockSize(scaled.get()), BlockSize(image.get()));
+    EXPECT_TRUE(SameImage(scaled.get(), image.get())) << bits;
   }
   // 101 percent of 13 pixels still rounds to 13: also a duplicate.
-  ImageHandle image = RandomImage(13, 9, 24, 7);
-  ImageHandle scaled = ScaleImage(image, 101, 100);
-  EXPECT_TRUE(SameImage(scaled, image));
-  FreeBlock(image);
-  FreeBlock(scaled);
+  OwnedBlock image(RandomImage(13, 9, 24, 7));
+  OwnedBlock scaled(ScaleImage(image.get(), 101, 100));
+  EXPECT_TRUE(SameImage(scaled.get(), image.get()));
 }
 
 TEST(ScaleImage, ZeroSizedResultsKeepDepthAndTable) {
@@ -178,15 +174,14 @@ TEST(ScaleImage, ZeroSizedResultsKeepDepthAndTable) {
     int hp, vp, width2, height2;
   };
   for (const Case& c : {Case{2, 100, 0, 10}, Case{100, 0, 20, 0}, Case{0, 0, 0, 0}}) {
-    ImageHandle scaled = ScaleImage(image, c.hp, c.vp);
-    ASSERT_NE(scaled, 0u);
+    OwnedBlock scaled(ScaleImage(image, c.hp, c.vp));
+    ASSERT_NE(scaled.get(), 0u);
     Size s;
-    ASSERT_TRUE(ImageInfo(scaled, &s.width, &s.height, &s.bits, got));
+    ASSERT_TRUE(ImageInfo(scaled.get(), &s.width, &s.height, &s.bits, got));
     EXPECT_EQ(s.width, c.width2);
     EXPECT_EQ(s.height, c.height2);
     EXPECT_EQ(s.bits, 8);
     EXPECT_EQ(std::memcmp(expected, got, 768), 0);
-    FreeBlock(scaled);
   }
   // An empty source has nothing to sample: the result is empty too.
   ImageHandle empty = CreateImage(0, 4, nullptr, 24);
@@ -207,20 +202,18 @@ TEST(ScaleImage, UniformImagesKeepTheirValue) {
   const Case cases[] = {{24, 0xFFFFFFu, 50, 50}, {24, 0x3C7F01u, 37, 61},   {8, 200u, 10, 50},
                         {32, 0xFF808080u, 3, 3}, {24, 0xFFFFFFu, 250, 180}, {8, 255u, 120, 300}};
   for (const Case& c : cases) {
-    ImageHandle image = CreateImage(64, 48, nullptr, c.bits);
+    OwnedBlock image(CreateImage(64, 48, nullptr, c.bits));
     {
-      BlockLock lock(image);
+      BlockLock lock(image.get());
       for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 64; ++x) WritePixel(lock.as<DibHeader>(), x, y, c.fill);
     }
-    ImageHandle scaled = ScaleImage(image, c.hp, c.vp);
-    ASSERT_NE(scaled, 0u);
-    const Size s = SizeOf(scaled);
+    OwnedBlock scaled(ScaleImage(image.get(), c.hp, c.vp));
+    ASSERT_NE(scaled.get(), 0u);
+    const Size s = SizeOf(scaled.get());
     for (int y = 0; y < s.height; ++y)
       for (int x = 0; x < s.width; ++x)
-        ASSERT_EQ(PixelAt(scaled, x, y), c.fill) << c.bits << " " << c.hp;
-    FreeBlock(image);
-    FreeBlock(scaled);
+        ASSERT_EQ(PixelAt(scaled.get(), x, y), c.fill) << c.bits << " " << c.hp;
   }
 }
 
@@ -240,12 +233,11 @@ TEST(ScaleImage, FilterFollowsTheAreaFactor) {
   for (const Case& c : cases) {
     ImageHandle image = MakeImage24(static_cast<int>(c.row.size()), 1,
                                     [&](int x, int) { return c.row[x] * 0x010101u; });
-    ImageHandle scaled = ScaleImage(image, c.hp, 100);
-    ASSERT_EQ(SizeOf(scaled).width, static_cast<int>(c.expected.size()));
+    OwnedBlock scaled(ScaleImage(image, c.hp, 100));
+    ASSERT_EQ(SizeOf(scaled.get()).width, static_cast<int>(c.expected.size()));
     for (size_t x = 0; x < c.expected.size(); ++x)
-      EXPECT_EQ(PixelAt(scaled, static_cast<int>(x), 0), c.expected[x] * 0x010101u) << x;
+      EXPECT_EQ(PixelAt(scaled.get(), static_cast<int>(x), 0), c.expected[x] * 0x010101u) << x;
     FreeBlock(image);
-    FreeBlock(scaled);
   }
 }
 
@@ -300,16 +292,13 @@ TEST(ScaleImage, MatchesReferenceAtEveryDepth) {
 }
 
 TEST(ScaleImage, MatchesReferenceOnAPhotograph) {
-  ImageHandle photo = testing::LoadPhotoSampled(1, 4);
-  ASSERT_NE(photo, 0u);
+  OwnedBlock photo(testing::LoadPhotoSampled(1, 4));
+  ASSERT_NE(photo.get(), 0u);
   for (auto [hp, vp] : {std::pair{50, 50}, std::pair{130, 75}}) {
-    ImageHandle scaled = ScaleImage(photo, hp, vp);
-    ImageHandle expected = RefScale(photo, hp, vp);
-    EXPECT_TRUE(SameImage(scaled, expected)) << hp << "/" << vp;
-    FreeBlock(scaled);
-    FreeBlock(expected);
+    OwnedBlock scaled(ScaleImage(photo.get(), hp, vp));
+    OwnedBlock expected(RefScale(photo.get(), hp, vp));
+    EXPECT_TRUE(SameImage(scaled.get(), expected.get())) << hp << "/" << vp;
   }
-  FreeBlock(photo);
 }
 
 TEST(ScaleImage, RefusesWhatItCannotScale) {
@@ -326,7 +315,7 @@ TEST(ScaleImage, RefusesWhatItCannotScale) {
 }
 
 TEST(ScaleImage, FailuresLeaveNothingAllocated) {
-  ImageHandle image = RandomImage(30, 20, 24, 9);
+  OwnedBlock image(RandomImage(30, 20, 24, 9));
   for (auto [hp, vp] : {std::pair{50, 50}, std::pair{100, 100}, std::pair{0, 50}}) {
     for (int hook = 0; hook < 2; ++hook) {
       for (int n = 1;; ++n) {
@@ -335,7 +324,7 @@ TEST(ScaleImage, FailuresLeaveNothingAllocated) {
           FailNthAllocation(n);
         else
           FailNthLock(n);
-        ImageHandle scaled = ScaleImage(image, hp, vp);
+        ImageHandle scaled = ScaleImage(image.get(), hp, vp);
         FailNthAllocation(0);
         FailNthLock(0);
         if (scaled != 0) {
@@ -343,11 +332,10 @@ TEST(ScaleImage, FailuresLeaveNothingAllocated) {
           break;
         }
         EXPECT_EQ(leaks.LeakedBlocks(), 0) << hp << " " << hook << " " << n;
-        EXPECT_EQ(BlockLockCount(image), 0);
+        EXPECT_EQ(BlockLockCount(image.get()), 0);
       }
     }
   }
-  FreeBlock(image);
 }
 
 }  // namespace

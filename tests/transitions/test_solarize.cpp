@@ -80,17 +80,16 @@ TEST_F(SolarizeHurricane, SolarizeInvertsEveryByteBelowTheThreshold) {
            static_cast<uint32_t>((x * 7) & 0xFF) << 16;
   });
   for (int32_t threshold : {-5, 0, 1, 100, 255, 256, 1000}) {
-    ImageHandle out = SolarizeImage(image, threshold);
-    ASSERT_NE(out, 0u);
+    OwnedBlock out(SolarizeImage(image, threshold));
+    ASSERT_NE(out.get(), 0u);
     for (int x = 0; x < 256; ++x) {
-      const uint32_t in = PixelAt(image, x, 0), got = PixelAt(out, x, 0);
+      const uint32_t in = PixelAt(image, x, 0), got = PixelAt(out.get(), x, 0);
       for (int c = 0; c < 3; ++c) {
         const int b = static_cast<int>(ChannelOf(in, c));
         ASSERT_EQ(static_cast<int>(ChannelOf(got, c)), b < threshold ? 255 - b : b)
             << "threshold " << threshold << " byte " << b;
       }
     }
-    FreeBlock(out);
   }
   FreeBlock(image);
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
@@ -174,43 +173,40 @@ TEST_F(SolarizeHurricane, MotionBlurDirectionFollowsTheAngle) {
   // Angle 90 samples to the right, so the pixels left of the dot see it; 0 samples above.
   const Case cases[] = {{90, -1, 0}, {0, 0, 1}, {180, 0, -1}, {270, 1, 0}};
   for (const Case& c : cases) {
-    ImageHandle out = MotionBlurImage(dot, 5, 30, c.angle, 0);
+    OwnedBlock out(MotionBlurImage(dot, 5, 30, c.angle, 0));
     int lit = 0;
     for (int y = 0; y < size; ++y)
-      for (int x = 0; x < size; ++x) lit += PixelAt(out, x, y) != 0;
+      for (int x = 0; x < size; ++x) lit += PixelAt(out.get(), x, y) != 0;
     EXPECT_EQ(lit, 11) << c.angle;
     for (int k = 0; k < 11; ++k) {
       const uint32_t v = static_cast<uint32_t>(static_cast<int>(255 * w[k]));
-      EXPECT_EQ(PixelAt(out, wx + k * c.step_x, wy + k * c.step_y), 0x010101u * v)
+      EXPECT_EQ(PixelAt(out.get(), wx + k * c.step_x, wy + k * c.step_y), 0x010101u * v)
           << "angle " << c.angle << " k " << k;
     }
-    FreeBlock(out);
   }
   // Angle 45, 51 weights: X = Y = 36, offsets (0, 0), (0, 0), (1, 1), (2, 2), (2, 2), ... up
   // and to the right.
   double w51[51];
   OneSidedKernel(w51, 51, 30);
-  ImageHandle diagonal = MotionBlurImage(dot, 25, 30, 45, 0);
+  OwnedBlock diagonal(MotionBlurImage(dot, 25, 30, 45, 0));
   const uint32_t first_two = static_cast<uint32_t>(static_cast<int>(w51[0] * 255 + w51[1] * 255));
-  EXPECT_EQ(PixelAt(diagonal, wx, wy), 0x010101u * first_two);
-  EXPECT_EQ(PixelAt(diagonal, wx - 1, wy + 1), 0x010101u * static_cast<int>(255 * w51[2]));
+  EXPECT_EQ(PixelAt(diagonal.get(), wx, wy), 0x010101u * first_two);
+  EXPECT_EQ(PixelAt(diagonal.get(), wx - 1, wy + 1), 0x010101u * static_cast<int>(255 * w51[2]));
   const uint32_t third_fourth =
       static_cast<uint32_t>(static_cast<int>(w51[3] * 255 + w51[4] * 255));
-  EXPECT_EQ(PixelAt(diagonal, wx - 2, wy + 2), 0x010101u * third_fourth);  // k = 3 and 4
-  EXPECT_EQ(PixelAt(diagonal, wx + 1, wy - 1), 0u);
-  FreeBlock(diagonal);
+  EXPECT_EQ(PixelAt(diagonal.get(), wx - 2, wy + 2), 0x010101u * third_fourth);  // k = 3 and 4
+  EXPECT_EQ(PixelAt(diagonal.get(), wx + 1, wy - 1), 0u);
   FreeBlock(dot);
 }
 
 TEST_F(SolarizeHurricane, MattColourBleedsInFromBeyondTheEdge) {
   // Radius 25 at angle 90: the rightmost 50 columns reach past the edge.
   ImageHandle black = MakeImage24(80, 4, [](int, int) { return 0u; });
-  ImageHandle out = MotionBlurImage(black, 25, 30, 90, 0xFFFFFF);
-  EXPECT_EQ(PixelAt(out, 29, 2), 0u);
-  EXPECT_NE(PixelAt(out, 30, 2), 0u);
+  OwnedBlock out(MotionBlurImage(black, 25, 30, 90, 0xFFFFFF));
+  EXPECT_EQ(PixelAt(out.get(), 29, 2), 0u);
+  EXPECT_NE(PixelAt(out.get(), 30, 2), 0u);
   for (int x = 31; x < 80; ++x)
-    EXPECT_GT(PixelAt(out, x, 2) & 0xFF, PixelAt(out, x - 1, 2) & 0xFF) << x;
-  FreeBlock(out);
+    EXPECT_GT(PixelAt(out.get(), x, 2) & 0xFF, PixelAt(out.get(), x - 1, 2) & 0xFF) << x;
   FreeBlock(black);
 }
 
@@ -246,26 +242,22 @@ TEST_F(SolarizeHurricane, StrengthStackReplaysBackwardsThenRepeatsTheOldest) {
 template <typename Filter>
 void ExpectFilteredFrames(TransitionFunction effect, int32_t step,
                           const std::vector<int32_t>& strengths, Filter filter) {
-  ImageHandle current = testing::LoadPhotoSampled(0, 20);
-  ImageHandle next = testing::LoadPhotoSampled(1, 20);
-  ASSERT_NE(current, 0u);
+  OwnedBlock current(testing::LoadPhotoSampled(0, 20));
+  OwnedBlock next(testing::LoadPhotoSampled(1, 20));
+  ASSERT_NE(current.get(), 0u);
   {
-    EffectRun run(effect, current, next, 90, 4);
+    EffectRun run(effect, current.get(), next.get(), 90, 4);
     ASSERT_EQ(run.result, 1);
     ASSERT_EQ(run.count(), static_cast<int>(strengths.size()) + 1);
-    EXPECT_TRUE(SameImage(run.frame(0).image, current));
+    EXPECT_TRUE(SameImage(run.frame(0).image, current.get()));
     EXPECT_EQ(run.frame(0).delay, 90);
     for (int i = 1; i < run.count(); ++i) {
-      ImageHandle blend = CrossFade(current, next, i * step);
-      ImageHandle want = filter(blend, strengths[i - 1]);
-      EXPECT_TRUE(SameImage(run.frame(i).image, want)) << "frame " << i;
+      OwnedBlock blend(CrossFade(current.get(), next.get(), i * step));
+      OwnedBlock want(filter(blend.get(), strengths[i - 1]));
+      EXPECT_TRUE(SameImage(run.frame(i).image, want.get())) << "frame " << i;
       EXPECT_EQ(run.frame(i).delay, 4);
-      FreeBlock(blend);
-      FreeBlock(want);
     }
   }
-  FreeBlock(current);
-  FreeBlock(next);
 }
 
 std::vector<int32_t> Concat(std::vector<int32_t> a, const std::vector<int32_t>& b) {
@@ -311,18 +303,16 @@ TEST_F(SolarizeHurricane, SolarizeThresholdsRiseAndFall) {
 TEST_F(SolarizeHurricane, SolarizeAtFullIntensityInvertsEverythingAtWeight128) {
   g_settings.TransitionSolarizeStep = 32;
   g_settings.TransitionSolarizeIntensity = 100;
-  ImageHandle current = testing::LoadPhotoSampled(2, 20);
-  ImageHandle next = testing::LoadPhotoSampled(3, 20);
-  EffectRun run(TransitionSolarize, current, next);
+  OwnedBlock current(testing::LoadPhotoSampled(2, 20));
+  OwnedBlock next(testing::LoadPhotoSampled(3, 20));
+  EffectRun run(TransitionSolarize, current.get(), next.get());
   ASSERT_EQ(run.result, 1);
   ASSERT_EQ(run.count(), 8);  // weights 32 .. 224
-  ImageHandle blend = CrossFade(current, next, 128);
+  OwnedBlock blend(CrossFade(current.get(), next.get(), 128));
   const ImageHandle frame = run.frame(4).image;
   for (int y = 0; y < 24; ++y)
-    for (int x = 0; x < 32; ++x) ASSERT_EQ(PixelAt(frame, x, y), 0xFFFFFFu - PixelAt(blend, x, y));
-  FreeBlock(blend);
-  FreeBlock(current);
-  FreeBlock(next);
+    for (int x = 0; x < 32; ++x)
+      ASSERT_EQ(PixelAt(frame, x, y), 0xFFFFFFu - PixelAt(blend.get(), x, y));
 }
 
 TEST_F(SolarizeHurricane, HurricaneSpreadRisesAndFalls) {
@@ -346,8 +336,8 @@ TEST_F(SolarizeHurricane, HurricaneSpreadRisesAndFalls) {
 }
 
 TEST_F(SolarizeHurricane, SettingsOutsideTheDialogRangeAreHeldToIt) {
-  ImageHandle current = testing::LoadPhotoSampled(4, 40);
-  ImageHandle next = testing::LoadPhotoSampled(5, 40);
+  OwnedBlock current(testing::LoadPhotoSampled(4, 40));
+  OwnedBlock next(testing::LoadPhotoSampled(5, 40));
   struct Case {
     TransitionFunction effect;
     int32_t Settings::*field;
@@ -367,10 +357,8 @@ TEST_F(SolarizeHurricane, SettingsOutsideTheDialogRangeAreHeldToIt) {
     g_settings = Settings{};
     if (c.effect == TransitionHurricane && c.field != &Settings::TransitionMotionBlurStep)
       g_settings.TransitionMotionBlurStep = 20;
-    ExpectSettingActsAs(c.effect, current, next, c.field, c.odd, c.in_range);
+    ExpectSettingActsAs(c.effect, current.get(), next.get(), c.field, c.odd, c.in_range);
   }
-  FreeBlock(current);
-  FreeBlock(next);
 }
 
 TEST_F(SolarizeHurricane, EveryFailureReleasesEverything) {

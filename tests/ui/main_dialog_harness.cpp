@@ -23,70 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-FakeHost* g_fake_host = nullptr;
-
-ImageHandle MakeHostImage() {
-  return MakeImage24(4, 3, [](int x, int y) { return static_cast<uint32_t>(x * 40 + y); });
-}
-
-int32_t FakeCallback(TaskRecord* /*task*/, int32_t code, int32_t value, intptr_t data) {
-  FakeHost& h = *g_fake_host;
-  h.codes.push_back(code);
-  if (h.on_request) h.on_request(code);
-  switch (code) {
-    case kOpenHelp:
-      h.help.push_back(reinterpret_cast<const char*>(data));
-      return h.help_result;
-    case kChooseFiles: {
-      h.choose_files_value = value;
-      if (h.choices.empty()) return 0;
-      const std::string answer = h.choices.front();
-      h.choices.erase(h.choices.begin());
-      EXPECT_LE(answer.size(), kFileListBufferSize);
-      std::memcpy(reinterpret_cast<char*>(data), answer.data(),
-                  std::min(answer.size(), kFileListBufferSize));
-      return 1;
-    }
-    case kLoadImageFile: {
-      const std::string path = reinterpret_cast<const char*>(data);
-      h.loaded.push_back(path);
-      if (h.unloadable.count(path) != 0) return 0;
-      if (h.corrupt.count(path) != 0) {
-        const BlockHandle junk = AllocBlock(kBlockMovable | kBlockZeroInit, 16);
-        return static_cast<int32_t>(junk);
-      }
-      const ImageHandle image = MakeHostImage();
-      if (h.fail_next_record || h.fail_record_for.count(path) != 0) {
-        h.fail_next_record = false;
-        FailNthAllocation(1);
-      }
-      return static_cast<int32_t>(image);
-    }
-    case kPasteImage:
-      return h.paste_fails ? 0 : static_cast<int32_t>(MakeHostImage());
-    case kChooseColour: {
-      const auto* request = reinterpret_cast<ColourRequest*>(data);
-      h.colour_request = *request;
-      h.colour_palette.assign(request->palette, request->palette + 768);
-      if (!h.colour_answer) return 0;
-      reinterpret_cast<ColourRequest*>(data)->colour = *h.colour_answer;
-      return 1;
-    }
-    case kBuildStarting:
-      if (h.on_build_starting) h.on_build_starting();
-      return 1;
-    case kCreateTask:
-    case kCreateTestTask:
-      h.tasks++;
-      return 1;
-    case kAddImage:
-      h.frames++;
-      return 1;
-    default:
-      return 1;
-  }
-}
-
 void PlayUser(HeadlessView* view, WindowId dialog, void* user) {
   auto* run = static_cast<DialogRun*>(user);
   run->driver_calls++;
@@ -149,19 +85,6 @@ std::string FileList(const std::vector<std::string>& strings) {
   }
   out.push_back('\0');
   return out;
-}
-
-int FakeHost::Count(int32_t code) const {
-  return static_cast<int>(std::count(codes.begin(), codes.end(), code));
-}
-
-HostContext MakeContext(FakeHost* host, uint8_t capabilities) {
-  g_fake_host = host;
-  HostContext context{};
-  context.interface_version = 0x1000;
-  context.callback = FakeCallback;
-  context.capabilities = capabilities;
-  return context;
 }
 
 DialogRun::DialogRun() {

@@ -147,7 +147,7 @@ TEST_F(AdvancedDialogTest, CancelKeepsNumbersAndChoicesButNotCheckBoxes) {
 
 TEST_F(AdvancedDialogTest, ColourButtonsAskTheHostAndStoreOnlyAtOk) {
   g_settings.TransitionPalette = 3;
-  host.chosen_colour = 0x00332211;
+  host.colour_answer = 0x00332211;
   for (const bool ok : {false, true}) {
     host.colour_requests.clear();
     player.play = [&](HeadlessView* view, WindowId dialog) {
@@ -181,7 +181,7 @@ TEST_F(AdvancedDialogTest, ColourButtonsAskTheHostAndStoreOnlyAtOk) {
 }
 
 TEST_F(AdvancedDialogTest, CancelledColourChoiceKeepsTheButton) {
-  host.colour_result = 0;
+  host.colour_answer.reset();
   player.play = [&](HeadlessView* view, WindowId dialog) {
     HeadlessClick(view, dialog, 138);
     EXPECT_EQ(Text(dialog, 138), "65,107,148");
@@ -201,8 +201,8 @@ TEST_F(AdvancedDialogTest, HelpAndTheCloseBox) {
   };
   EXPECT_EQ(AdvancedDialog(0, &host.context), 0);  // closed without OK
   EXPECT_EQ(g_settings.TransitionSpikeCount, 6);
-  ASSERT_EQ(host.help_references.size(), 1u);
-  EXPECT_EQ(host.help_references[0], "SGRWIPE3.HTML#ADVANCED");
+  ASSERT_EQ(host.help.size(), 1u);
+  EXPECT_EQ(host.help[0], "SGRWIPE3.HTML#ADVANCED");
   SetDialogHost(nullptr);
 }
 

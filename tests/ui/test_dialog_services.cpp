@@ -71,10 +71,10 @@ TEST_F(ServicesTest, HelpGoesToTheHostWithDocumentAndTopic) {
       {long_topic.c_str(), ("SGRWIPE3.HTML#" + long_topic).substr(0, 260)},
   };
   for (const Case& c : cases) {
-    host.help_references.clear();
+    host.help.clear();
     EXPECT_EQ(ShowHelp(window, c.topic), 1);
-    ASSERT_EQ(host.help_references.size(), 1u);
-    EXPECT_EQ(host.help_references[0], c.reference);
+    ASSERT_EQ(host.help.size(), 1u);
+    EXPECT_EQ(host.help[0], c.reference);
   }
   EXPECT_TRUE(headless.messages.empty());
 }
@@ -98,7 +98,7 @@ TEST_F(ServicesTest, ColourRequestCarriesThePaletteAndTheColours) {
   RecordingHost host;
   UseRecordingHost use_host(&host);
   g_settings.TransitionPalette = 1;
-  host.chosen_colour = 0x00332211;
+  host.colour_answer = 0x00332211;
   uint32_t colour = 0x00ABCDEF;
   ASSERT_EQ(ChooseColourFromHost(&host.context, window, 0x0010203, &colour), 1);
   EXPECT_EQ(colour, 0x00332211u);
@@ -114,7 +114,7 @@ TEST_F(ServicesTest, ColourRequestCarriesThePaletteAndTheColours) {
   StandardPalette(expected, nullptr, 1);
   EXPECT_EQ(host.colour_palettes[0], std::vector<uint8_t>(expected, expected + 768));
   // A cancelled choice leaves the colour alone; no host, no request.
-  host.colour_result = 0;
+  host.colour_answer.reset();
   EXPECT_EQ(ChooseColourFromHost(&host.context, window, 0, &colour), 0);
   EXPECT_EQ(colour, 0x00332211u);
   EXPECT_EQ(ChooseColourFromHost(nullptr, window, 0, &colour), 0);
@@ -696,8 +696,8 @@ TEST_F(ServicesTest, AboutBoxShowsTitleVersionAndAnswersItsButtons) {
   EXPECT_EQ(headless.web_pages[0], kWebPageAddress);
   ASSERT_EQ(headless.messages.size(), 1u);
   EXPECT_EQ(headless.messages[0].text, "There has been an error accessing your web browser.");
-  ASSERT_EQ(host.help_references.size(), 1u);
-  EXPECT_EQ(host.help_references[0], "SGRWIPE3.HTML#ABOUT");
+  ASSERT_EQ(host.help.size(), 1u);
+  EXPECT_EQ(host.help[0], "SGRWIPE3.HTML#ABOUT");
   EXPECT_EQ(leaks.LeakedBlocks(), 0);  // the emblem went with the box
 }
 

@@ -92,6 +92,9 @@ TEST_F(HeadlessViewTest, SelectionAndCaretFollowTheirEntries) {
   EXPECT_EQ(ListCaret(dialog, 113), 3);
   ListDelete(dialog, 113, 3);  // the caret was on the last entry
   EXPECT_EQ(ListCaret(dialog, 113), 2);
+  ASSERT_TRUE(ListSetCaret(dialog, 113, 1));
+  ListDelete(dialog, 113, 0);  // an entry above the caret goes: the caret keeps to its entry
+  EXPECT_EQ(ListCaret(dialog, 113), 0);
   // A single-selection list keeps one selected entry.
   ListSelect(dialog, 113, 0, 1);
   ListSelect(dialog, 113, 1, 1);
@@ -166,6 +169,17 @@ TEST_F(HeadlessViewTest, TheWaitCursorIsRecorded) {
   SetWaitCursor(0);
   EXPECT_EQ(headless.wait_cursor, 0);
   EXPECT_EQ(headless.wait_cursor_calls, 1);
+}
+
+TEST_F(HeadlessViewTest, SystemColoursComeFromTheViewWithoutTheirTopByte) {
+  // A view may hand back a word with its top byte set (a toolkit's alpha, a system flag); the
+  // logic paints with 0x00BBGGRR only.
+  headless.system_colours[kColourButtonFace] = 0xFF123456u;
+  headless.system_colours[kColourButtonShadow] = 0x00ABCDEFu;
+  EXPECT_EQ(SystemColour(kColourButtonFace), 0x123456u);
+  EXPECT_EQ(SystemColour(kColourButtonShadow), 0xABCDEFu);
+  EXPECT_EQ(SystemColour(kSystemColourCount), 0u);
+  EXPECT_EQ(SystemColour(-1), 0u);
 }
 
 // A small dialog logic that records every event and ends on button 1 with the Pause text.

@@ -20,9 +20,9 @@ namespace segora {
 namespace {
 
 using testing::BlockLeakCheck;
-using testing::FakeHost;
 using testing::MakeContext;
 using testing::ReadWholeFile;
+using testing::RecordingHost;
 using testing::ScopedConfigHome;
 using testing::WriteWholeFile;
 using Names = std::vector<std::string>;
@@ -61,7 +61,7 @@ class ListFileTest : public ::testing::Test {
   int Read() { return ReadImageList(home_.ListPath().c_str(), dialog_, &context_); }
 
   ScopedConfigHome home_;
-  FakeHost host_;
+  RecordingHost host_;
   testing::DialogRun run_;
   HostContext context_{};
   WindowId dialog_ = 0;
@@ -100,7 +100,7 @@ TEST_F(ListFileTest, AMissingListFolderIsNotReadFromButIsMadeWhenWriting) {
   ReadImageListFile(dialog_, &context_);
   EXPECT_EQ(ListCount(dialog_, kMainImageList), 0);
   EXPECT_TRUE(run_.view.messages.empty());
-  EXPECT_TRUE(host_.codes.empty());
+  EXPECT_TRUE(host_.requests.empty());
 
   Insert(a, 1, 2, 3);
   WriteImageListFile(dialog_);
@@ -207,28 +207,30 @@ TEST_F(ListFileTest, AFailedLoadOrMemoryFailureStopsReadingAndKeepsEarlierEntrie
   const std::string c = home_.MakeFile("c.gif");
   struct Case {
     const char* what;
-    void (*arrange)(FakeHost* host, HeadlessView* view, const std::string& second);
+    void (*arrange)(RecordingHost* host, HeadlessView* view, const std::string& second);
     const char* message;
   };
   const Case cases[] = {
       {"unloadable",
-       [](FakeHost* h, HeadlessView*, const std::string& s) { h->unloadable.insert(s); },
+       [](RecordingHost* h, HeadlessView*, const std::string& s) { h->unloadable.insert(s); },
        "Error reading file"},
-      {"corrupt", [](FakeHost* h, HeadlessView*, const std::string& s) { h->corrupt.insert(s); },
+      {"corrupt",
+       [](RecordingHost* h, HeadlessView*, const std::string& s) { h->corrupt.insert(s); },
        "Error reading file"},
       {"record block",
-       [](FakeHost* h, HeadlessView*, const std::string& s) { h->fail_record_for.insert(s); },
+       [](RecordingHost* h, HeadlessView*, const std::string& s) { h->fail_record_for.insert(s); },
        "Memory error"},
-      {"insertion", [](FakeHost*, HeadlessView* v, const std::string&) { v->fail_list_insert = 2; },
+      {"insertion",
+       [](RecordingHost*, HeadlessView* v, const std::string&) { v->fail_list_insert = 2; },
        "Memory error"},
       {"attachment",
-       [](FakeHost*, HeadlessView* v, const std::string&) { v->fail_list_set_data = 2; },
+       [](RecordingHost*, HeadlessView* v, const std::string&) { v->fail_list_set_data = 2; },
        "Memory error"},
   };
   WriteWholeFile(home_.ListPath(), c + "\t1\n" + b + "\t2\n" + a + "\t3\n");
   for (const Case& k : cases) {
     const BlockLeakCheck leaks;
-    host_ = FakeHost{};
+    host_ = RecordingHost{};
     context_ = MakeContext(&host_, 0);
     run_.view.messages.clear();
     k.arrange(&host_, &run_.view, b);

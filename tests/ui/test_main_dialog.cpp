@@ -24,9 +24,9 @@ namespace {
 
 using testing::BlockLeakCheck;
 using testing::DialogRun;
-using testing::FakeHost;
 using testing::FileList;
 using testing::MakeContext;
+using testing::RecordingHost;
 using testing::ScopedConfigHome;
 
 constexpr uint8_t kBothCaps = kCapSupercompress | kCapTrueColour;
@@ -55,7 +55,7 @@ class MainDialogTest : public ::testing::Test {
   }
 
   ScopedConfigHome home_;
-  FakeHost host_;
+  RecordingHost host_;
   DialogRun run_;
 };
 
@@ -204,13 +204,14 @@ TEST_F(MainDialogTest, BuildSendsBuildStartingFirstTakesTheControlsAndCloses) {
     EXPECT_TRUE(HeadlessFindWindow(view, dialog)->ended);
   };
   EXPECT_EQ(run_.Run(context), 1);
-  ASSERT_GE(host_.codes.size(), 3u);
+  const std::vector<int32_t> codes = host_.Codes();
+  ASSERT_GE(codes.size(), 3u);
   EXPECT_EQ(host_.Count(kBuildStarting), 1);
-  const auto starting = std::find(host_.codes.begin(), host_.codes.end(), kBuildStarting);
+  const auto starting = std::find(codes.begin(), codes.end(), kBuildStarting);
   EXPECT_EQ(*(starting + 1), kStageName);
   EXPECT_EQ(host_.tasks, 1);
   EXPECT_EQ(host_.Count(kCreateTask), 1);
-  EXPECT_GT(host_.frames, 0);
+  EXPECT_FALSE(host_.frames.empty());
   EXPECT_EQ(g_settings.TransitionDelay, 7);
   EXPECT_EQ(g_settings.TransitionDither, 0);
   EXPECT_EQ(g_settings.TransitionType, 2);
@@ -316,9 +317,9 @@ TEST_F(MainDialogTest, MattColourAsksTheHostWithTheCurrentPaletteAndColour) {
     // The user cancels the host's colour dialog: nothing changes.
     const int repaints = Control(dialog, kMainMattColour)->repaints;
     HeadlessClick(view, dialog, kMainMattColour);
-    ASSERT_TRUE(host_.colour_request.has_value());
+    ASSERT_EQ(host_.colour_requests.size(), 1u);
     // The record is packed: its fields are read by value, never through references.
-    const ColourRequest r = *host_.colour_request;
+    const ColourRequest r = host_.colour_requests.back();
     EXPECT_EQ(int32_t{r.size}, static_cast<int32_t>(sizeof(ColourRequest)));
     EXPECT_EQ(int32_t{r.version}, 4096);
     EXPECT_EQ(int32_t{r.depth}, 24);
@@ -327,7 +328,8 @@ TEST_F(MainDialogTest, MattColourAsksTheHostWithTheCurrentPaletteAndColour) {
     EXPECT_EQ(WindowId{r.owner}, dialog);
     uint8_t expected[kPaletteBytes];
     StandardPalette(expected, nullptr, 1);
-    EXPECT_EQ(host_.colour_palette, std::vector<uint8_t>(expected, expected + kPaletteBytes));
+    EXPECT_EQ(host_.colour_palettes.back(),
+              std::vector<uint8_t>(expected, expected + kPaletteBytes));
     EXPECT_EQ(g_settings.TransitionMattcolour, 0x00CCBBAA);
     EXPECT_EQ(Control(dialog, kMainMattColour)->text, "170,187,204");
     EXPECT_EQ(Control(dialog, kMainMattColour)->repaints, repaints);
@@ -337,7 +339,8 @@ TEST_F(MainDialogTest, MattColourAsksTheHostWithTheCurrentPaletteAndColour) {
     host_.colour_answer = 0x000000FF;
     HeadlessClick(view, dialog, kMainMattColour);
     StandardPalette(expected, nullptr, 0);
-    EXPECT_EQ(host_.colour_palette, std::vector<uint8_t>(expected, expected + kPaletteBytes));
+    EXPECT_EQ(host_.colour_palettes.back(),
+              std::vector<uint8_t>(expected, expected + kPaletteBytes));
     EXPECT_EQ(g_settings.TransitionMattcolour, 0x000000FF);
     EXPECT_EQ(Control(dialog, kMainMattColour)->text, "255,0,0");
     EXPECT_GT(Control(dialog, kMainMattColour)->repaints, repaints);

@@ -24,9 +24,9 @@ namespace {
 using testing::BlockLeakCheck;
 using testing::DialogRun;
 using testing::EntryNames;
-using testing::FakeHost;
 using testing::FileList;
 using testing::MakeContext;
+using testing::RecordingHost;
 using testing::ScopedConfigHome;
 
 constexpr uint8_t kBothCaps = kCapSupercompress | kCapTrueColour;
@@ -58,7 +58,7 @@ class MainDialogListTest : public ::testing::Test {
   }
 
   ScopedConfigHome home_;
-  FakeHost host_;
+  RecordingHost host_;
   DialogRun run_;
 };
 

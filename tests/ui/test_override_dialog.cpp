@@ -153,8 +153,8 @@ TEST_F(OverrideDialogTest, HelpOpensTheOverrideTopic) {
     HeadlessClick(view, dialog, kButtonCancel);
   };
   EXPECT_EQ(OverrideDialog(0, &item), 0);
-  ASSERT_EQ(host.help_references.size(), 1u);
-  EXPECT_EQ(host.help_references[0], "SGRWIPE3.HTML#OVERRIDE");
+  ASSERT_EQ(host.help.size(), 1u);
+  EXPECT_EQ(host.help[0], "SGRWIPE3.HTML#OVERRIDE");
 }
 
 // The preview button is 74 x 72 dialog units, 111 x 117 pixels; its box is {4, 4, 107, 113}.

@@ -18,8 +18,8 @@ namespace {
 
 using testing::BaseName;
 using testing::DialogRun;
-using testing::FakeHost;
 using testing::MakeContext;
+using testing::RecordingHost;
 using testing::ScopedConfigHome;
 
 UserScript Parse(const std::string& text) {
@@ -151,7 +151,7 @@ class ScriptPlayerTest : public ::testing::Test {
   }
 
   ScopedConfigHome home;
-  FakeHost host;
+  RecordingHost host;
   DialogRun run;
   UserScript script;
   ScriptPlayer player;
@@ -225,7 +225,7 @@ TEST_F(ScriptPlayerTest, AnActionThePersonCannotDoEndsThePlayWithItsLine) {
   };
   for (const Case& c : cases) {
     testing::ResetDialogGlobals(0);
-    FakeHost fresh;
+    RecordingHost fresh;
     host = fresh;
     player = ScriptPlayer{};
     EXPECT_EQ(Play(c.script), 0) << c.script;
@@ -264,7 +264,7 @@ class PluginScriptTest : public ::testing::Test {
     testing::ResetDialogGlobals(0);
   }
   ScopedConfigHome home;
-  FakeHost host;
+  RecordingHost host;
 };
 
 TEST_F(PluginScriptTest, TheEnvironmentsScriptIsPlayedAtTheRealDialog) {
@@ -281,7 +281,7 @@ TEST_F(PluginScriptTest, TheEnvironmentsScriptIsPlayedAtTheRealDialog) {
 TEST_F(PluginScriptTest, WithoutAScriptEveryDialogClosesAtOnceAndStillSavesItsSettings) {
   const HostContext context = MakeContext(&host, kCapSupercompress | kCapTrueColour);
   EXPECT_EQ(RunPluginBuild(0, &context), 1);
-  EXPECT_TRUE(host.codes.empty());
+  EXPECT_TRUE(host.requests.empty());
   EXPECT_FALSE(testing::ReadWholeFile(home.IniPath()).empty());
 }
 

@@ -79,14 +79,9 @@ ImageHandle BlendOverColour(ImageHandle image, uint32_t colour) {
   if (!source.ok()) return 0;
   const auto* s = source.as<DibHeader>();
   if (s->bits != 32) return 0;
-  const ImageHandle blended = CreateImage(s->width, s->height, nullptr, 24);
-  if (blended == 0) return 0;
-  BlockLock dest(blended);
-  if (!dest.ok()) {
-    FreeBlock(blended);
-    return 0;
-  }
-  auto* d = dest.as<DibHeader>();
+  NewImage blended(s->width, s->height, nullptr, 24);
+  if (!blended.ok()) return 0;
+  auto* d = blended.header();
   const int back[3] = {BlueOf(colour), GreenOf(colour), RedOf(colour)};
   for (int32_t y = 0; y < s->height; ++y) {
     const uint8_t* in = ImageRow(s, y);
@@ -97,7 +92,7 @@ ImageHandle BlendOverColour(ImageHandle image, uint32_t colour) {
         out[ch] = static_cast<uint8_t>(in[ch] * a / 255 + back[ch] * (255 - a) / 255);
     }
   }
-  return blended;
+  return blended.release();
 }
 
 void DrawEmblemFrame(const Canvas& canvas, ViewRect rect, const DibHeader* strip, int32_t k,

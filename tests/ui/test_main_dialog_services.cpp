@@ -21,9 +21,9 @@ namespace segora {
 namespace {
 
 using testing::EntryNames;
-using testing::FakeHost;
 using testing::FileList;
 using testing::MakeContext;
+using testing::RecordingHost;
 using testing::ScopedConfigHome;
 using testing::TemplateOf;
 using Names = std::vector<std::string>;
@@ -33,7 +33,7 @@ constexpr int32_t kOverrideTemplate = 1001;
 constexpr int32_t kAdvancedTemplate = 1002;
 constexpr int32_t kAboutTemplate = 8900;
 
-class MainDialogPartsTest : public ::testing::Test {
+class MainDialogServicesTest : public ::testing::Test {
  protected:
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
@@ -67,12 +67,12 @@ class MainDialogPartsTest : public ::testing::Test {
   }
 
   ScopedConfigHome home_;
-  FakeHost host_;
+  RecordingHost host_;
   testing::DialogRun run_;
   std::vector<int32_t> opened_;
 };
 
-TEST_F(MainDialogPartsTest, DoubleClickOverridesTheCaretEntryOnOkOnly) {
+TEST_F(MainDialogServicesTest, DoubleClickOverridesTheCaretEntryOnOkOnly) {
   Run(
       [&](WindowId dialog) {
         Add(dialog, {"/p", "a", "b"});  // listed b, a
@@ -111,7 +111,7 @@ TEST_F(MainDialogPartsTest, DoubleClickOverridesTheCaretEntryOnOkOnly) {
   EXPECT_EQ(opened_, (std::vector<int32_t>{kOverrideTemplate, kOverrideTemplate}));
 }
 
-TEST_F(MainDialogPartsTest, AdvancedHelpAndAboutOpenTheirDialogs) {
+TEST_F(MainDialogServicesTest, AdvancedHelpAndAboutOpenTheirDialogs) {
   int list_repaints = 0;
   Run(
       [&](WindowId dialog) {
@@ -135,7 +135,7 @@ TEST_F(MainDialogPartsTest, AdvancedHelpAndAboutOpenTheirDialogs) {
   EXPECT_EQ(run_.Messages(), Names{"There has been an error displaying the Help document."});
 }
 
-TEST_F(MainDialogPartsTest, DraggingReordersTheListAndAppliesTheButtonRule) {
+TEST_F(MainDialogServicesTest, DraggingReordersTheListAndAppliesTheButtonRule) {
   Run([&](WindowId dialog) {
     Add(dialog, {"/p", "3", "2", "1", "0"});  // listed 3, 2, 1, 0
     ASSERT_EQ(EntryNames(dialog), (Names{"3", "2", "1", "0"}));
@@ -146,7 +146,7 @@ TEST_F(MainDialogPartsTest, DraggingReordersTheListAndAppliesTheButtonRule) {
   });
 }
 
-TEST_F(MainDialogPartsTest, TheEmblemRunsAndIsPausedWhileABuildRuns) {
+TEST_F(MainDialogServicesTest, TheEmblemRunsAndIsPausedWhileABuildRuns) {
   std::vector<int32_t> running_during;
   host_.on_request = [&](int32_t code) {
     if (code != kStageName) return;
@@ -170,49 +170,44 @@ TEST_F(MainDialogPartsTest, TheEmblemRunsAndIsPausedWhileABuildRuns) {
   for (int32_t running : running_during) EXPECT_EQ(running, 0);
 }
 
-TEST_F(MainDialogPartsTest, OwnerDrawingGoesToTheSwatchTheListTheEmblemAndTheButtons) {
+TEST_F(MainDialogServicesTest, OwnerDrawingGoesToTheSwatchTheListTheEmblemAndTheButtons) {
   g_settings.TransitionMattcolour = 0x00336699;
   Run(
       [&](WindowId dialog) {
         Add(dialog, {"/p/a.gif"});
-        const ImageHandle swatch = HeadlessDrawItem(View(), dialog, kMainMattColour, 0);
-        ASSERT_NE(swatch, 0u);
+        OwnedBlock swatch(HeadlessDrawItem(View(), dialog, kMainMattColour, 0));
+        ASSERT_NE(swatch.get(), 0u);
         int32_t w = 0;
         int32_t h = 0;
         int bits = 0;
-        ASSERT_TRUE(ImageInfo(swatch, &w, &h, &bits, nullptr));
-        EXPECT_EQ(testing::PixelAt(swatch, w / 2, h / 2), 0x00336699u);
-        FreeBlock(swatch);
+        ASSERT_TRUE(ImageInfo(swatch.get(), &w, &h, &bits, nullptr));
+        EXPECT_EQ(testing::PixelAt(swatch.get(), w / 2, h / 2), 0x00336699u);
 
-        const ImageHandle entry = HeadlessDrawItem(View(), dialog, kMainImageList, 0);
-        ASSERT_NE(entry, 0u);
-        // The selected entry's ground is the button-shadow colour.
-        EXPECT_EQ(testing::PixelAt(entry, 0, 0), View()->system_colours[kColourButtonShadow]);
-        FreeBlock(entry);
+        OwnedBlock entry(HeadlessDrawItem(View(), dialog, kMainImageList, 0));
+        ASSERT_NE(entry.get(), 0u);
+        // The selected entry.get()'s ground is the button-shadow colour.
+        EXPECT_EQ(testing::PixelAt(entry.get(), 0, 0), View()->system_colours[kColourButtonShadow]);
 
         EmblemState before{};
         ASSERT_TRUE(ReadEmblemState(dialog, kMainEmblem, &before));
-        const ImageHandle emblem = HeadlessDrawItem(View(), dialog, kMainEmblem, 0);
-        FreeBlock(emblem);
+        OwnedBlock emblem(HeadlessDrawItem(View(), dialog, kMainEmblem, 0));
         EmblemState after{};
         ASSERT_TRUE(ReadEmblemState(dialog, kMainEmblem, &after));
         EXPECT_EQ(after.frame, (before.frame + 1) % before.frame_count);
 
         View()->texts.clear();
-        const ImageHandle button = HeadlessDrawItem(View(), dialog, kMainBuild, 0);
-        FreeBlock(button);
+        OwnedBlock button(HeadlessDrawItem(View(), dialog, kMainBuild, 0));
         ASSERT_FALSE(View()->texts.empty());  // drawn in the host's look, text by the view
         EXPECT_EQ(View()->texts.back().text, "Build");
       },
       nullptr, /*look=*/2);
 }
 
-TEST_F(MainDialogPartsTest, TheBackgroundIsPaintedAndOnlyLabelsAndCheckBoxesAreTransparent) {
+TEST_F(MainDialogServicesTest, TheBackgroundIsPaintedAndOnlyLabelsAndCheckBoxesAreTransparent) {
   Run([&](WindowId dialog) {
     int handled = 0;
-    const ImageHandle background = HeadlessPaintBackground(View(), dialog, &handled);
+    OwnedBlock background(HeadlessPaintBackground(View(), dialog, &handled));
     EXPECT_EQ(handled, 1);
-    FreeBlock(background);
     EXPECT_EQ(HeadlessAskControlColour(View(), dialog, kMainDither), 1);
     EXPECT_EQ(HeadlessAskControlColour(View(), dialog, kMainImageList), 0);
     EXPECT_EQ(HeadlessAskControlColour(View(), dialog, kMainPauseEdit), 0);

@@ -1,45 +1,21 @@
-// Rotation engines of the spiral effects: the direct bilinear rotation, the quarter-turn plus
-// three-shear rotation with its crop, and the masked composite.
+// The shear engine of the spiral effects: quarter turns, then three shears that interpolate
+// along their lines, then the crop to the turned rectangle.
 //
-// The shear engine's pixels depend on where values are held in single and where in extended
-// precision (long double), so those steps are written out exactly; everything else is double.
-#include "transitions/rotate.h"
-
+// Its pixels depend on where values are held in single and where in extended precision (long
+// double), so those steps are written out exactly; everything else is double.
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
 
+#include "transitions/rotate.h"
+#include "transitions/rotate_internal.h"
+
 namespace segora {
 namespace {
 
-// ---- Direct engine ------------------------------------------------------------------------
-
-// 3.14159 / 180 as the direct engine has always used it (not pi / 180).
-constexpr double kDirectDegree = 0.017453277777777776;
-
-int ClampByte(int v) {
-  return v < 0 ? 0 : (v > 255 ? 255 : v);
-}
-
-// One output channel from the four samples of one channel.
-inline uint8_t Bilinear(int p00, int p10, int p01, int p11, double fx, double fy) {
-  const double top = (p10 - p00) * fx + p00;
-  const double bottom = (p11 - p01) * fx + p01;
-  // Coordinates between -1 and 0 truncate to 0 and extrapolate; clamping keeps such border
-  // pixels from wrapping round to the opposite end of the channel.
-  return static_cast<uint8_t>(ClampByte(static_cast<int>(top + 0.5 + (bottom - top) * fy)));
-}
-
-// ---- Shear engine -------------------------------------------------------------------------
-
 constexpr double kShearPi = 3.141592653589793;
 constexpr float kInverse255 = 0.003921568859368563f;  // 1/255 in single precision
-
-// A pixel's bytes, in storage order; bytes_per_pixel of them are used.
-struct PixelBytes {
-  uint8_t b[4];
-};
 
 // Weights of one line's blend: in extended precision as the blend is defined, and the
 // fraction q/255 in double for the fast path.
@@ -259,13 +235,6 @@ void ShearCanvas(DibHeader* canvas, bool vertical, float factor, int length, int
   }
 }
 
-// Background colour word as stored bytes of the given depth.
-PixelBytes BackgroundBytes(uint32_t colour, int bits) {
-  if (bits == 8) return PixelBytes{{static_cast<uint8_t>(colour), 0, 0, 0}};
-  return PixelBytes{{static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
-                     static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 24)}};
-}
-
 // The quarter turn q (0..3 clockwise quarters on the screen) of a source into a new image.
 ImageHandle QuarterTurn(ImageHandle image, int q) {
   if (q == 0) return DuplicateImage(image);
@@ -276,11 +245,9 @@ ImageHandle QuarterTurn(ImageHandle image, int q) {
   uint8_t palette[768];
   GetImagePalette(s, palette);
   const bool sideways = q != 2;
-  OwnedBlock turned(CreateImage(sideways ? h : w, sideways ? w : h, palette, s->bits));
-  if (!turned) return 0;
-  BlockLock dest(turned.get());
-  if (!dest.ok()) return 0;
-  auto* d = dest.as<DibHeader>();
+  NewImage turned(sideways ? h : w, sideways ? w : h, palette, s->bits);
+  if (!turned.ok()) return 0;
+  auto* d = turned.header();
   const ptrdiff_t stride = static_cast<ptrdiff_t>(ImageStride(d->width, d->bits));
   for (int y = 0; y < h; ++y) {
     const uint8_t* row = ImageRow(s, y);
@@ -419,80 +386,6 @@ uint8_t ShearBlendByte(float q, unsigned previous, unsigned current) {
   return BlendByte(MakeLineBlend(q), previous, current);
 }
 
-ImageHandle RotateImage(ImageHandle image, int32_t angle, uint32_t background) {
-  BlockLock source(image);
-  if (!source.ok()) return 0;
-  const auto* s = source.as<const DibHeader>();
-  if (s->bits != 8 && s->bits != 24) return 0;
-  const double theta = angle * kDirectDegree;
-  const double c = std::cos(theta), sn = std::sin(theta);
-  const int w = s->width, h = s->height, cx = w / 2, cy = h / 2;
-
-  const double corners[4][2] = {{-cx * 1.0, -cy * 1.0},
-                                {-cx * 1.0, static_cast<double>(h - cy)},
-                                {static_cast<double>(w - cx), -cy * 1.0},
-                                {static_cast<double>(w - cx), static_cast<double>(h - cy)}};
-  double min_x = 0, max_x = 0, min_y = 0, max_y = 0;
-  for (int i = 0; i < 4; ++i) {
-    const double x = corners[i][0] * c - corners[i][1] * sn;
-    const double y = corners[i][0] * sn + corners[i][1] * c;
-    if (i == 0 || x < min_x) min_x = x;
-    if (i == 0 || x > max_x) max_x = x;
-    if (i == 0 || y < min_y) min_y = y;
-    if (i == 0 || y > max_y) max_y = y;
-  }
-  const int tw = static_cast<int>(max_x - min_x), th = static_cast<int>(max_y - min_y);
-
-  uint8_t palette[768];
-  GetImagePalette(s, palette);
-  OwnedBlock turned(CreateImage(tw, th, palette, s->bits));
-  if (!turned) return 0;
-  BlockLock dest(turned.get());
-  if (!dest.ok()) return 0;
-  auto* d = dest.as<DibHeader>();
-
-  const int bpp = s->bits / 8;
-  const PixelBytes bg = BackgroundBytes(background, s->bits);
-  // Per-column products u*c and u*s, so that each pixel does the same arithmetic as the
-  // per-pixel formula (u*c - v*s + cx) with two of its products looked up.
-  OwnedBlock table(
-      AllocBlock(kBlockMovable, sizeof(double) * 2 * static_cast<size_t>(tw > 0 ? tw : 1)));
-  if (!table) return 0;
-  BlockLock table_lock(table.get());
-  if (!table_lock.ok()) return 0;
-  double* uc = table_lock.as<double>();
-  double* us = uc + tw;
-  for (int j = 0; j < tw; ++j) {
-    const int u = j - tw / 2;
-    uc[j] = u * c;
-    us[j] = u * sn;
-  }
-  for (int i = 0; i < th; ++i) {
-    const int v = i - th / 2;
-    const double vs = v * sn, vc = v * c;
-    uint8_t* out = ImageRow(d, i);
-    for (int j = 0; j < tw; ++j, out += bpp) {
-      const double sx = uc[j] - vs + cx;
-      const double sy = us[j] + vc + cy;
-      const int x0 = static_cast<int>(sx), y0 = static_cast<int>(sy);
-      if (x0 < 0 || x0 >= w || y0 < 0 || y0 >= h) {
-        for (int k = 0; k < bpp; ++k) out[k] = bg.b[k];
-        continue;
-      }
-      const double fx = sx - x0, fy = sy - y0;
-      const uint8_t* p00 = ImageRow(s, y0) + bpp * x0;
-      const uint8_t *p10 = p00, *p01 = p00, *p11 = p00;
-      if (x0 + 1 < w && y0 + 1 < h) {
-        p10 = p00 + bpp;
-        p01 = ImageRow(s, y0 + 1) + bpp * x0;
-        p11 = p01 + bpp;
-      }
-      for (int k = 0; k < bpp; ++k) out[k] = Bilinear(p00[k], p10[k], p01[k], p11[k], fx, fy);
-    }
-  }
-  return turned.release();
-}
-
 ImageHandle ShearRotateImage(ImageHandle image, float angle, uint32_t background,
                              int crop_to_source) {
   // The angle reduction steps by whole turns; beyond this size a float no longer moves by 360.
@@ -504,39 +397,6 @@ ImageHandle ShearRotateImage(ImageHandle image, float angle, uint32_t background
   OwnedBlock result(ShearRotateUncropped(image, angle, background));
   if (!result || !crop_to_source) return result.release();
   return CenteredSourceCrop(result.get(), width, height, background);
-}
-
-ImageHandle CompositeWithMask(ImageHandle base, ImageHandle turned, ImageHandle mask) {
-  OwnedBlock result(DuplicateImage(base));
-  if (!result) return 0;
-  BlockLock out_lock(result.get());
-  BlockLock turned_lock(turned);
-  BlockLock mask_lock(mask);
-  if (!out_lock.ok() || !turned_lock.ok() || !mask_lock.ok()) return 0;
-  auto* out = out_lock.as<DibHeader>();
-  const auto* t = turned_lock.as<const DibHeader>();
-  const auto* m = mask_lock.as<const DibHeader>();
-  if (out->bits != 24 || t->bits != 24 || (m->bits != 8 && m->bits != 24)) return 0;
-  const int dx = (out->width - t->width) / 2, dy = (out->height - t->height) / 2;
-  // Only the part of the turned image that lands on the result is visited.
-  const int j0 = std::max(0, -dx), j1 = std::min(t->width, out->width - dx);
-  const int i0 = std::max(0, -dy), i1 = std::min(t->height, out->height - dy);
-  const int mask_bpp = m->bits / 8;
-  const int mask_low = m->bits == 24 ? 2 : 0;  // red is the third stored byte
-  for (int i = i0; i < i1; ++i) {
-    const uint8_t* trow = ImageRow(t, i);
-    const uint8_t* mrow = i < m->height ? ImageRow(m, i) : nullptr;
-    uint8_t* orow = ImageRow(out, dy + i);
-    for (int j = j0; j < j1; ++j) {
-      const unsigned a = (mrow != nullptr && j < m->width) ? mrow[mask_bpp * j + mask_low] : 255u;
-      const uint8_t* tp = trow + 3 * j;
-      uint8_t* op = orow + 3 * (dx + j);
-      for (int k = 0; k < 3; ++k) {
-        op[k] = static_cast<uint8_t>(tp[k] * a / 255 + op[k] * (255 - a) / 255);
-      }
-    }
-  }
-  return result.release();
 }
 
 }  // namespace segora
