@@ -23,9 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "host_lines.h"
 #include "host_session.h"
 #include "image_decode.h"
-#include "snap_lines.h"
+#include "resources/dialog_templates.h"
 #include "ui/headless/user_script.h"
 #include "ui/win32/win32_view.h"
 
@@ -48,17 +49,18 @@ struct DialogName {
   std::string caption;  // used when not empty
 };
 
-// One thing the user does, in script order: an action of the script, or a snap line.
+// One thing the user does, in script order: an action of the script, or a line of the test
+// host's own.
 struct Step {
   int32_t line = 0;
   const ScriptAction* action = nullptr;
-  const SnapLine* snap = nullptr;
+  const HostLine* host_line = nullptr;
   DialogName dialog;
 };
 
 struct Player {
   UserScript script;
-  std::vector<SnapLine> snaps;
+  std::vector<HostLine> host_lines;
   std::vector<Step> steps;
   ScriptAnswers answers;
   DWORD ui_thread = 0;
@@ -305,6 +307,64 @@ int SaveSnapshot(HWND dialog, const std::string& path, std::string* why) {
   return 1;
 }
 
+const DialogTemplate* TemplateOfDialog(HWND dialog) {
+  if (IsMessageBox(dialog)) return &kMessageBoxTemplate;
+  static const DialogTemplate* const kTemplates[] = {&kMainDialogTemplate, &kOverrideDialogTemplate,
+                                                     &kAdvancedDialogTemplate, &kAboutBoxTemplate};
+  for (const DialogTemplate* t : kTemplates)
+    if (t->id == TemplateOf(dialog)) return t;
+  return nullptr;
+}
+
+std::string RectText(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + " " +
+         std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
+}
+
+// Every addressed control of the template at its place in dialog units, as the dialog's font
+// makes them pixels; the client area the dialog's size. A combo box's height is its list's, so
+// only its top, left and width are checked; the emblem sizes itself to its pictures.
+int CheckLayout(HWND dialog, std::string* why) {
+  const DialogTemplate* t = TemplateOfDialog(dialog);
+  if (t == nullptr) {
+    *why = "the dialog has no template of ours";
+    return 0;
+  }
+  RECT wanted{0, 0, t->width, t->height};
+  MapDialogRect(dialog, &wanted);
+  RECT client;
+  GetClientRect(dialog, &client);
+  if (client.right != wanted.right || client.bottom != wanted.bottom) {
+    *why = "client area " + RectText(client) + ", the template gives " + RectText(wanted);
+    return 0;
+  }
+  for (int32_t i = 0; i < t->control_count; ++i) {
+    const ControlTemplate& c = t->controls[i];
+    if (c.id <= 0) continue;
+    HWND control = GetDlgItem(dialog, c.id);
+    if (control == nullptr) {
+      *why = "control " + std::to_string(c.id) + " is missing";
+      return 0;
+    }
+    wanted = {c.x, c.y, c.x + c.width, c.y + c.height};
+    MapDialogRect(dialog, &wanted);
+    RECT actual;
+    GetWindowRect(control, &actual);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&actual), 2);
+    const bool emblem = (t->id == kMainDialogTemplate.id && c.id == kMainEmblem) ||
+                        (t->id == kAboutBoxTemplate.id && c.id == kAboutEmblem);
+    bool same = actual.left == wanted.left && actual.top == wanted.top;
+    if (!emblem) same = same && actual.right == wanted.right;
+    if (!emblem && c.kind != ControlKind::kComboBox) same = same && actual.bottom == wanted.bottom;
+    if (!same) {
+      *why = "control " + std::to_string(c.id) + " is at " + RectText(actual) +
+             ", the template gives " + RectText(wanted);
+      return 0;
+    }
+  }
+  return 1;
+}
+
 int Perform(Player& p, int index, const Step& step, std::string* why) {
   HWND dialog = FindDialog(GetCurrentThreadId(), &step.dialog);
   if (dialog == nullptr) {
@@ -313,7 +373,11 @@ int Perform(Player& p, int index, const Step& step, std::string* why) {
   }
   p.running_dialog = dialog;
   p.running_index = index;
-  if (step.snap != nullptr) return SaveSnapshot(dialog, step.snap->path, why);
+  if (step.host_line != nullptr) {
+    return step.host_line->kind == HostLineKind::kSnap
+               ? SaveSnapshot(dialog, step.host_line->path, why)
+               : CheckLayout(dialog, why);
+  }
   const ScriptAction& a = *step.action;
   if (a.verb == ScriptVerb::kClose) {
     SendMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -501,21 +565,21 @@ int32_t TestHostCallback(TaskRecord* task, int32_t code, int32_t value, intptr_t
 // ---- Start ------------------------------------------------------------------------------------
 
 // The user's steps in script order: the script's actions (the host's answers aside) and the
-// snap lines between them.
+// test host's own lines between them.
 void MakeSteps(Player* p) {
-  size_t next_snap = 0;
-  auto add_snaps_before = [&](int32_t line) {
-    for (; next_snap < p->snaps.size() && p->snaps[next_snap].line < line; ++next_snap) {
-      const SnapLine& snap = p->snaps[next_snap];
-      p->steps.push_back({snap.line, nullptr, &snap, {snap.dialog_id, snap.dialog_caption}});
+  size_t next = 0;
+  auto add_host_lines_before = [&](int32_t line) {
+    for (; next < p->host_lines.size() && p->host_lines[next].line < line; ++next) {
+      const HostLine& h = p->host_lines[next];
+      p->steps.push_back({h.line, nullptr, &h, {h.dialog_id, h.dialog_caption}});
     }
   };
   for (const ScriptAction& a : p->script.actions) {
     if (IsHostAnswer(a.verb)) continue;
-    add_snaps_before(a.line);
+    add_host_lines_before(a.line);
     p->steps.push_back({a.line, &a, nullptr, {a.dialog_id, a.dialog_caption}});
   }
-  add_snaps_before(INT32_MAX);
+  add_host_lines_before(INT32_MAX);
 }
 
 bool ScriptPastes(const UserScript& script) {
@@ -648,7 +712,7 @@ int Run(int argc, char** argv) {
     Report("cannot read " + o.script);
     return 2;
   }
-  if (!TakeSnapLines(&text, &p.snaps, &error) || !ParseUserScript(text, &p.script, &error)) {
+  if (!TakeHostLines(&text, &p.host_lines, &error) || !ParseUserScript(text, &p.script, &error)) {
     Report("script " + error);
     return 2;
   }

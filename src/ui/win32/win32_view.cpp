@@ -414,10 +414,25 @@ void MarkTemplate(HWND dialog, const DialogTemplate& t) {
     SetPropA(dialog, kMessageBoxProperty, reinterpret_cast<HANDLE>(1));
 }
 
+// An up-down that attaches to its edit may size itself to the system's default width; the
+// template's place and size are put back.
+void PlaceUpDowns(HWND dialog, const DialogTemplate& t) {
+  for (int32_t i = 0; i < t.control_count; ++i) {
+    const ControlTemplate& c = t.controls[i];
+    if (c.kind != ControlKind::kUpDown) continue;
+    HWND updown = GetDlgItem(dialog, c.id);
+    RECT r{c.x, c.y, c.x + c.width, c.y + c.height};
+    if (updown == nullptr || !MapDialogRect(dialog, &r)) continue;
+    SetWindowPos(updown, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
 BOOL InitDialog(HWND dialog, DialogContext* context) {
   SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(context));
   const DialogTemplate& t = *context->dialog_class->dialog_template;
   MarkTemplate(dialog, t);
+  PlaceUpDowns(dialog, t);
   AttachListProcs(dialog, t);
   Deliver(dialog, MakeEvent(DialogEventKind::kInit, dialog));
   // The logic gives the focus itself; the system's choice applies only where it gave none.

@@ -1,5 +1,5 @@
-// Reading the test host's snap lines.
-#include "snap_lines.h"
+// Reading the test host's own script lines.
+#include "host_lines.h"
 
 #include <cstdlib>
 
@@ -42,7 +42,7 @@ std::vector<std::string> Words(const std::string& line, std::vector<bool>* quote
 
 }  // namespace
 
-int TakeSnapLines(std::string* text, std::vector<SnapLine>* snaps, std::string* error) {
+int TakeHostLines(std::string* text, std::vector<HostLine>* lines, std::string* error) {
   std::string kept;
   size_t start = 0;
   for (int32_t number = 1; start <= text->size(); ++number) {
@@ -53,25 +53,29 @@ int TakeSnapLines(std::string* text, std::vector<SnapLine>* snaps, std::string* 
     std::vector<bool> quoted;
     bool ok = true;
     const std::vector<std::string> words = Words(line, &quoted, &ok);
-    if (!words.empty() && !quoted[0] && words[0] == "snap") {
-      SnapLine snap;
-      snap.line = number;
-      if (!ok || words.size() != 3 || !quoted[2] || words[2].empty()) {
-        *error = "line " + std::to_string(number) + ": snap takes a dialog and a quoted file";
+    const bool snap = !words.empty() && !quoted[0] && words[0] == "snap";
+    const bool layout = !words.empty() && !quoted[0] && words[0] == "layout";
+    if (snap || layout) {
+      const std::string at = "line " + std::to_string(number) + ": ";
+      HostLine host;
+      host.line = number;
+      host.kind = snap ? HostLineKind::kSnap : HostLineKind::kLayout;
+      if (!ok || words.size() != (snap ? 3u : 2u) || (snap && (!quoted[2] || words[2].empty()))) {
+        *error = at + (snap ? "snap takes a dialog and a quoted file" : "layout takes a dialog");
         return 0;
       }
       if (quoted[1]) {
-        snap.dialog_caption = words[1];
+        host.dialog_caption = words[1];
       } else {
         char* rest = nullptr;
-        snap.dialog_id = static_cast<int32_t>(std::strtol(words[1].c_str(), &rest, 10));
+        host.dialog_id = static_cast<int32_t>(std::strtol(words[1].c_str(), &rest, 10));
         if (rest == words[1].c_str() || *rest != '\0') {
-          *error = "line " + std::to_string(number) + ": \"" + words[1] + "\" names no dialog";
+          *error = at + "\"" + words[1] + "\" names no dialog";
           return 0;
         }
       }
-      snap.path = words[2];
-      snaps->push_back(snap);
+      if (snap) host.path = words[2];
+      lines->push_back(host);
     } else {
       kept += line;
     }
