@@ -202,9 +202,51 @@ int ResolveEntry(HWND list, int32_t wanted, int32_t* index, std::string* why) {
 }
 
 int ClickButton(HWND control) {
-  // A disabled or hidden button does nothing when clicked, as on screen.
-  if (IsWindowEnabled(control) && IsWindowVisible(control)) SendMessageA(control, BM_CLICK, 0, 0);
+  SendMessageA(control, BM_CLICK, 0, 0);
   return 1;
+}
+
+bool HasClass(HWND window, const char* name) {
+  char text[32];
+  return GetClassNameA(window, text, sizeof text) > 0 && lstrcmpiA(text, name) == 0;
+}
+
+// The window class an action's control must have, and what the user would call it.
+struct ControlNeed {
+  const char* window_class;
+  const char* kind_name;
+};
+
+ControlNeed NeedOf(ScriptVerb verb) {
+  switch (verb) {
+    case ScriptVerb::kClick:
+    case ScriptVerb::kCheck:
+      return {"Button", "a button"};
+    case ScriptVerb::kType:
+      return {"Edit", "an edit"};
+    case ScriptVerb::kChoose:
+      return {"ComboBox", "a combo box"};
+    default:
+      return {"ListBox", "a list box"};
+  }
+}
+
+// A person can act only on a control of the right kind that is shown and enabled.
+int UsableControl(HWND control, const ScriptAction& a, const std::string& name, std::string* why) {
+  const ControlNeed need = NeedOf(a.verb);
+  if (!HasClass(control, need.window_class)) {
+    *why = name + " is not " + need.kind_name;
+  } else if (a.verb == ScriptVerb::kCheck &&
+             (GetWindowLongA(control, GWL_STYLE) & BS_TYPEMASK) != BS_AUTOCHECKBOX) {
+    *why = name + " is not a check box";
+  } else if (!IsWindowVisible(control)) {
+    *why = name + " is hidden";
+  } else if (!IsWindowEnabled(control)) {
+    *why = name + " is disabled";
+  } else {
+    return 1;
+  }
+  return 0;
 }
 
 int ChooseEntry(HWND combo, const ScriptAction& a, std::string* why) {
@@ -384,10 +426,13 @@ int Perform(Player& p, int index, const Step& step, std::string* why) {
     return 1;
   }
   HWND control = a.control == 0 ? dialog : GetDlgItem(dialog, a.control);
+  const std::string name =
+      "control " + std::to_string(a.control) + " of dialog " + Describe(step.dialog);
   if (control == nullptr) {
-    *why = "dialog " + Describe(step.dialog) + " has no control " + std::to_string(a.control);
+    *why = "there is no " + name;
     return 0;
   }
+  if (!UsableControl(control, a, name, why)) return 0;
   int32_t entry = 0;
   POINT point{0, 0};
   switch (a.verb) {
