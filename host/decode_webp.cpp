@@ -78,4 +78,12 @@ ImageHandle DecodeWebp(const uint8_t* bytes, size_t size, const DecodeOptions& o
   return image.release();
 }
 
+int ProbeWebp(const uint8_t* bytes, size_t size, int32_t* width, int32_t* height) {
+  WebPBitstreamFeatures features;
+  if (WebPGetFeatures(bytes, size, &features) != VP8_STATUS_OK) return 0;
+  *width = features.width;
+  *height = features.height;
+  return 1;
+}
+
 }  // namespace segora::host

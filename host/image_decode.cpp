@@ -3,7 +3,6 @@
 #include "image_decode.h"
 
 #include <sys/stat.h>
-#include <webp/decode.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -221,13 +220,8 @@ int ProbeImageFile(const char* path, int32_t* width, int32_t* height) {
       *height = h < 0 ? -h : h;
       return 1;
     }
-    case ImageFormat::kWebp: {
-      WebPBitstreamFeatures features;
-      if (WebPGetFeatures(b.data(), b.size(), &features) != VP8_STATUS_OK) return 0;
-      *width = features.width;
-      *height = features.height;
-      return 1;
-    }
+    case ImageFormat::kWebp:
+      return ProbeWebp(b.data(), b.size(), width, height);
     case ImageFormat::kJpeg:
       return ProbeJpeg(b, width, height);
     case ImageFormat::kUnknown:

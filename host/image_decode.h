@@ -98,6 +98,8 @@ struct DecodeOptions {
 // The width and height a picture file announces, from its header alone (JPEG: as stored,
 // before its orientation). 1, or 0 when the file cannot be read or its kind is not known.
 [[nodiscard]] int ProbeImageFile(const char* path, int32_t* width, int32_t* height);
+// The width and height a WebP file's header declares; 1, or 0 when it does not read.
+[[nodiscard]] int ProbeWebp(const uint8_t* bytes, size_t size, int32_t* width, int32_t* height);
 
 // Helpers the decoders share.
 // One channel of a pixel of coverage alpha (0..255) over the matt channel, rounded.

@@ -5,8 +5,6 @@
 // trace.txt. When the folder held a task.txt already (one of our own earlier builds), the frame
 // files of that build which this one did not write are removed once it completes, so that the
 // folder holds one animation.
-#include <png.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -94,17 +92,6 @@ int BeginFolder(TaskOutput* out) {
     return Fail(out, "task.txt cannot be written");
   }
   return 1;
-}
-
-int WritePngFrame(const FrameCanvas& canvas, const std::string& path) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  png.width = static_cast<png_uint_32>(canvas.width);
-  png.height = static_cast<png_uint_32>(canvas.height);
-  // 0xAARRGGBB words lie in memory as blue, green, red, alpha.
-  png.format = PNG_FORMAT_BGRA;
-  return png_image_write_to_file(&png, path.c_str(), 0, canvas.pixels.get(),
-                                 static_cast<png_int_32>(4 * canvas.width), nullptr) != 0;
 }
 
 int AddFolderFrame(TaskOutput* out, const DibHeader* frame, const ImageRecord& record) {

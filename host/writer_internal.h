@@ -44,6 +44,8 @@ struct FrameCanvas {
 // the frame's own table; -1 for none) keep what the previous frames left. 0 for a depth other
 // than 1, 4, 8, 24 and 32.
 [[nodiscard]] int CompositeFrame(FrameCanvas* canvas, const DibHeader* frame, int64_t transparent);
+// Writes the canvas as a PNG file at path (8-bit RGBA); 1 on success.
+[[nodiscard]] int WritePngFrame(const FrameCanvas& canvas, const std::string& path);
 
 // The frame's delay clamped to what the files store: 0..65535 hundredths of a second.
 [[nodiscard]] int ClampedDelay(int32_t delay);

@@ -21,13 +21,23 @@ void DiscardNothing(TaskOutput*) {}
 
 }  // namespace
 
-ImageHandle DecodePng(const uint8_t*, size_t) {
+// Pictures of the kinds the test host does not read are "unsupported kind".
+ImageHandle DecodePng(const uint8_t*, size_t, const DecodeOptions&, LoadFailure* failure) {
+  return FailDecode(failure, LoadFailure::kUnsupported);
+}
+ImageHandle DecodeJpeg(const uint8_t*, size_t, const DecodeOptions&, LoadFailure* failure) {
+  return FailDecode(failure, LoadFailure::kUnsupported);
+}
+ImageHandle DecodeGif(const uint8_t*, size_t, const DecodeOptions&, LoadFailure* failure) {
+  return FailDecode(failure, LoadFailure::kUnsupported);
+}
+ImageHandle DecodeWebp(const uint8_t*, size_t, const DecodeOptions&, LoadFailure* failure) {
+  return FailDecode(failure, LoadFailure::kUnsupported);
+}
+int ProbeWebp(const uint8_t*, size_t, int32_t*, int32_t*) {
   return 0;
 }
-ImageHandle DecodeJpeg(const uint8_t*, size_t) {
-  return 0;
-}
-ImageHandle DecodeGif(const uint8_t*, size_t) {
+int WritePngFrame(const FrameCanvas&, const std::string&) {
   return 0;
 }
 
