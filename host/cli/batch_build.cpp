@@ -161,11 +161,11 @@ int TrueColourIntoGif(const BuildOptions& options) {
   return options.output_kind == host::OutputKind::kGif && g_settings.TransitionTruecolour != 0;
 }
 
-// What a signal must not leave behind: the writer's part file, the temporary file of -o -, and
-// the private configuration folder with what the plug-in writes into it.
+// What a signal must not leave behind besides the writer's part file or working folder (which
+// the writers name to the handler themselves): the temporary file of -o -, and the private
+// configuration folder with what the plug-in writes into it.
 void RegisterLeftovers(const BuildOptions& options, const PrivateConfigFolder& config,
                        InterruptCleanup* cleanup) {
-  if (options.output_kind != host::OutputKind::kFolder) cleanup->AddFile(options.output + ".part");
   if (options.to_stdout) cleanup->AddFile(options.output);
   char path[1024];
   if (SettingsFolder(kSettingsFileName, path, sizeof path)) {

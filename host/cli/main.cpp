@@ -1,7 +1,7 @@
 // The `segora` command line: `segora build` runs a batch build, `segora transitions` lists the
 // effect table, `segora settings` prints the 67 settings. Exit status 0 for a completed build
-// (or listing), 1 for a failed build, 2 for a usage error, 130 and 143 when stopped by Ctrl-C
-// or SIGTERM.
+// (or listing), 1 for a failed build, 2 for a usage error, 130, 143 and 129 when stopped by
+// Ctrl-C, SIGTERM or SIGHUP.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -284,7 +284,8 @@ int CheckCommand(int argc, char** argv) {
 constexpr const char* kFooter =
     "Times are in hundredths of a second (100 = one second).\n"
     "Exit status: 0 when the animation was written, 1 when the build failed (the reason is on\n"
-    "standard error), 2 for a usage error, 130 or 143 when stopped by Ctrl-C or SIGTERM.\n"
+    "standard error), 2 for a usage error, 130, 143 or 129 when stopped by Ctrl-C, SIGTERM\n"
+    "or SIGHUP.\n"
     "Environment: SEGORA_CONFIG_HOME replaces the per-user configuration folder\n"
     "($XDG_CONFIG_HOME or ~/.config); SEGORA_MEMORY_BUDGET (bytes, K, M or G) limits the\n"
     "memory a build may use.";

@@ -136,7 +136,7 @@ TEST(CliErrors, BadInputGivesTheStatusAndTheMessage) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.find("internal error"), std::string::npos) << run.err;
     EXPECT_FALSE(FileExists(out));
-    EXPECT_FALSE(FileExists(out + ".part"));
+    EXPECT_TRUE(PartFilesBeside(out).empty());
   }
 }
 

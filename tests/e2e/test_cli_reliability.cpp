@@ -1,9 +1,11 @@
-// `segora build` where outside things go wrong or are odd: paths longer than an entry keeps,
-// effect settings that would exhaust the machine.
+// `segora build` where outside things go wrong or are odd: builds racing for one output, links
+// planted where the output is written, paths longer than an entry keeps.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/e2e_support.h"
@@ -43,6 +45,89 @@ TEST(CliPaths, PicturePathsLongerThanAnEntryKeepsAreLoadedWhole) {
     const RunResult run = RunSegora({"build", picture, "--transition", "None", "-o", out});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("(2 frames, 40 x 30)"), std::string::npos) << run.err;
+  }
+}
+
+// Every file of a folder output by name, with its bytes.
+std::map<std::string, Bytes> FolderContents(const std::string& folder) {
+  std::map<std::string, Bytes> files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+    files[entry.path().filename().string()] = ReadBytes(entry.path().string());
+  return files;
+}
+
+// Builds of different lengths started together for one output: each says it wrote it, and the
+// output is exactly one of them, whole: as that build makes it alone, no other's bytes after
+// it, no stale frames of a longer one. No part file stays behind.
+TEST(CliConcurrency, BuildsToOneOutputLeaveOneBuildsWholeOutput) {
+  const std::string dir = ScratchFolder("cli-concurrent");
+  // Pictures large enough, and effects long enough, that the builds write at the same time.
+  const std::vector<std::string> pictures = WriteSamplePictures(dir, {0, 1, 2, 3, 4, 5}, 8);
+  ASSERT_EQ(pictures.size(), 6u);
+  const struct {
+    const char* output;
+    int builds;
+  } cases[] = {{"out.gif", 16}, {"frames", 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    const bool folder = std::string(c.output) == "frames";
+    auto args = [&](int k, const std::string& out) {
+      std::vector<std::string> a{"build"};
+      for (int i = 0; i <= k % 6; ++i) a.push_back(pictures[i]);
+      a.insert(a.end(), {"--transition", k % 2 == 0 ? "None" : "Soft iris (ellipse)", "-q", "-o",
+                         out + (folder ? "/" : "")});
+      return a;
+    };
+    // What each build makes alone.
+    std::vector<std::map<std::string, Bytes>> alone;
+    for (int k = 0; k < c.builds; ++k) {
+      const std::string out = dir + "/alone" + std::to_string(k) + c.output;
+      ASSERT_EQ(RunSegora(args(k, out)).status, 0);
+      alone.push_back(folder ? FolderContents(out)
+                             : std::map<std::string, Bytes>{{"", ReadBytes(out)}});
+      if (folder) alone.back().erase("trace.txt");  // names the build's own pictures
+    }
+    const std::string out = dir + "/" + c.output;
+    std::vector<RunResult> runs(c.builds);
+    std::vector<std::thread> threads;
+    for (int k = 0; k < c.builds; ++k)
+      threads.emplace_back([&, k] { runs[k] = RunSegora(args(k, out)); });
+    for (std::thread& t : threads) t.join();
+    for (int k = 0; k < c.builds; ++k) EXPECT_EQ(runs[k].status, 0) << k << ": " << runs[k].err;
+    std::map<std::string, Bytes> result =
+        folder ? FolderContents(out) : std::map<std::string, Bytes>{{"", ReadBytes(out)}};
+    const bool has_trace = result.erase("trace.txt") == 1;
+    EXPECT_TRUE(!folder || has_trace);
+    int matches = 0;
+    for (const auto& one : alone) matches += one == result;
+    EXPECT_GE(matches, 1) << "the output is no build's own";
+    EXPECT_TRUE(PartFilesBeside(out).empty());
+  }
+}
+
+// A link planted where an earlier version wrote its fixed part file, and a link as the output
+// itself: the build writes its own new file and renames it over the output's name, so the
+// links' targets keep their bytes.
+TEST(CliOutputs, LinksPlantedAtTheOutputAreNeverFollowed) {
+  const std::string dir = ScratchFolder("cli-links");
+  const std::vector<std::string> pictures = WriteSamplePictures(dir, {0, 1}, 16);
+  ASSERT_EQ(pictures.size(), 2u);
+  const std::string target = dir + "/precious.txt";
+  ASSERT_TRUE(WriteBytes(target, {'m', 'i', 'n', 'e'}));
+  for (const char* planted : {"/out.gif.part", "/out.gif"}) {
+    SCOPED_TRACE(planted);
+    std::filesystem::remove(dir + "/out.gif");
+    std::filesystem::remove(dir + "/out.gif.part");
+    ASSERT_TRUE(WriteBytes(target, {'m', 'i', 'n', 'e'}));
+    std::filesystem::create_symlink(target, dir + planted);
+    const RunResult run = RunSegora(
+        {"build", pictures[0], pictures[1], "--transition", "None", "-q", "-o", dir + "/out.gif"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadBytes(target), (Bytes{'m', 'i', 'n', 'e'}));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir + "/out.gif"));
+    EXPECT_EQ(ReadBytes(dir + "/out.gif").size() > 6 && ReadBytes(dir + "/out.gif")[0] == 'G',
+              true);
   }
 }
 
