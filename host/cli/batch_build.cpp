@@ -222,6 +222,13 @@ void ReportSettingsOutOfRange(const std::string& file) {
     if ((row.flags & kSettingWriteOnly) != 0 || !SettingRange(row, &low, &high)) continue;
     const int64_t value = *row.value;
     if (value >= low && value <= high) continue;
+    if ((row.flags & kSettingRanged) != 0) {
+      std::fprintf(stderr, "segora: %s: %s = %lld is outside %lld..%lld; it is read as %lld\n",
+                   file.c_str(), row.key, static_cast<long long>(value),
+                   static_cast<long long>(low), static_cast<long long>(high),
+                   static_cast<long long>(value < low ? low : high));
+      continue;
+    }
     std::fprintf(stderr,
                  "segora: %s: %s = %lld is outside %lld..%lld; the plug-in's own rule for it "
                  "applies\n",

@@ -48,6 +48,47 @@ TEST(CliPaths, PicturePathsLongerThanAnEntryKeepsAreLoadedWhole) {
   }
 }
 
+// Effect settings beyond the advanced dialog's range: --set refuses them with the range, a
+// settings file's are told on standard error and the build holds them to the range, finishing
+// at once where the raw values took gigabytes and minutes.
+TEST(CliSettingRanges, ValuesOutsideARowsRangeAreRefusedOrToldAndHeld) {
+  const std::string dir = ScratchFolder("cli-setting-ranges");
+  const std::vector<std::string> pictures = WriteSamplePictures(dir, {0, 1}, 8);  // 40 x 30
+  ASSERT_EQ(pictures.size(), 2u);
+  const struct {
+    const char* key;
+    const char* value;
+    const char* transition;
+    const char* range;
+    const char* read_as;
+  } cases[] = {
+      {"TransitionSoftSlideRadius", "2147483647", "Soft slide (horizontal)", "2..400", "400"},
+      {"TransitionIrisRadius", "2147483647", "Soft iris (ellipse)", "2..400", "400"},
+      {"TransitionSilentMovieRadius", "2147483647", "Silent movie", "2..400", "400"},
+      {"TransitionSpikeCount", "65535", "Spikes (vertical)", "1..16", "16"},
+      {"TransitionIrisStep", "0", "Soft iris (diamond)", "2..20", "2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const std::string set = std::string(c.key) + "=" + c.value;
+    const RunResult refused =
+        RunSegora({"build", pictures[0], pictures[1], "--set", set, "-o", dir + "/x.gif"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find(std::string("out of range (") + c.range + ")"), std::string::npos)
+        << refused.err;
+    const std::string ini = dir + "/settings.ini";
+    const std::string text = std::string("[PlugIn]\r\n") + c.key + " = " + c.value + "\r\n";
+    ASSERT_TRUE(WriteBytes(ini, Bytes(text.begin(), text.end())));
+    const RunResult held = RunSegora({"build", pictures[0], pictures[1], "--ini", ini,
+                                      "--transition", c.transition, "-q", "-o", dir + "/x.gif"});
+    EXPECT_EQ(held.status, 0) << held.err;
+    EXPECT_NE(held.err.find(std::string(c.key) + " = " + c.value + " is outside " + c.range +
+                            "; it is read as " + c.read_as),
+              std::string::npos)
+        << held.err;
+  }
+}
+
 // Every file of a folder output by name, with its bytes.
 std::map<std::string, Bytes> FolderContents(const std::string& folder) {
   std::map<std::string, Bytes> files;
