@@ -65,8 +65,8 @@ int BeginTaskOutput(TaskOutput* out, OutputKind kind, const std::string& path,
     out->error = "no output chosen";
     return 0;
   }
-  if (task.bits < 1 || task.bits > 8 || !ImageSizeAllowed(task.width, task.height) ||
-      task.frame_count < 0) {
+  if (task.bits < 1 || task.bits > 8 || task.width <= 0 || task.height <= 0 ||
+      task.width > kMaxImageSide || task.height > kMaxImageSide || task.frame_count < 0) {
     out->error = "the task's depth or size is out of range";
     return 0;
   }

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "batch_run.h"
+#include "image_decode.h"
 #include "interrupt.h"
 #include "list_input.h"
 #include "platform/memory.h"
@@ -241,6 +242,10 @@ int LoadRunSettings(const std::string& ini, const std::vector<SettingAssignment>
                     std::string* error) {
   ResetSettings();
   if (!ini.empty()) {
+    if (const char* why = host::CheckReadableFile(ini.c_str(), host::kMaxTextFileBytes)) {
+      *error = "cannot read the settings file " + ini + ": " + why;
+      return 0;
+    }
     if (!ReadSettingsFile(ini.c_str(), kSettingsTable, kSettingsCount)) {
       *error = "cannot read the settings file " + ini;
       return 0;
@@ -255,6 +260,10 @@ int LoadRunSettings(const std::string& ini, const std::vector<SettingAssignment>
 }
 
 int CheckListFile(const std::string& path, std::string* error) {
+  if (const char* why = host::CheckReadableFile(path.c_str(), host::kMaxTextFileBytes)) {
+    *error = "cannot read the image list file " + path + ": " + why;
+    return 0;
+  }
   std::error_code folder_error;
   std::FILE* f =
       std::filesystem::is_directory(path, folder_error) ? nullptr : std::fopen(path.c_str(), "rb");

@@ -38,7 +38,7 @@ const BadInput kBadInputs[] = {
     {"output in a folder that does not exist",
      {"{img}", "--transition", "None", "-o", "{dir}/no/such/folder/x.gif"},
      1,
-     "Error creating new task.\n"},
+     "x.gif: No such file or directory"},
     // Usage errors: exit 2, nothing loaded.
     {"unknown option", {"{img}", "--transition", "None", "--bogus"}, 2, "--bogus"},
     {"unknown setting", {"{img}", "--set", "Bogus=1"}, 2, "unknown setting \"Bogus\""},

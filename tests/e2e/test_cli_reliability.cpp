@@ -1,7 +1,9 @@
 // `segora build` where outside things go wrong or are odd: builds racing for one output, links
 // planted where the output is written, paths longer than an entry keeps.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -86,6 +88,112 @@ TEST(CliSettingRanges, ValuesOutsideARowsRangeAreRefusedOrToldAndHeld) {
                             "; it is read as " + c.read_as),
               std::string::npos)
         << held.err;
+  }
+}
+
+// Things that are no picture, list or settings file, and outputs that cannot be written, are
+// refused with their reason before anything hangs or is read; listings that cannot be written
+// whole fail; budget texts that do not read are usage errors.
+TEST(CliRefusals, SpecialFilesBadOutputsAndBudgetsAreToldWithTheirReason) {
+  const std::string dir = std::filesystem::absolute(ScratchFolder("cli-refusals")).string();
+  const std::vector<std::string> pictures = WriteSamplePictures(dir, {0, 1}, 16);
+  ASSERT_EQ(pictures.size(), 2u);
+  const std::string fifo = dir + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directories(dir + "/folder.gif");
+  const std::string p = pictures[0];
+  const std::string out = dir + "/x.gif";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a pipe as a picture", {"build", fifo, "-o", out}, {}, 1, "is not a regular file"},
+      {"a device as a picture", {"build", "/dev/zero", "-o", out}, {}, 1, "is not a regular file"},
+      {"a pipe as the list", {"build", p, "--list", fifo, "-o", out}, {}, 2, "is not a regular"},
+      {"a device as the settings",
+       {"build", p, "--ini", "/dev/zero", "-o", out},
+       {},
+       2,
+       "is not a regular file"},
+      {"a pipe as the settings", {"settings", "--ini", fifo}, {}, 2, "is not a regular file"},
+      {"an empty picture name", {"build", "", "-o", out}, {}, 2, "an empty picture name"},
+      {"an empty output name", {"build", p, "-o", ""}, {}, 2, "-o needs a file or folder name"},
+      {"a folder named as the GIF",
+       {"build", p, "-o", dir + "/folder.gif"},
+       {},
+       1,
+       "it is a folder"},
+      {"an output in no folder",
+       {"build", p, "-o", dir + "/none/x.gif"},
+       {},
+       1,
+       "No such file or directory"},
+      {"a fractional budget",
+       {"build", p, "-o", out},
+       {"SEGORA_MEMORY_BUDGET=1.5G"},
+       2,
+       "is no budget"},
+      {"a budget in terabytes", {"settings"}, {"SEGORA_MEMORY_BUDGET=1T"}, 2, "is no budget"},
+      {"a word for a budget",
+       {"build", p, "-o", out},
+       {"SEGORA_MEMORY_BUDGET=abc"},
+       2,
+       "is no budget"},
+      {"a negative budget",
+       {"build", p, "-o", out},
+       {"SEGORA_MEMORY_BUDGET=-1"},
+       2,
+       "is no budget"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult run = RunSegora(c.args, {c.env});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(FileExists(out));
+  }
+  // A listing cut short by a full disk.
+  for (const char* command : {"settings", "transitions"}) {
+    const RunResult run = RunProgram(
+        {"sh", "-c", std::string(SEGORA_BINARY_DIR) + "/segora " + command + " > /dev/full"});
+    EXPECT_EQ(run.status, 1) << command;
+    EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+  }
+}
+
+// A 37-byte GIF that declares a 16384 x 16384 screen is refused at once, before decoding,
+// with the limit; allowed a larger area, it is refused for the memory budget instead.
+TEST(CliRefusals, APictureBombIsRefusedBeforeItIsDecoded) {
+  const std::string dir = ScratchFolder("cli-bomb");
+  GifFrameSpec frame;
+  frame.width = 1;
+  frame.height = 1;
+  frame.indices = {0};
+  const Bytes bomb = MakeGif(16384, 16384, 0, {0, 0, 0, 255, 255, 255}, {frame});
+  ASSERT_TRUE(WriteBytes(dir + "/bomb.gif", bomb));
+  const struct {
+    std::vector<std::string> options;
+    std::vector<std::string> env;
+    const char* reason;
+  } cases[] = {
+      {{}, {}, "too large (at most 16384 pixels a side and 134217728 pixels"},
+      {{"--max-megapixels", "256"}, {"SEGORA_MEMORY_BUDGET=100M"}, "more than the"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"build", dir + "/bomb.gif", "-o", dir + "/x.gif"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult run = RunSegora(args, {c.env});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("Error reading file"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
   }
 }
 

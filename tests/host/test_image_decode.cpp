@@ -754,7 +754,21 @@ TEST(ImageDecode, FilesThatCannotBeReadGiveNoImage) {
 }
 
 TEST(ImageDecode, SizeBound) {
+  // By default the area is held to 128 megapixels; raised, the sides' bound is what is left.
+  // Without a budget, so that only the bounds speak.
+  const size_t budget = BlockBudget();
+  SetBlockBudget(0);
+  EXPECT_TRUE(host::ImageSizeAllowed(16384, 8192));
+  EXPECT_FALSE(host::ImageSizeAllowed(16384, 8193));
+  EXPECT_FALSE(host::ImageSizeAllowed(16384, 16384));
+  host::SetMaxImagePixels(host::kMaxImagePixels);
   EXPECT_TRUE(host::ImageSizeAllowed(16384, 16384));
+  host::SetMaxImagePixels(host::kDefaultMaxImagePixels);
+  // With a budget, a picture whose pixels alone do not fit in it is refused too.
+  SetBlockBudget(size_t{1} << 20);
+  EXPECT_FALSE(host::ImageSizeAllowed(1024, 1024));
+  EXPECT_TRUE(host::ImageSizeAllowed(256, 256));
+  SetBlockBudget(budget);
   EXPECT_TRUE(host::ImageSizeAllowed(1, 1));
   EXPECT_FALSE(host::ImageSizeAllowed(16385, 1));
   EXPECT_FALSE(host::ImageSizeAllowed(1, 16385));
