@@ -39,8 +39,11 @@ void OnJpegError(j_common_ptr info) {
 }
 
 void OnJpegMessage(j_common_ptr info, int level) {
-  // Level -1 is a warning about corrupt data; running out of data is the one we refuse.
-  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) OnJpegError(info);
+  // Level -1 is a warning about corrupt data. Running out of data, and an end marker met
+  // inside the image data (the rest would be painted grey), are refused; stray bytes between
+  // segments, common in cameras' files, are not.
+  if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER))
+    OnJpegError(info);
 }
 
 void SilenceJpeg(j_common_ptr) {}
