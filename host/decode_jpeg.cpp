@@ -35,6 +35,9 @@ void OnJpegError(j_common_ptr info) {
   errors->failure = code == JERR_IMAGE_TOO_BIG   ? LoadFailure::kTooLarge
                     : code == JERR_OUT_OF_MEMORY ? LoadFailure::kNoMemory
                                                  : LoadFailure::kCorrupt;
+  char text[JMSG_LENGTH_MAX] = {};
+  (*info->err->format_message)(info, text);
+  NoteDecoderReason("libjpeg", text);
   std::longjmp(errors->jump, 1);
 }
 

@@ -43,6 +43,8 @@ void OnPngError(png_structp png, png_const_charp message) {
   auto* job = static_cast<PngJob*>(png_get_error_ptr(png));
   if (job != nullptr && message != nullptr && std::strstr(message, "user limit") != nullptr)
     job->failure = LoadFailure::kTooLarge;
+  if (message != nullptr && std::strcmp(message, "failed") != 0)
+    NoteDecoderReason("libpng", message);
   png_longjmp(png, 1);
 }
 
@@ -74,6 +76,7 @@ void OnPngWarning(png_structp png, png_const_charp message) {
   if (std::strstr(message, "too large") != nullptr || std::strstr(message, "exceeded") != nullptr ||
       std::strstr(message, "out of memory") != nullptr) {
     job->failure = LoadFailure::kCorrupt;
+    NoteDecoderReason("libpng", message);
     png_longjmp(png, 1);
   }
 }

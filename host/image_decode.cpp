@@ -35,6 +35,14 @@ struct FileCloser {
 };
 
 int64_t g_max_image_pixels = kDefaultMaxImagePixels;
+char g_decoder_reason[200] = {};
+
+const char* CorruptText() {
+  if (g_decoder_reason[0] == '\0') return "the picture is corrupt or truncated";
+  static char text[260];
+  std::snprintf(text, sizeof text, "the picture is corrupt or truncated (%s)", g_decoder_reason);
+  return text;
+}
 // Set by ImageSizeAllowed when it refused a size for the memory budget, not for the bounds.
 bool g_over_budget = false;
 uint64_t g_budget_needed = 0, g_budget_left = 0;
@@ -86,7 +94,7 @@ const char* DescribeLoadFailure(LoadFailure failure) {
     case LoadFailure::kUnsupported:
       return "an unsupported kind of picture";
     case LoadFailure::kCorrupt:
-      return "the picture is corrupt or truncated";
+      return CorruptText();
     case LoadFailure::kTooLarge:
       return TooLargeText();
     case LoadFailure::kOverBudget:
@@ -176,6 +184,10 @@ ImageHandle DecodeWebp(const uint8_t* bytes, size_t size) {
   return DecodeWebp(bytes, size, DecodeOptions{}, nullptr);
 }
 
+void NoteDecoderReason(const char* library, const char* text) {
+  std::snprintf(g_decoder_reason, sizeof g_decoder_reason, "%s: %s", library, text);
+}
+
 int64_t MaxImagePixels() {
   return g_max_image_pixels;
 }
@@ -202,6 +214,7 @@ const char* CheckReadableFile(const char* path, uint64_t max_bytes) {
 
 ImageHandle ReadImageFile(const char* path, const DecodeOptions& options, LoadFailure* failure) {
   if (failure != nullptr) *failure = LoadFailure::kNone;
+  g_decoder_reason[0] = '\0';
   if (path == nullptr || path[0] == '\0') return FailDecode(failure, LoadFailure::kMissing);
   // Opened without waiting (a pipe would block until someone writes into it), then taken only
   // when it is a regular file.

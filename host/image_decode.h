@@ -53,6 +53,10 @@ enum class LoadFailure {
   kNoMemory,     // the pixels cannot be allocated
 };
 
+// The decoding library's own words for the last corrupt picture (libpng's or libjpeg's
+// message), which DescribeLoadFailure adds to "corrupt"; cleared when a file is read.
+void NoteDecoderReason(const char* library, const char* text);
+
 // The reason in words: "no such file", "not a picture", ...
 [[nodiscard]] const char* DescribeLoadFailure(LoadFailure failure);
 

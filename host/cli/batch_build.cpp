@@ -285,7 +285,11 @@ int RunBuild(const BuildOptions& options) {
   }
   int status = kExitFailed;
   {
+    // The handler is in place before the private folder exists, so that a signal at any time
+    // finds what it must remove registered (the folder is registered as soon as it is made).
+    InterruptCleanup cleanup;
     PrivateConfigFolder config;
+    if (config.ok()) cleanup.AddFolder(config.folder());
     std::string error;
     int listed = 0;  // the pictures the list file names, loaded before the images
     if (!config.ok() || !WritePluginFiles(options, &error, &listed)) {
@@ -294,7 +298,6 @@ int RunBuild(const BuildOptions& options) {
           config.ok() ? error.c_str() : "cannot make a private configuration folder for the run");
       return kExitFailed;
     }
-    InterruptCleanup cleanup;
     RegisterLeftovers(options, config, &cleanup);
     BatchRun run;
     run.options = &options;

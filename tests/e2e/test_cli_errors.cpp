@@ -34,6 +34,10 @@ const BadInput kBadInputs[] = {
     {"folder", {"{dir}", "--transition", "None"}, 1, "segora: {dir}: is a folder"},
     {"unsupported kind", {"{dir}/tiff.tif"}, 1, "tiff.tif: an unsupported kind of picture\n"},
     {"corrupt picture", {"{dir}/cut.bmp"}, 1, "cut.bmp: the picture is corrupt or truncated\n"},
+    {"corrupt JPEG, with the decoder's reason",
+     {"{dir}/cut.jpg"},
+     1,
+     "cut.jpg: the picture is corrupt or truncated (libjpeg: "},
     {"picture too large", {"{dir}/huge.bmp"}, 1, "huge.bmp: the picture is too large"},
     {"output in a folder that does not exist",
      {"{img}", "--transition", "None", "-o", "{dir}/no/such/folder/x.gif"},
@@ -118,6 +122,9 @@ TEST(CliErrors, BadInputGivesTheStatusAndTheMessage) {
   ASSERT_TRUE(WriteBytes(dir + "/cut.bmp", Bytes(bmp.begin(), bmp.begin() + 1000)));
   bmp[18] = 0x20, bmp[19] = 0x4E, bmp[20] = 0, bmp[21] = 0;  // 20000 pixels wide
   ASSERT_TRUE(WriteBytes(dir + "/huge.bmp", bmp));
+  std::vector<uint8_t> rgb(32 * 32 * 3, 0x80);
+  const Bytes jpeg = MakeJpeg(32, 32, JpegKind::kColour, rgb);
+  ASSERT_TRUE(WriteBytes(dir + "/cut.jpg", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)));
   for (const BadInput& c : kBadInputs) {
     SCOPED_TRACE(c.name);
     const std::string out = dir + "/out.gif";
