@@ -4,6 +4,9 @@
 #                                      it finds the block library one folder up ($ORIGIN/..)
 #   ${includedir}/segora3/segora3.h    the host interface, and blocks.h, the block interface
 #   ${bindir}/segora, segora-info      the reference hosts
+#   ${bindir}/segora-studio            the desktop host (where Qt is installed)
+#   ${libdir}/segora3/libsegora-qtview.so  the Qt view, which the plug-in loads from its folder
+#   ${libdir}/segora3/SGRWIPE3.HTML    the help document, with gallery/ for its pictures
 #   ${libdir}/pkgconfig/segora3.pc     -I and -lsegora-blocks for a host; plugin= names the
 #                                      plug-in's path
 # The Windows build installs the DLL and the host interface only: there the system's global
@@ -26,12 +29,25 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/segora3/blocks.h
 
 # The programs find the block library in ${libdir} from wherever the prefix is.
 file(RELATIVE_PATH bin_to_lib /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
-foreach(program segora segora-info)
+foreach(program segora segora-info segora-studio)
   if(TARGET ${program})
     set_target_properties(${program} PROPERTIES INSTALL_RPATH "\$ORIGIN/${bin_to_lib}")
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
+
+# The Qt view and the help document sit beside the plug-in, where it and the hosts look.
+if(TARGET segora-qtview)
+  install(TARGETS segora-qtview LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/segora3)
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/docs/SGRWIPE3.HTML DESTINATION ${CMAKE_INSTALL_LIBDIR}/segora3)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/gallery/ DESTINATION ${CMAKE_INSTALL_LIBDIR}/segora3/gallery
+        FILES_MATCHING PATTERN "*.png")
+# The studio finds the installed plug-in from its own folder when there is none beside it.
+if(TARGET segora-studio)
+  target_compile_definitions(segora-studio PRIVATE
+                             SEGORA_PLUGIN_FROM_BINDIR="${bin_to_lib}/segora3/segora3.so")
+endif()
 
 # The .pc file names its prefix relative to itself, so it holds for any --prefix.
 file(RELATIVE_PATH SEGORA_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)

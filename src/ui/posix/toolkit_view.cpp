@@ -1,11 +1,67 @@
-// The toolkit view on POSIX systems. The Qt view lives in a library of its own, loaded only when
-// a Qt application runs in the host process; until it is there, there is none.
+// The toolkit view on POSIX systems: the Qt view, from its own library beside the plug-in,
+// when a Qt widget application runs in the host process. The plug-in itself never links Qt: it
+// looks for a running Qt application among the symbols the process has already loaded.
 #include "ui/toolkit_view.h"
 
+#include <dlfcn.h>
+
+#include <cstring>
+#include <string>
+
+#include "resources/bitmaps.h"
+#include "ui/messages.h"
+#include "ui/qt/qt_view.h"
+
 namespace segora {
+namespace {
+
+// The application object's static pointer of Qt's core library, when that library is loaded.
+constexpr const char* kQtApplicationSymbol = "_ZN16QCoreApplication4selfE";
+
+bool QtApplicationRuns() {
+  void* symbol = dlsym(RTLD_DEFAULT, kQtApplicationSymbol);
+  return symbol != nullptr && *static_cast<void**>(symbol) != nullptr;
+}
+
+ImageHandle CreateCanvas(int32_t width, int32_t height) {
+  return CreateImage(width, height, nullptr, 24);
+}
+
+// The folder of the binary this code is part of (the plug-in, or a program linking its core).
+std::string OwnFolder() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&CreateCanvas), &info) == 0 || info.dli_fname == nullptr)
+    return std::string();
+  const char* slash = std::strrchr(info.dli_fname, '/');
+  return slash != nullptr ? std::string(info.dli_fname, slash) : std::string(".");
+}
+
+QtViewEntry LoadQtViewEntry() {
+  const std::string folder = OwnFolder();
+  if (folder.empty()) return nullptr;
+  const std::string path = folder + "/" + kQtViewLibraryName;
+  // Kept loaded for the life of the process: Qt's libraries do not survive being unloaded.
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return nullptr;
+  return reinterpret_cast<QtViewEntry>(dlsym(library, kQtViewEntryName));
+}
+
+}  // namespace
 
 const View* ToolkitView() {
-  return nullptr;
+  if (!QtApplicationRuns()) return nullptr;
+  static const QtViewEntry entry = LoadQtViewEntry();
+  if (entry == nullptr) return nullptr;
+  static const QtViewServices services = {
+      .size = sizeof(QtViewServices),
+      .create_canvas = CreateCanvas,
+      .lock_block = LockBlock,
+      .unlock_block = UnlockBlock,
+      .free_block = FreeBlock,
+      .message_box = &MessageBoxDialog(),
+      .drag_cursor = &kDragCursor,
+  };
+  return entry(&services);
 }
 
 }  // namespace segora
