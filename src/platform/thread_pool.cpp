@@ -13,6 +13,7 @@
 #if !defined(_WIN32)
 #include <pthread.h>
 
+#include <atomic>
 #include <thread>
 #endif
 
@@ -38,6 +39,22 @@ int ThreadsFromEnvironment() {
   const long value = std::strtol(text, &end, 10);
   if (*end != '\0' || value <= 0) return 0;
   return value > kMaxWorkerThreads ? kMaxWorkerThreads : static_cast<int>(value);
+}
+
+// Threads started by loops and still running, across all loops: a loop started inside another
+// one's work (an effect's frames inside the build's entries) only starts what is left of the
+// pool, so nested loops never put more threads to work than the pool has.
+std::atomic<int> g_running_workers{0};
+
+// Takes up to wanted threads from what is left of a pool of size threads; returns how many.
+int ReserveWorkers(int wanted, int threads) {
+  int running = g_running_workers.load();
+  for (;;) {
+    const int free = threads - 1 - running;
+    const int take = wanted < free ? wanted : (free > 0 ? free : 0);
+    if (take == 0) return 0;
+    if (g_running_workers.compare_exchange_weak(running, running + take)) return take;
+  }
 }
 
 class MutexGuard {
@@ -140,9 +157,9 @@ int32_t RunOrdered(int32_t count, const OrderedLoop& loop) {
 #if defined(_WIN32)
   return RunSerial(count, loop);
 #else
-  int threads = WorkerThreads();
-  if (threads > count) threads = count;
-  if (threads <= 1) return RunSerial(count, loop);
+  const int threads = WorkerThreads();
+  const int wanted = (count < threads ? count : threads) - 1;
+  if (wanted <= 0) return RunSerial(count, loop);
   // Without room for the bookkeeping the loop still runs, serially.
   std::unique_ptr<uint8_t[]> done(new (std::nothrow) uint8_t[count]());
   if (!done) return RunSerial(count, loop);
@@ -150,15 +167,18 @@ int32_t RunOrdered(int32_t count, const OrderedLoop& loop) {
   state.loop = &loop;
   state.count = count;
   state.done = done.get();
+  const int reserved = ReserveWorkers(wanted, threads);
+  if (reserved == 0) return RunSerial(count, loop);
   pthread_t workers[kMaxWorkerThreads];
   int started = 0;
   // The caller is one of the threads; a worker that cannot be started leaves its share to the
   // others.
-  for (int k = 1; k < threads; ++k) {
+  for (int k = 0; k < reserved; ++k) {
     if (pthread_create(&workers[started], nullptr, RunWorker, &state) == 0) ++started;
   }
   const int32_t committed = CommitInOrder(&state);
   for (int k = 0; k < started; ++k) pthread_join(workers[k], nullptr);
+  g_running_workers -= reserved;
   pthread_cond_destroy(&state.finished);
   pthread_mutex_destroy(&state.mutex);
   return committed;
