@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace segora {
 namespace {
@@ -121,6 +123,16 @@ inline bool SumsToOne(const double* w, int count) {
 template <int kChannels>
 void ScaleRows(DibHeader* dest, const DibHeader* source, const Contributors& c) {
   const int width = dest->width;
+  // Which positions may copy a flat run, worked out once for all rows; without room for the
+  // flags every position is summed.
+  std::unique_ptr<uint8_t[]> flat_copies;
+  if constexpr (kChannels == 1) {
+    flat_copies.reset(new (std::nothrow) uint8_t[width > 0 ? width : 1]);
+    if (flat_copies) {
+      for (int i = 0; i < width; ++i)
+        flat_copies[i] = SumsToOne(c.weights + static_cast<size_t>(i) * c.capacity, c.count[i]);
+    }
+  }
   for (int y = 0; y < dest->height; ++y) {
     const uint8_t* in = ImageRow(source, y);
     uint8_t* out = ImageRow(dest, y);
@@ -134,8 +146,7 @@ void ScaleRows(DibHeader* dest, const DibHeader* source, const Contributors& c) 
         for (; reach < end; ++reach) {
           if (in[reach + 1] != in[reach]) last_change = reach + 1;
         }
-        if (last_change <= c.first[i] && c.count[i] > 0 && end <= reach &&
-            SumsToOne(w, c.count[i])) {
+        if (last_change <= c.first[i] && end <= reach && flat_copies && flat_copies[i]) {
           out[0] = p[0];
           continue;
         }
