@@ -5,8 +5,8 @@
 #   slideshow  the pictures in a loop, a circular iris of 20 frames (50 ms each) between them
 #              after each has stood for a second, one palette over all frames, Floyd-Steinberg,
 #              GIF (ffmpeg: xfade circleopen -> palettegen -> paletteuse floyd_steinberg);
-#   colour     120 identical true-colour frames of the first picture reduced the same way (the
-#              colour stage alone).
+#   colour     120 identical true-colour frames of the first picture (as a BMP file) reduced the
+#              same way (the colour stage alone).
 #
 # segora runs on every core and with SEGORA_THREADS=1; ffmpeg single-threaded and with its
 # defaults. Without ffmpeg only the segora rows are printed.
@@ -43,6 +43,11 @@ mkdir -p "$SEGORA_CONFIG_HOME" "$work/slideshow" "$work/colour"
 
 now_ns() { date +%s%N; }
 
+# The colour runs read the first picture as a 24-bit BMP, so that decoding costs next to nothing
+# for either tool.
+colour_picture="$work/colour.bmp"
+convert "${pictures[0]}" -type TrueColor "BMP3:$colour_picture"
+
 # Frames of a GIF file (ffprobe counts them without decoding to pictures).
 gif_frames() {
   if command -v ffprobe >/dev/null 2>&1; then
@@ -60,7 +65,7 @@ segora_slideshow() {
 }
 segora_colour() {
   local copies=()
-  for _ in $(seq 120); do copies+=("${pictures[0]}"); done
+  for _ in $(seq 120); do copies+=("$colour_picture"); done
   "$segora" build "${copies[@]}" -o "$1" --transition None --pause 5 \
     --set TransitionCustompalette=1 --set TransitionDither=1 --set Supercompress=0 -q
 }
@@ -80,7 +85,7 @@ ffmpeg_slideshow() {
 }
 ffmpeg_colour() {
   local threads=("${@:2}")
-  ffmpeg -v error -y "${threads[@]}" -loop 1 -framerate 20 -t 6 -i "${pictures[0]}" \
+  ffmpeg -v error -y "${threads[@]}" -loop 1 -framerate 20 -t 6 -i "$colour_picture" \
     -filter_complex "split[a][b];[a]palettegen=stats_mode=full[p];[b][p]paletteuse=dither=floyd_steinberg" \
     "$1"
 }
