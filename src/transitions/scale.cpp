@@ -164,13 +164,13 @@ void ScaleRows(DibHeader* dest, const DibHeader* source, const Contributors& c) 
 inline bool SameDown(const DibHeader* source, int first, int count, int t) {
   uint64_t a;
   std::memcpy(&a, ImageRow(source, first) + t, 8);
-  uint64_t differ = 0;
+  // Most groups that differ do so at once (pictures are rarely flat), so stop at the first.
   for (int k = 1; k < count; ++k) {
     uint64_t b;
     std::memcpy(&b, ImageRow(source, first + k) + t, 8);
-    differ |= a ^ b;
+    if (a != b) return false;
   }
-  return differ == 0;
+  return true;
 }
 
 // Columns of `source` into `dest` (same width, dest's height). Each destination row is summed

@@ -79,13 +79,13 @@ template <typename RowOf>
 inline bool SameAcross(RowOf row, int first, int n, int x) {
   uint64_t a;
   std::memcpy(&a, row(first) + x, 8);
-  uint64_t differ = 0;
+  // Most groups that differ do so at once (pictures are rarely flat), so stop at the first.
   for (int k = 1; k < n; ++k) {
     uint64_t b;
     std::memcpy(&b, row(first + k) + x, 8);
-    differ |= a ^ b;
+    if (a != b) return false;
   }
-  return differ == 0;
+  return true;
 }
 
 // The same convolution down the columns of a plane, a whole row at a time: output row i of
