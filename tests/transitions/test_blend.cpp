@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "support/fixtures.h"
 #include "transitions/random_image.h"
@@ -92,24 +93,22 @@ TEST(CrossFade, HandCheckedPixels) {
 
 TEST(CrossFade, EndWeightsCopyTheImagesAndEveryWeightMatchesReference) {
   BlockLeakCheck leaks;
-  ImageHandle a = RandomImage(37, 23, 24, 1);
-  ImageHandle b = RandomImage(37, 23, 24, 2);
+  OwnedBlock a(RandomImage(37, 23, 24, 1));
+  OwnedBlock b(RandomImage(37, 23, 24, 2));
   for (int w : {0, 1, 64, 127, 128, 200, 254, 255, 256, -1, 1000}) {
-    ImageHandle out = CrossFade(a, b, w);
-    ImageHandle ref = ReferenceCrossFade(a, b, w);
-    ASSERT_NE(out, 0u);
-    EXPECT_TRUE(SameImage(out, ref)) << w;
+    OwnedBlock out(CrossFade(a.get(), b.get(), w));
+    OwnedBlock ref(ReferenceCrossFade(a.get(), b.get(), w));
+    ASSERT_NE(out.get(), 0u);
+    EXPECT_TRUE(SameImage(out.get(), ref.get())) << w;
     if (w == 0) {
-      EXPECT_TRUE(SameImage(out, a));
+      EXPECT_TRUE(SameImage(out.get(), a.get()));
     }
     if (w == 255) {
-      EXPECT_TRUE(SameImage(out, b));
+      EXPECT_TRUE(SameImage(out.get(), b.get()));
     }
-    FreeBlock(out);
-    FreeBlock(ref);
   }
-  FreeBlock(a);
-  FreeBlock(b);
+  a.reset();
+  b.reset();
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }
 
@@ -173,6 +172,31 @@ TEST(MaskBlend, EveryMaskDepthMatchesReference) {
     for (ImageHandle h : {first, second, mask, out, ref}) FreeBlock(h);
     EXPECT_EQ(leaks.LeakedBlocks(), 0);
   }
+}
+
+TEST(MaskBlend, SoftMaskRunsOfWhiteAndBlackMatchReference) {
+  // A soft mask as the effects make them: long runs of 255 and 0 with grey edges between,
+  // runs that start and end anywhere in a row, a single-pixel run, a row ending in a run.
+  BlockLeakCheck leaks;
+  ImageHandle first = RandomImage(37, 6, 24, 3);
+  ImageHandle second = RandomImage(37, 6, 24, 4);
+  ImageHandle mask = CreateImage(37, 6, nullptr, 8);
+  {
+    BlockLock lock(mask);
+    for (int y = 0; y < 6; ++y) {
+      for (int x = 0; x < 37; ++x) {
+        const int d = std::abs(x - 18) - 3 * y;
+        const uint32_t level = d < -4 ? 255 : d > 4 ? 0 : static_cast<uint32_t>(128 - 30 * d);
+        WritePixel(lock.as<DibHeader>(), x, y, x == 30 && y == 2 ? 255 : level);
+      }
+    }
+  }
+  ImageHandle out = MaskBlend(first, second, mask);
+  ImageHandle ref = ReferenceMaskBlend(first, second, mask);
+  ASSERT_NE(out, 0u);
+  EXPECT_TRUE(SameImage(out, ref));
+  for (ImageHandle h : {first, second, mask, out, ref}) FreeBlock(h);
+  EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }
 
 // ---- Failures -------------------------------------------------------------------------------

@@ -138,15 +138,15 @@ TEST(ScaleImage, NewSizeRoundsThePercentage) {
   };
   for (const Case& c : cases) {
     BlockLeakCheck leaks;
-    ImageHandle image = CreateImage(c.width, c.height, nullptr, 24);
-    ImageHandle scaled = ScaleImage(image, c.hp, c.vp);
-    ASSERT_NE(scaled, 0u);
-    const Size s = SizeOf(scaled);
+    OwnedBlock image(CreateImage(c.width, c.height, nullptr, 24));
+    OwnedBlock scaled(ScaleImage(image.get(), c.hp, c.vp));
+    ASSERT_NE(scaled.get(), 0u);
+    const Size s = SizeOf(scaled.get());
     EXPECT_EQ(s.width, c.width2) << c.width << " " << c.hp;
     EXPECT_EQ(s.height, c.height2) << c.height << " " << c.vp;
     EXPECT_EQ(s.bits, 24);
-    FreeBlock(image);
-    FreeBlock(scaled);
+    image.reset();
+    scaled.reset();
     EXPECT_EQ(leaks.LeakedBlocks(), 0);
   }
 }
@@ -291,6 +291,38 @@ TEST(ScaleImage, MatchesReferenceAtEveryDepth) {
   }
 }
 
+TEST(ScaleImage, MatchesReferenceOnFlatPicturesWithEdges) {
+  // Mostly flat pictures (a disc, bars, a plateau, lone dots) where whole runs of contributors
+  // agree, at the sizes the soft masks halve and at growing and mixed factors.
+  struct Case {
+    int width, height, hp, vp;
+  };
+  const Case cases[] = {{120, 90, 50, 50}, {64, 48, 150, 150}, {41, 33, 33, 71}, {30, 60, 40, 300}};
+  for (int bits : {8, 24, 32}) {
+    for (const Case& c : cases) {
+      OwnedBlock image(CreateImage(c.width, c.height, nullptr, bits));
+      {
+        BlockLock lock(image.get());
+        auto* h = lock.as<DibHeader>();
+        for (int y = 0; y < c.height; ++y) {
+          for (int x = 0; x < c.width; ++x) {
+            const int dx = x - c.width / 2, dy = y - c.height / 3;
+            uint32_t v = dx * dx + dy * dy < c.width * c.height / 8 ? 255 : 0;
+            if (y > c.height * 3 / 4) v = 128;
+            if (x % 17 == 3 || (x * 7 + y * 3) % 97 == 0) v = 40;
+            WritePixel(h, x, y, bits == 8 ? v : v * 0x010101u ^ (x > c.width / 2 ? 0x30 : 0));
+          }
+        }
+      }
+      OwnedBlock scaled(ScaleImage(image.get(), c.hp, c.vp));
+      OwnedBlock expected(RefScale(image.get(), c.hp, c.vp));
+      ASSERT_NE(scaled.get(), 0u);
+      EXPECT_TRUE(SameImage(scaled.get(), expected.get()))
+          << bits << " bits " << c.width << "x" << c.height << " " << c.hp << "/" << c.vp;
+    }
+  }
+}
+
 TEST(ScaleImage, MatchesReferenceOnAPhotograph) {
   OwnedBlock photo(testing::LoadPhotoSampled(1, 4));
   ASSERT_NE(photo.get(), 0u);
@@ -303,14 +335,14 @@ TEST(ScaleImage, MatchesReferenceOnAPhotograph) {
 
 TEST(ScaleImage, RefusesWhatItCannotScale) {
   BlockLeakCheck leaks;
-  ImageHandle bilevel = RandomImage(16, 16, 1, 1);
-  ImageHandle image = RandomImage(16, 16, 24, 2);
-  EXPECT_EQ(ScaleImage(bilevel, 50, 50), 0u);  // 1 and 4 bits are only duplicated
-  EXPECT_EQ(ScaleImage(image, -50, 100), 0u);
-  EXPECT_EQ(ScaleImage(image, 100, INT32_MAX), 0u);
+  OwnedBlock bilevel(RandomImage(16, 16, 1, 1));
+  OwnedBlock image(RandomImage(16, 16, 24, 2));
+  EXPECT_EQ(ScaleImage(bilevel.get(), 50, 50), 0u);  // 1 and 4 bits are only duplicated
+  EXPECT_EQ(ScaleImage(image.get(), -50, 100), 0u);
+  EXPECT_EQ(ScaleImage(image.get(), 100, INT32_MAX), 0u);
   EXPECT_EQ(ScaleImage(0, 50, 50), 0u);
-  FreeBlock(bilevel);
-  FreeBlock(image);
+  bilevel.reset();
+  image.reset();
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }
 
