@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "platform/memory.h"
@@ -47,13 +48,18 @@ const char* CorruptText() {
 bool g_over_budget = false;
 uint64_t g_budget_needed = 0, g_budget_left = 0;
 
+// A size in words: megabytes, or kilobytes below one megabyte.
+std::string SizeInWords(uint64_t bytes) {
+  if (bytes >= (uint64_t{1} << 20)) return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB";
+  return std::to_string((bytes + 1023) >> 10) + " KB";
+}
+
 const char* OverBudgetText() {
   static char text[200];
   std::snprintf(text, sizeof text,
-                "the decoded picture needs %llu MB, more than the %llu MB left of the memory "
-                "budget (SEGORA_MEMORY_BUDGET)",
-                static_cast<unsigned long long>((g_budget_needed + (1 << 20) - 1) >> 20),
-                static_cast<unsigned long long>(g_budget_left >> 20));
+                "the decoded picture needs %s, more than the %s left of the memory budget "
+                "(SEGORA_MEMORY_BUDGET)",
+                SizeInWords(g_budget_needed).c_str(), SizeInWords(g_budget_left).c_str());
   return text;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 
@@ -15,6 +16,7 @@
 #include "image_decode.h"
 #include "interrupt.h"
 #include "list_input.h"
+#include "platform/app_data.h"
 #include "platform/memory.h"
 #include "plugin/plugin_build.h"
 #include "settings/settings.h"
@@ -101,6 +103,13 @@ int32_t BatchHostCallback(TaskRecord* task, int32_t code, int32_t value, intptr_
   return result;
 }
 
+int WriteTextFile(const char* path, const std::string& text) {
+  std::FILE* f = std::fopen(path, "wb");
+  if (f == nullptr) return 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  return std::fclose(f) == 0 && written ? 1 : 0;
+}
+
 // The plug-in's own files in the private folder, as a person's are when the plug-in starts: the
 // run's settings with the dialog's defaults the options give, and the image list file of --list
 // as it stands. 1, or 0 with *error set.
@@ -109,8 +118,13 @@ int WritePluginFiles(const BuildOptions& o, std::string* error, int* listed) {
   if (o.has_delay) g_settings.TransitionDelay = static_cast<int32_t>(o.delay);
   if (o.has_transition) g_settings.TransitionType = o.transition;
   char path[1024];
-  if (!SettingsFolder(kSettingsFileName, path, sizeof path) ||
-      !WriteSettingsFile(path, kSettingsTable, kSettingsCount)) {
+  // Formatted here rather than by the plug-in's writer, whose text takes a block: the run's
+  // own files must not depend on the memory budget, which is the build's to spend.
+  const std::time_t now = std::time(nullptr);
+  std::string text(FormatSettings(nullptr, 0, kSettingsTable, kSettingsCount, now), '\0');
+  FormatSettings(text.data(), text.size() + 1, kSettingsTable, kSettingsCount, now);
+  if (!SettingsFolder(kSettingsFileName, path, sizeof path) || !CreateFoldersForFile(path) ||
+      !WriteTextFile(path, text)) {
     *error = "cannot write the run's settings into its private configuration folder";
     return 0;
   }
