@@ -265,8 +265,17 @@ int LoadRunSettings(const std::string& ini, const std::vector<SettingAssignment>
       return 0;
     }
   } else {
-    // The per-user file, when there is one; a batch build never writes it.
-    ReadSettings(kSettingsFileName, kSettingsTable, kSettingsCount);
+    // The per-user file, when there is one; a batch build never writes it. Something there
+    // that is no regular file (a pipe would block the run) is passed over, with a word.
+    char path[1024];
+    const bool there =
+        SettingsFolder(kSettingsFileName, path, sizeof path) && access(path, F_OK) == 0;
+    const char* why = there ? host::CheckReadableFile(path, host::kMaxTextFileBytes) : nullptr;
+    if (why != nullptr) {
+      std::fprintf(stderr, "segora: %s: %s; the built-in settings apply\n", path, why);
+    } else {
+      ReadSettings(kSettingsFileName, kSettingsTable, kSettingsCount);
+    }
   }
   ReportSettingsOutOfRange(ini.empty() ? kSettingsFileName : ini);
   for (const SettingAssignment& a : assignments) *a.row->value = a.value;

@@ -101,6 +101,9 @@ TEST(CliRefusals, SpecialFilesBadOutputsAndBudgetsAreToldWithTheirReason) {
   const std::string fifo = dir + "/fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::filesystem::create_directories(dir + "/folder.gif");
+  const std::string home = dir + "/home";
+  std::filesystem::create_directories(home + "/Brightmoor Studio");
+  ASSERT_EQ(mkfifo((home + "/Brightmoor Studio/SGRWIPE3.INI").c_str(), 0600), 0);
   const std::string p = pictures[0];
   const std::string out = dir + "/x.gif";
   struct Case {
@@ -120,6 +123,11 @@ TEST(CliRefusals, SpecialFilesBadOutputsAndBudgetsAreToldWithTheirReason) {
        2,
        "is not a regular file"},
       {"a pipe as the settings", {"settings", "--ini", fifo}, {}, 2, "is not a regular file"},
+      {"a pipe as the user's settings file",
+       {"settings"},
+       {"SEGORA_CONFIG_HOME=" + home},
+       0,
+       "SGRWIPE3.INI: is not a regular file (a device, pipe or socket); the built-in settings"},
       {"an empty picture name", {"build", "", "-o", out}, {}, 2, "an empty picture name"},
       {"an empty output name", {"build", p, "-o", ""}, {}, 2, "-o needs a file or folder name"},
       {"a folder named as the GIF",
