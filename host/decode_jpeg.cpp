@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "image_decode.h"
+#include "platform/memory.h"
 
 namespace segora::host {
 namespace {
@@ -186,7 +187,14 @@ int ReadJpeg(JpegJob* job) {
   // Progressive files keep every coefficient of the picture in memory; a tiny file can claim
   // a picture at the size bound and make the library ask for gigabytes before the data runs
   // out. Past this the library fails (it has no backing store) instead of allocating.
-  info->mem->max_memory_to_use = kMaxJpegWorkBytes;
+  // libjpeg's working memory comes out of what is left of the memory budget too.
+  long work = kMaxJpegWorkBytes;
+  if (const size_t budget = BlockBudget(); budget != 0) {
+    const size_t live = LiveBlockBytes();
+    const size_t left = budget > live ? budget - live : 0;
+    if (left < static_cast<size_t>(work)) work = static_cast<long>(left);
+  }
+  info->mem->max_memory_to_use = work;
   if (setjmp(job->errors.jump)) {
     jpeg_destroy_decompress(info);
     return 0;

@@ -254,6 +254,11 @@ std::string CheckOutputPlace(const BuildOptions& options) {
       return "cannot write " + options.output_name + ": it is a folder";
     if (folder_output && !fs::is_directory(status))
       return "cannot write frames into " + options.output_name + ": it is a file, not a folder";
+    // A device or a pipe would be replaced by the finished file, or could not be.
+    if (!folder_output && !fs::is_regular_file(status))
+      return "cannot write " + options.output_name +
+             ": it is not a regular file (a device, pipe or socket); write to a file, or to "
+             "standard output with -o -";
   }
   fs::path parent = out.parent_path();
   if (parent.empty()) parent = ".";
