@@ -177,26 +177,38 @@ int AddFolderComment(TaskOutput*, const char*) {
 // working folder's name), or emptied into it when it holds the user's files too.
 int FinishFolder(TaskOutput* out) {
   FreeFolder(out);
-  std::error_code error;
-  const bool exists = std::filesystem::exists(std::filesystem::symlink_status(out->path, error));
-  if (!exists) {
-    if (std::rename(out->part_path.c_str(), out->path.c_str()) == 0) {
-      g_live_output.kind = 0;
-      out->part_path.clear();
-      out->placed = 1;
-      return 1;
+  // Another build may put its folder in place between the look and the rename: then look again.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(out->path, error);
+    if (!std::filesystem::exists(status)) {
+      if (std::rename(out->part_path.c_str(), out->path.c_str()) == 0) {
+        g_live_output.kind = 0;
+        out->part_path.clear();
+        out->placed = 1;
+        return 1;
+      }
+      if (errno == EEXIST || errno == ENOTEMPTY) continue;
+      break;
     }
-  } else if (std::filesystem::is_directory(std::filesystem::symlink_status(out->path, error)) &&
-             HoldsOnlyAnEarlierBuild(out->path)) {
-    if (renameat2(AT_FDCWD, out->part_path.c_str(), AT_FDCWD, out->path.c_str(), RENAME_EXCHANGE) ==
-        0) {
-      RemovePartFile(out);  // the earlier build's files
-      return 1;
+    if (std::filesystem::is_directory(status) && HoldsOnlyAnEarlierBuild(out->path)) {
+      if (renameat2(AT_FDCWD, out->part_path.c_str(), AT_FDCWD, out->path.c_str(),
+                    RENAME_EXCHANGE) == 0) {
+        RemovePartFile(out);  // the earlier build's files
+        out->placed = 1;
+        return 1;
+      }
+      if (errno == ENOENT) continue;
+      break;
     }
-  } else if (std::filesystem::is_directory(out->path, error)) {
-    const int moved = MoveFilesInto(out);
-    RemovePartFile(out);
-    return moved;
+    if (std::filesystem::is_directory(status)) {
+      const int moved = MoveFilesInto(out);
+      RemovePartFile(out);
+      out->placed = moved;
+      return moved;
+    }
+    out->error = "cannot put the finished frames at " + out->path + ": it is not a folder";
+    break;
   }
   if (out->error.empty())
     out->error = SystemReason(("cannot put the finished frames at " + out->path).c_str(), errno);
