@@ -555,7 +555,7 @@ struct RunSlot {
 
 struct QuantizeBatch {
   const FrameList* frames;
-  int32_t first;  // frame of slot 0
+  int32_t slot_count;  // frame i uses slot i % slot_count
   RunSlot* slots;
   size_t slot_bytes;
   ColourTree* tree;
@@ -563,12 +563,12 @@ struct QuantizeBatch {
   bool* exact_open;
 };
 
-void ListFrameRuns(void* user, int32_t k) {
+void ListFrameRuns(void* user, int32_t i) {
   auto* q = static_cast<QuantizeBatch*>(user);
-  RunSlot& slot = q->slots[k];
+  RunSlot& slot = q->slots[i % q->slot_count];
   slot.state = RunsState::kFailed;
   FrameRecord record;
-  if (!ReadFrame(&record, q->frames, q->first + k)) return;
+  if (!ReadFrame(&record, q->frames, i)) return;
   BlockLock image(record.image);
   if (!image.ok()) return;
   const auto* frame = image.as<const DibHeader>();
@@ -598,16 +598,16 @@ int ClassifyFramePixels(const FrameList* frames, int32_t i, ColourTree* tree,
   return AddFrameColours(tree, frame);
 }
 
-int ClassifyListedFrame(void* user, int32_t k) {
+int ClassifyListedFrame(void* user, int32_t i) {
   auto* q = static_cast<QuantizeBatch*>(user);
-  const RunSlot& slot = q->slots[k];
+  const RunSlot& slot = q->slots[i % q->slot_count];
   if (slot.state == RunsState::kFailed) return 0;
   if (slot.state == RunsState::kTooLarge) {
-    return ClassifyFramePixels(q->frames, q->first + k, q->tree, q->exact, q->exact_open);
+    return ClassifyFramePixels(q->frames, i, q->tree, q->exact, q->exact_open);
   }
   // The header says how the slot was laid out.
   FrameRecord record;
-  if (!ReadFrame(&record, q->frames, q->first + k)) return 0;
+  if (!ReadFrame(&record, q->frames, i)) return 0;
   int32_t width = 0, height = 0;
   if (!ImageInfo(record.image, &width, &height, nullptr, nullptr)) return 0;
   const FrameRuns runs = RunsIn(slot.bytes, width, height);
@@ -618,8 +618,10 @@ int ClassifyListedFrame(void* user, int32_t k) {
   return AddRunColours(q->tree, ListedRuns{&runs});
 }
 
-// Slots for up to kMaxRunSlots frames at a time; their blocks are released on every path.
-constexpr int kMaxRunSlots = 8;
+// Slots for up to kMaxRunSlots frames in flight, and at most kRunSlotBytes of them together;
+// their blocks are released on every path.
+constexpr int kMaxRunSlots = 16;
+constexpr size_t kRunSlotBytes = size_t{64} << 20;
 
 class RunSlots {
  public:
@@ -649,28 +651,26 @@ class RunSlots {
   RunSlot slots_[kMaxRunSlots] = {};
 };
 
-// The frames' classification with their runs listed on the pool, a batch of slots at a time.
-// Returns 1 when every frame was classified, 0 on a failure, -1 when the slots cannot be had
-// (nothing classified yet: the caller takes the serial loop).
-int ClassifyFramesInBatches(const FrameList* frames, ColourTree* tree, ExactColourList* exact,
-                            bool* exact_open, int threads) {
+// The frames' classification with their runs listed on the pool, a few frames ahead of the
+// one being classified. Returns 1 when every frame was classified, 0 on a failure, -1 when the
+// slots cannot be had (nothing classified yet: the caller takes the serial loop).
+int ClassifyFramesAhead(const FrameList* frames, ColourTree* tree, ExactColourList* exact,
+                        bool* exact_open, int threads) {
   FrameRecord record;
   int32_t width = 0, height = 0;
   if (!ReadFrame(&record, frames, 0) || !ImageInfo(record.image, &width, &height, nullptr, nullptr))
     return -1;
   if (width <= 0 || height <= 0) return -1;
-  const int n = std::min({threads, kMaxRunSlots, static_cast<int>(frames->count)});
-  RunSlots slots;
   const size_t bytes = RunBlockBytes(width, height);
+  const int affordable = static_cast<int>(std::min<size_t>(kRunSlotBytes / bytes, kMaxRunSlots));
+  const int n = std::min({2 * threads, affordable, static_cast<int>(frames->count)});
+  if (n < 2) return -1;
+  RunSlots slots;
   if (!slots.Make(n, bytes)) return -1;
-  QuantizeBatch batch{frames, 0, slots.get(), bytes, tree, exact, exact_open};
-  for (int32_t first = 0; first < frames->count; first += n) {
-    batch.first = first;
-    const int32_t count = std::min<int32_t>(n, frames->count - first);
-    if (RunOrdered(count, OrderedLoop{&batch, ListFrameRuns, ClassifyListedFrame}) != count)
-      return 0;
-  }
-  return 1;
+  QuantizeBatch batch{frames, n, slots.get(), bytes, tree, exact, exact_open};
+  OrderedLoop loop{&batch, ListFrameRuns, ClassifyListedFrame};
+  loop.window = n;
+  return RunOrdered(frames->count, loop) == frames->count ? 1 : 0;
 }
 
 }  // namespace
@@ -694,7 +694,7 @@ int QuantizeFrames(int* colours, uint8_t* palette, const FrameList* frames) {
   // error depend on it); with more threads the frames' runs are listed ahead on the pool.
   const int threads = WorkerThreads();
   const int batched = threads > 1 && frames->count > 1
-                          ? ClassifyFramesInBatches(frames, tree.get(), exact, &exact_open, threads)
+                          ? ClassifyFramesAhead(frames, tree.get(), exact, &exact_open, threads)
                           : -1;
   if (batched == 0) return 0;
   if (batched < 0) {

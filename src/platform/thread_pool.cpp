@@ -72,16 +72,23 @@ class MutexGuard {
 struct LoopState {
   const OrderedLoop* loop = nullptr;
   int32_t count = 0;
-  int32_t next = 0;      // the next item to start
-  bool stopped = false;  // a commit failed: start nothing more
+  int32_t next = 0;       // the next item to start
+  int32_t committed = 0;  // items committed so far
+  bool stopped = false;   // a commit failed: start nothing more
   uint8_t* done = nullptr;
   pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
-  pthread_cond_t finished = PTHREAD_COND_INITIALIZER;  // an item's work is done
+  pthread_cond_t finished = PTHREAD_COND_INITIALIZER;    // an item's work is done
+  pthread_cond_t progressed = PTHREAD_COND_INITIALIZER;  // a commit happened, or the stop
 };
 
-// Takes the next item to work on, or -1 when there is none; the caller holds the mutex.
+constexpr int32_t kNoItemLeft = -1;
+constexpr int32_t kWindowFull = -2;  // the next item waits for a commit
+
+// Takes the next item to work on; the caller holds the mutex.
 int32_t TakeItem(LoopState* state) {
-  if (state->stopped || state->next >= state->count) return -1;
+  if (state->stopped || state->next >= state->count) return kNoItemLeft;
+  if (state->loop->window > 0 && state->next - state->committed >= state->loop->window)
+    return kWindowFull;
   return state->next++;
 }
 
@@ -99,6 +106,10 @@ void* RunWorker(void* argument) {
     {
       MutexGuard guard(&state->mutex);
       index = TakeItem(state);
+      while (index == kWindowFull) {
+        pthread_cond_wait(&state->progressed, &state->mutex);
+        index = TakeItem(state);
+      }
     }
     if (index < 0) return nullptr;
     WorkOn(state, index);
@@ -115,21 +126,27 @@ int32_t CommitInOrder(LoopState* state) {
       MutexGuard guard(&state->mutex);
       if (!state->done[committed]) {
         index = TakeItem(state);
-        // Nothing left to start: the next item is under way on another thread.
-        while (index < 0 && !state->done[committed])
-          pthread_cond_wait(&state->finished, &state->mutex);
+        // Nothing to start (the window is full, or every item is under way): the next item to
+        // commit has been started, so it is being worked on elsewhere.
+        if (index < 0) {
+          index = kNoItemLeft;
+          while (!state->done[committed]) pthread_cond_wait(&state->finished, &state->mutex);
+        }
       }
     }
     if (index >= 0) {
       WorkOn(state, index);
       continue;
     }
-    if (!state->loop->commit(state->loop->user, committed)) {
-      MutexGuard guard(&state->mutex);
+    const int ok = state->loop->commit(state->loop->user, committed);
+    MutexGuard guard(&state->mutex);
+    if (!ok) {
       state->stopped = true;
+      pthread_cond_broadcast(&state->progressed);
       break;
     }
-    ++committed;
+    state->committed = ++committed;
+    pthread_cond_broadcast(&state->progressed);
   }
   return committed;
 }
@@ -179,6 +196,7 @@ int32_t RunOrdered(int32_t count, const OrderedLoop& loop) {
   const int32_t committed = CommitInOrder(&state);
   for (int k = 0; k < started; ++k) pthread_join(workers[k], nullptr);
   g_running_workers -= reserved;
+  pthread_cond_destroy(&state.progressed);
   pthread_cond_destroy(&state.finished);
   pthread_mutex_destroy(&state.mutex);
   return committed;

@@ -26,6 +26,9 @@ struct OrderedLoop {
   void (*work)(void* user, int32_t index);
   // Takes item index back after its work is done; 0 stops the loop.
   int (*commit)(void* user, int32_t index);
+  // When above 0: item i starts only once item i - window is committed, so that the items in
+  // flight can share window slots of storage (slot i % window). 0: no limit.
+  int32_t window = 0;
 };
 
 // Runs work for every index 0..count-1 and commit for each index in increasing order, each

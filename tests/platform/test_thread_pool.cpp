@@ -47,6 +47,9 @@ struct Items {
   bool work_before_commit = true;
   int fail_at = -1;
   std::atomic<int> other_threads{0};
+  int32_t window = 0;
+  std::atomic<int> commits{0};
+  std::atomic<bool> window_kept{true};
   explicit Items(int n) : worked(n) {}
 };
 
@@ -54,6 +57,9 @@ void Work(void* user, int32_t i) {
   auto* items = static_cast<Items*>(user);
   items->started++;
   if (std::this_thread::get_id() != items->caller) items->other_threads++;
+  // With a window, item i starts only after item i - window was committed.
+  if (items->window > 0 && items->commits.load() < i - items->window + 1)
+    items->window_kept = false;
   // Uneven work, so that items finish out of order.
   std::this_thread::sleep_for(std::chrono::microseconds(100 + (i * 7919) % 13 * 50));
   items->worked[i] = 1;
@@ -65,6 +71,7 @@ int Commit(void* user, int32_t i) {
   if (items->worked[i] != 1) items->work_before_commit = false;
   if (i == items->fail_at) return 0;
   items->committed.push_back(i);
+  items->commits++;
   return 1;
 }
 
@@ -86,6 +93,31 @@ TEST(ThreadPool, CommitsInOrderOnTheCallersThread) {
       EXPECT_GT(items.other_threads, 0);
     }
   }
+}
+
+TEST(ThreadPool, WindowBoundsTheItemsInFlight) {
+  ThreadsVariable keep;
+  setenv("SEGORA_THREADS", "8", 1);
+  for (const int32_t window : {1, 3, 16}) {
+    Items items(300);
+    items.caller = std::this_thread::get_id();
+    items.window = window;
+    OrderedLoop loop{&items, Work, Commit};
+    loop.window = window;
+    EXPECT_EQ(RunOrdered(300, loop), 300) << window;
+    ASSERT_EQ(items.committed.size(), 300u) << window;
+    for (int i = 0; i < 300; ++i) EXPECT_EQ(items.committed[i], i) << window;
+    EXPECT_TRUE(items.window_kept) << window;
+    EXPECT_TRUE(items.work_before_commit) << window;
+  }
+  // A failed commit also ends a loop whose workers wait for room in the window.
+  Items items(300);
+  items.caller = std::this_thread::get_id();
+  items.fail_at = 20;
+  OrderedLoop loop{&items, Work, Commit};
+  loop.window = 4;
+  EXPECT_EQ(RunOrdered(300, loop), 20);
+  EXPECT_LE(items.started.load(), 24);
 }
 
 TEST(ThreadPool, FailedCommitStopsTheLoop) {
