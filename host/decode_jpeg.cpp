@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "image_decode.h"
+#include "platform/memory.h"
 
 namespace segora::host {
 namespace {
@@ -35,12 +36,18 @@ void OnJpegError(j_common_ptr info) {
   errors->failure = code == JERR_IMAGE_TOO_BIG   ? LoadFailure::kTooLarge
                     : code == JERR_OUT_OF_MEMORY ? LoadFailure::kNoMemory
                                                  : LoadFailure::kCorrupt;
+  char text[JMSG_LENGTH_MAX] = {};
+  (*info->err->format_message)(info, text);
+  NoteDecoderReason("libjpeg", text);
   std::longjmp(errors->jump, 1);
 }
 
 void OnJpegMessage(j_common_ptr info, int level) {
-  // Level -1 is a warning about corrupt data; running out of data is the one we refuse.
-  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) OnJpegError(info);
+  // Level -1 is a warning about corrupt data. Running out of data, and an end marker met
+  // inside the image data (the rest would be painted grey), are refused; stray bytes between
+  // segments, common in cameras' files, are not.
+  if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER))
+    OnJpegError(info);
 }
 
 void SilenceJpeg(j_common_ptr) {}
@@ -180,7 +187,14 @@ int ReadJpeg(JpegJob* job) {
   // Progressive files keep every coefficient of the picture in memory; a tiny file can claim
   // a picture at the size bound and make the library ask for gigabytes before the data runs
   // out. Past this the library fails (it has no backing store) instead of allocating.
-  info->mem->max_memory_to_use = kMaxJpegWorkBytes;
+  // libjpeg's working memory comes out of what is left of the memory budget too.
+  long work = kMaxJpegWorkBytes;
+  if (const size_t budget = BlockBudget(); budget != 0) {
+    const size_t live = LiveBlockBytes();
+    const size_t left = budget > live ? budget - live : 0;
+    if (left < static_cast<size_t>(work)) work = static_cast<long>(left);
+  }
+  info->mem->max_memory_to_use = work;
   if (setjmp(job->errors.jump)) {
     jpeg_destroy_decompress(info);
     return 0;

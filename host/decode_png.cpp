@@ -35,12 +35,16 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
   job->position += count;
 }
 
+constexpr png_alloc_size_t kMaxPngChunkBytes = png_alloc_size_t{8} << 20;
+
 // Errors end the decode silently; warnings are not shown either. The size limits are the one
 // failure whose reason the user is told apart from corrupt data.
 void OnPngError(png_structp png, png_const_charp message) {
   auto* job = static_cast<PngJob*>(png_get_error_ptr(png));
   if (job != nullptr && message != nullptr && std::strstr(message, "user limit") != nullptr)
     job->failure = LoadFailure::kTooLarge;
+  if (message != nullptr && std::strcmp(message, "failed") != 0)
+    NoteDecoderReason("libpng", message);
   png_longjmp(png, 1);
 }
 
@@ -62,11 +66,19 @@ void CompositeRows(const DibHeader* rgba, DibHeader* out, uint32_t matt) {
     }
   }
 }
-// libpng warns about a size past the user limits before it fails the header.
+// libpng warns about a size past the user limits before it fails the header, and about a
+// chunk too large for the chunk limits before it would skip its whole claimed length: that
+// one is made fatal.
 void OnPngWarning(png_structp png, png_const_charp message) {
   auto* job = static_cast<PngJob*>(png_get_error_ptr(png));
-  if (job != nullptr && message != nullptr && std::strstr(message, "user limit") != nullptr)
-    job->failure = LoadFailure::kTooLarge;
+  if (job == nullptr || message == nullptr) return;
+  if (std::strstr(message, "user limit") != nullptr) job->failure = LoadFailure::kTooLarge;
+  if (std::strstr(message, "too large") != nullptr || std::strstr(message, "exceeded") != nullptr ||
+      std::strstr(message, "out of memory") != nullptr) {
+    job->failure = LoadFailure::kCorrupt;
+    NoteDecoderReason("libpng", message);
+    png_longjmp(png, 1);
+  }
 }
 
 // 1 with job->image holding the decoded picture, 0 on any failure (job->image may then hold a
@@ -87,6 +99,13 @@ int ReadPng(PngJob* job) {
   // The header is refused before anything is allocated for the rows.
   png_set_user_limits(png, static_cast<png_uint_32>(kMaxImageSide),
                       static_cast<png_uint_32>(kMaxImageSide));
+  // A chunk's declared length is believed by libpng's allocator, so a few bytes claiming a 2 GB
+  // text or palette-suggestion chunk would have it allocate and clear 2 GB before the data
+  // runs out: no ancillary chunk may take more than 8 MB, nor may there be more than 1000 of
+  // them (what libpng itself suggests), and a chunk past the limit fails the picture instead
+  // of being skipped over the whole length it claims.
+  png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
+  png_set_chunk_cache_max(png, 1000);
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);

@@ -110,10 +110,26 @@ bool IsOpenTask(const HostSession* session, const TaskRecord* task) {
   return session->task != nullptr && task == session->task;
 }
 
-int WriteFolderTrace(const HostSession& session) {
-  std::error_code error;
-  std::filesystem::create_directories(session.output_path, error);
-  return WriteTraceFile(session, session.output_path + "/trace.txt");
+// trace.txt goes with the frames: into the task's working folder while it is open, so that it
+// takes the output's place with them; afterwards into the output folder only while it is this
+// session's (its task's files were put there, or it made the folder itself because there was
+// none). A folder that holds an earlier output stays as it was.
+int WriteFolderTrace(HostSession* session) {
+  std::string folder = session->output.part_path;
+  if (folder.empty()) {
+    std::error_code error;
+    if (!session->trace_folder_ours) {
+      if (std::filesystem::exists(std::filesystem::symlink_status(session->output_path, error)))
+        return 1;
+      std::filesystem::create_directories(session->output_path, error);
+      if (error) return 0;
+      session->trace_folder_ours = true;
+    }
+    folder = session->output_path;
+  }
+  if (!WriteTraceFile(*session, folder + "/trace.txt")) return 0;
+  session->trace_written = session->trace.size();
+  return 1;
 }
 
 int32_t CreateTaskRequest(HostSession* session, const TaskRecord* task) {
@@ -165,6 +181,11 @@ int32_t FinishTaskRequest(HostSession* session, const TaskRecord* task, int32_t 
     return 1;
   }
   int32_t result = 1;
+  if (session->output_kind == OutputKind::kFolder && !WriteFolderTrace(session)) {
+    DiscardTaskOutput(&session->output);
+    session->trace_folder_ours = session->output.placed != 0;
+    return Refuse(session, "trace.txt cannot be written");
+  }
   if (complete) {
     if (FinishTaskOutput(&session->output)) {
       ++session->tasks_completed;
@@ -174,9 +195,8 @@ int32_t FinishTaskRequest(HostSession* session, const TaskRecord* task, int32_t 
   } else {
     DiscardTaskOutput(&session->output);
   }
-  if (session->output_kind == OutputKind::kFolder && !WriteFolderTrace(*session)) {
-    result = Refuse(session, "trace.txt cannot be written");
-  }
+  if (session->output_kind == OutputKind::kFolder)
+    session->trace_folder_ours = session->output.placed != 0;
   return result;
 }
 
@@ -243,8 +263,11 @@ int EndHostSession() {
   try {
     session->task = nullptr;
     DiscardTaskOutput(&session->output);
-    if (session->output_kind == OutputKind::kFolder && !session->output_path.empty()) {
-      return WriteFolderTrace(*session);
+    // Requests after the task's end join the trace, in a folder that is this session's.
+    if (session->output_kind == OutputKind::kFolder && !session->output_path.empty() &&
+        (session->trace.size() != session->trace_written || session->trace_written == 0)) {
+      if (session->tasks_created > 0) session->trace_folder_ours = session->output.placed != 0;
+      return WriteFolderTrace(session);
     }
     return 1;
   } catch (...) {

@@ -58,9 +58,11 @@ struct HostSession {
   int32_t expected_loads = 0;  // how many pictures the run will load, for "Loading"; 0 unknown
 
   // What happened.
-  std::string trace;  // the trace lines, each ended by '\n'
-  std::string stage;  // the last stage name
-  std::string error;  // why the host last refused or failed a request
+  std::string trace;               // the trace lines, each ended by '\n'
+  size_t trace_written = 0;        // how much of it trace.txt holds (folder output)
+  bool trace_folder_ours = false;  // the output folder is this session's to write trace.txt in
+  std::string stage;               // the last stage name
+  std::string error;               // why the host last refused or failed a request
   int tasks_created = 0;
   int tasks_completed = 0;  // FinishTask 1 with the output written
   int images_loaded = 0;

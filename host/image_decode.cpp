@@ -2,13 +2,19 @@
 // used, and reading an image file.
 #include "image_decode.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
+
+#include "platform/memory.h"
 
 namespace segora::host {
 namespace {
@@ -29,6 +35,44 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+int64_t g_max_image_pixels = kDefaultMaxImagePixels;
+char g_decoder_reason[200] = {};
+
+const char* CorruptText() {
+  if (g_decoder_reason[0] == '\0') return "the picture is corrupt or truncated";
+  static char text[260];
+  std::snprintf(text, sizeof text, "the picture is corrupt or truncated (%s)", g_decoder_reason);
+  return text;
+}
+// Set by ImageSizeAllowed when it refused a size for the memory budget, not for the bounds.
+bool g_over_budget = false;
+uint64_t g_budget_needed = 0, g_budget_left = 0;
+
+// A size in words: megabytes, or kilobytes below one megabyte.
+std::string SizeInWords(uint64_t bytes) {
+  if (bytes >= (uint64_t{1} << 20)) return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB";
+  return std::to_string((bytes + 1023) >> 10) + " KB";
+}
+
+const char* OverBudgetText() {
+  static char text[200];
+  std::snprintf(text, sizeof text,
+                "the decoded picture needs %s, more than the %s left of the memory budget "
+                "(SEGORA_MEMORY_BUDGET)",
+                SizeInWords(g_budget_needed).c_str(), SizeInWords(g_budget_left).c_str());
+  return text;
+}
+
+const char* TooLargeText() {
+  static char text[160];
+  std::snprintf(text, sizeof text,
+                "the picture is too large (at most %lld pixels a side and %lld pixels, %lld "
+                "megapixels; --max-megapixels raises it)",
+                static_cast<long long>(kMaxImageSide), static_cast<long long>(g_max_image_pixels),
+                static_cast<long long>(g_max_image_pixels >> 20));
+  return text;
+}
+
 LoadFailure FailureOfErrno(int error) {
   if (error == ENOENT || error == ENOTDIR) return LoadFailure::kMissing;
   if (error == EISDIR) return LoadFailure::kFolder;
@@ -45,6 +89,8 @@ const char* DescribeLoadFailure(LoadFailure failure) {
       return "no such file";
     case LoadFailure::kFolder:
       return "is a folder, not a picture";
+    case LoadFailure::kNotRegular:
+      return "is not a regular file (a device, pipe or socket)";
     case LoadFailure::kUnreadable:
       return "cannot be read (permission or input/output error)";
     case LoadFailure::kEmpty:
@@ -54,9 +100,11 @@ const char* DescribeLoadFailure(LoadFailure failure) {
     case LoadFailure::kUnsupported:
       return "an unsupported kind of picture";
     case LoadFailure::kCorrupt:
-      return "the picture is corrupt or truncated";
+      return CorruptText();
     case LoadFailure::kTooLarge:
-      return "the picture is too large (at most 16384 pixels a side and 268435456 pixels)";
+      return TooLargeText();
+    case LoadFailure::kOverBudget:
+      return OverBudgetText();
     case LoadFailure::kNoMemory:
       return "not enough memory for the picture";
   }
@@ -80,9 +128,25 @@ ImageFormat DetectImageFormat(const uint8_t* bytes, size_t size) {
 }
 
 int ImageSizeAllowed(int64_t width, int64_t height) {
+  g_over_budget = false;
   if (width <= 0 || height <= 0) return 0;
   if (width > kMaxImageSide || height > kMaxImageSide) return 0;
-  return width * height <= kMaxImagePixels ? 1 : 0;
+  if (width * height > g_max_image_pixels) return 0;
+  // The decoded picture alone must fit in what is left of the memory budget; otherwise decoding
+  // would only end in the budget's refusal after the decoder's own working memory was spent.
+  const size_t budget = BlockBudget();
+  if (budget != 0) {
+    const size_t live = LiveBlockBytes();
+    const size_t left = budget > live ? budget - live : 0;
+    const uint64_t needed = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 3;
+    if (needed > left) {
+      g_over_budget = true;
+      g_budget_needed = needed;
+      g_budget_left = left;
+      return 0;
+    }
+  }
+  return 1;
 }
 
 ImageHandle DecodeImage(const uint8_t* bytes, size_t size, const DecodeOptions& options,
@@ -126,14 +190,53 @@ ImageHandle DecodeWebp(const uint8_t* bytes, size_t size) {
   return DecodeWebp(bytes, size, DecodeOptions{}, nullptr);
 }
 
+void NoteDecoderReason(const char* library, const char* text) {
+  std::snprintf(g_decoder_reason, sizeof g_decoder_reason, "%s: %s", library, text);
+}
+
+int64_t MaxImagePixels() {
+  return g_max_image_pixels;
+}
+
+void SetMaxImagePixels(int64_t pixels) {
+  g_max_image_pixels = pixels < 1 ? 1 : (pixels > kMaxImagePixels ? kMaxImagePixels : pixels);
+}
+
+const char* CheckReadableFile(const char* path, uint64_t max_bytes) {
+  struct stat info {};
+  if (path == nullptr || path[0] == '\0') return "no such file";
+  if (stat(path, &info) != 0) return errno == ENOENT ? "no such file" : std::strerror(errno);
+  if (S_ISDIR(info.st_mode)) return "is a folder";
+  if (!S_ISREG(info.st_mode)) return "is not a regular file (a device, pipe or socket)";
+  if (static_cast<uint64_t>(info.st_size) > max_bytes) {
+    static char text[64];
+    std::snprintf(text, sizeof text, "is larger than %llu bytes",
+                  static_cast<unsigned long long>(max_bytes));
+    return text;
+  }
+  if (access(path, R_OK) != 0) return std::strerror(errno);
+  return nullptr;
+}
+
 ImageHandle ReadImageFile(const char* path, const DecodeOptions& options, LoadFailure* failure) {
   if (failure != nullptr) *failure = LoadFailure::kNone;
+  g_decoder_reason[0] = '\0';
   if (path == nullptr || path[0] == '\0') return FailDecode(failure, LoadFailure::kMissing);
+  // Opened without waiting (a pipe would block until someone writes into it), then taken only
+  // when it is a regular file.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return FailDecode(failure, FailureOfErrno(errno));
   struct stat info {};
-  if (stat(path, &info) != 0) return FailDecode(failure, FailureOfErrno(errno));
-  if (S_ISDIR(info.st_mode)) return FailDecode(failure, LoadFailure::kFolder);
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
-  if (!file) return FailDecode(failure, FailureOfErrno(errno));
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const bool folder = S_ISDIR(info.st_mode);
+    close(fd);
+    return FailDecode(failure, folder ? LoadFailure::kFolder : LoadFailure::kNotRegular);
+  }
+  std::unique_ptr<std::FILE, FileCloser> file(fdopen(fd, "rb"));
+  if (!file) {
+    close(fd);
+    return FailDecode(failure, LoadFailure::kUnreadable);
+  }
   if (std::fseek(file.get(), 0, SEEK_END) != 0)
     return FailDecode(failure, LoadFailure::kUnreadable);
   const long length = std::ftell(file.get());
@@ -148,7 +251,10 @@ ImageHandle ReadImageFile(const char* path, const DecodeOptions& options, LoadFa
   if (!bytes) return FailDecode(failure, LoadFailure::kNoMemory);
   if (std::fread(bytes.get(), 1, size, file.get()) != size)
     return FailDecode(failure, LoadFailure::kUnreadable);
-  return DecodeImage(bytes.get(), size, options, failure);
+  ImageHandle image = DecodeImage(bytes.get(), size, options, failure);
+  if (image == 0 && failure != nullptr && *failure == LoadFailure::kTooLarge && g_over_budget)
+    *failure = LoadFailure::kOverBudget;
+  return image;
 }
 
 ImageHandle ReadImageFile(const char* path) {
@@ -196,6 +302,8 @@ int ProbeJpeg(const std::vector<uint8_t>& b, int32_t* width, int32_t* height) {
 }  // namespace
 
 int ProbeImageFile(const char* path, int32_t* width, int32_t* height) {
+  // Only regular files: a pipe or a device would block or never end.
+  if (CheckReadableFile(path, kMaxImageFileBytes) != nullptr) return 0;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
   if (!file) return 0;
   // Headers sit at the start; a JPEG's metadata segments may take up to a few hundred KB.

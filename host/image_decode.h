@@ -15,11 +15,25 @@
 
 namespace segora::host {
 
-// The largest picture the host accepts: a side of at most 16384 pixels and at most 2^28 pixels.
+// The largest picture the host accepts: a side of at most 16384 pixels, and an area of at most
+// MaxImagePixels(): 128 megapixels (2^27) unless raised, which keeps a picture's own pixels
+// (24 bits) under 400 MB. A picture that declares more is refused before anything is decoded.
 inline constexpr int64_t kMaxImageSide = 16384;
-inline constexpr int64_t kMaxImagePixels = int64_t{1} << 28;
+inline constexpr int64_t kDefaultMaxImagePixels = int64_t{128} << 20;
+inline constexpr int64_t kMaxImagePixels = kMaxImageSide * kMaxImageSide;  // the most it can be
+[[nodiscard]] int64_t MaxImagePixels();
+// Sets the area bound, kept to 1..kMaxImagePixels.
+void SetMaxImagePixels(int64_t pixels);
 // Files larger than this are not read at all.
 inline constexpr size_t kMaxImageFileBytes = size_t{512} << 20;
+// Settings and list files larger than this are not read.
+inline constexpr uint64_t kMaxTextFileBytes = uint64_t{16} << 20;
+
+// Why a file that is to be read whole cannot be: nullptr when path names a regular file of at
+// most max_bytes, else the reason in words ("no such file", "is a folder", "is not a regular
+// file (a device, pipe or socket)", "is larger than N bytes", or the system's reason). Only
+// regular files are read: a pipe or a device would block the build or never end.
+[[nodiscard]] const char* CheckReadableFile(const char* path, uint64_t max_bytes);
 
 enum class ImageFormat { kUnknown, kPng, kJpeg, kGif, kBmp, kWebp };
 
@@ -28,14 +42,20 @@ enum class LoadFailure {
   kNone,
   kMissing,      // no such file
   kFolder,       // the name is a folder
+  kNotRegular,   // a device, pipe or socket
   kUnreadable,   // it exists but cannot be opened or read
   kEmpty,        // no bytes at all
   kNotAPicture,  // no signature we know
   kUnsupported,  // a picture of a kind (or a variant of a format) we do not read
   kCorrupt,      // malformed or truncated data
   kTooLarge,     // beyond the size bounds above
+  kOverBudget,   // decoded, it would not fit in what is left of the memory budget
   kNoMemory,     // the pixels cannot be allocated
 };
+
+// The decoding library's own words for the last corrupt picture (libpng's or libjpeg's
+// message), which DescribeLoadFailure adds to "corrupt"; cleared when a file is read.
+void NoteDecoderReason(const char* library, const char* text);
 
 // The reason in words: "no such file", "not a picture", ...
 [[nodiscard]] const char* DescribeLoadFailure(LoadFailure failure);

@@ -2,7 +2,16 @@
 // every writer, and the small file helpers they share.
 #include "task_writer.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "image_decode.h"
@@ -56,8 +65,8 @@ int BeginTaskOutput(TaskOutput* out, OutputKind kind, const std::string& path,
     out->error = "no output chosen";
     return 0;
   }
-  if (task.bits < 1 || task.bits > 8 || !ImageSizeAllowed(task.width, task.height) ||
-      task.frame_count < 0) {
+  if (task.bits < 1 || task.bits > 8 || task.width <= 0 || task.height <= 0 ||
+      task.width > kMaxImageSide || task.height > kMaxImageSide || task.frame_count < 0) {
     out->error = "the task's depth or size is out of range";
     return 0;
   }
@@ -165,8 +174,150 @@ std::string FormatTaskText(const TaskRecord& task) {
   return text;
 }
 
-std::string PartPath(const std::string& path) {
-  return path + ".part";
+LiveOutput g_live_output;
+
+namespace {
+
+// "PATH.XXXXXX.part" with six characters that differ from call to call and process to process.
+std::string PartName(const std::string& path, unsigned attempt) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static unsigned counter = 0;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  uint64_t x = (static_cast<uint64_t>(getpid()) << 32) ^ static_cast<uint64_t>(now.tv_nsec) ^
+               (static_cast<uint64_t>(now.tv_sec) << 20) ^ (++counter * 0x9E3779B97F4A7C15ull) ^
+               attempt;
+  std::string name = path + ".";
+  for (int i = 0; i < 6; ++i) {
+    x ^= x >> 33;
+    x *= 0xFF51AFD7ED558CCDull;
+    x ^= x >> 29;
+    name += kLetters[x % 62];
+  }
+  return name + ".part";
+}
+
+void SetLiveOutput(const std::string& path, int kind) {
+  g_live_output.kind = 0;
+  if (path.size() >= sizeof g_live_output.path) return;
+  std::memcpy(g_live_output.path, path.c_str(), path.size() + 1);
+  g_live_output.kind = kind;
+}
+
+// Removes the plain files of a folder and the folder, with system calls only (a signal
+// handler calls it, where neither the allocator nor the directory stream may be used).
+void RemoveFolderOfFiles(const char* path) {
+  const int fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    // Removing entries while reading the folder may skip some; read it again until a pass
+    // removes nothing.
+    alignas(8) char buffer[4096];
+    for (int pass = 0; pass < 64; ++pass) {
+      lseek(fd, 0, SEEK_SET);
+      int removed = 0;
+      long n = 0;
+      while ((n = syscall(SYS_getdents64, fd, buffer, sizeof buffer)) > 0) {
+        for (long at = 0; at < n;) {
+          const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+          at += entry->d_reclen;
+          const char* name = entry->d_name;
+          if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+          if (unlinkat(fd, name, 0) == 0) ++removed;
+        }
+      }
+      if (removed == 0) break;
+    }
+    close(fd);
+  }
+  rmdir(path);
+}
+
+}  // namespace
+
+void RemoveLiveOutputFromSignal() {
+  const int kind = g_live_output.kind;
+  if (kind == 1) unlink(g_live_output.path);
+  if (kind == 2) RemoveFolderOfFiles(g_live_output.path);
+}
+
+std::string SystemReason(const char* what, int error_number) {
+  return std::string(what) + ": " + std::strerror(error_number);
+}
+
+int CreatePartFile(TaskOutput* out) {
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::string part = PartName(out->path, attempt);
+    SetLiveOutput(part, 1);
+    const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      out->part_path = part;
+      return fd;
+    }
+    g_live_output.kind = 0;
+    if (errno != EEXIST) {
+      out->error = SystemReason(("cannot create a file beside " + out->path).c_str(), errno);
+      return -1;
+    }
+  }
+  out->error = "cannot create a file beside " + out->path + ": every name tried exists";
+  return -1;
+}
+
+int CreatePartFolder(TaskOutput* out) {
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::string part = PartName(out->path, attempt);
+    SetLiveOutput(part, 2);
+    if (mkdir(part.c_str(), 0777) == 0) {
+      out->part_path = part;
+      return 1;
+    }
+    g_live_output.kind = 0;
+    if (errno != EEXIST) {
+      out->error = SystemReason(("cannot create a folder beside " + out->path).c_str(), errno);
+      return 0;
+    }
+  }
+  out->error = "cannot create a folder beside " + out->path + ": every name tried exists";
+  return 0;
+}
+
+void RemovePartFile(TaskOutput* out) {
+  if (out->part_path.empty()) return;
+  if (g_live_output.kind == 2) {
+    RemoveFolderOfFiles(out->part_path.c_str());
+  } else {
+    std::remove(out->part_path.c_str());
+  }
+  g_live_output.kind = 0;
+  out->part_path.clear();
+}
+
+int CommitPartFile(TaskOutput* out) {
+  if (std::rename(out->part_path.c_str(), out->path.c_str()) == 0) {
+    g_live_output.kind = 0;
+    out->part_path.clear();
+    return 1;
+  }
+  out->error = SystemReason(("cannot move the finished file to " + out->path).c_str(), errno);
+  RemovePartFile(out);
+  return 0;
+}
+
+int WriteAndClose(int fd, const void* bytes, size_t size) {
+  const auto* p = static_cast<const uint8_t*>(bytes);
+  while (size > 0) {
+    const ssize_t n = write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int saved = n < 0 ? errno : ENOSPC;
+      close(fd);
+      errno = saved;
+      return 0;
+    }
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return close(fd) == 0 ? 1 : 0;
 }
 
 int WriteWholeFile(const std::string& path, const void* bytes, size_t size) {
@@ -174,13 +325,6 @@ int WriteWholeFile(const std::string& path, const void* bytes, size_t size) {
   if (!file) return 0;
   if (size > 0 && std::fwrite(bytes, 1, size, file.get()) != size) return 0;
   return std::fclose(file.release()) == 0 ? 1 : 0;
-}
-
-int CommitPartFile(const std::string& path) {
-  const std::string part = PartPath(path);
-  if (std::rename(part.c_str(), path.c_str()) == 0) return 1;
-  std::remove(part.c_str());
-  return 0;
 }
 
 int ClampedDelay(int32_t delay) {

@@ -4,11 +4,15 @@
 // A writer is fed in request order: BeginTaskOutput with the TaskRecord (CreateTask), one
 // AddTaskFrame per ImageRecord (AddImage), AddTaskComment, then FinishTaskOutput (FinishTask 1)
 // or DiscardTaskOutput (FinishTask 0). A writer copies what it needs of each image during the
-// call and keeps no reference to the plug-in's blocks. GIF and WebP files are written to
-// "PATH.part" and renamed into place only when the task completes, so a failed task leaves no
-// half-written file. The folder writer writes each frame as it arrives.
+// call and keeps no reference to the plug-in's blocks. GIF and WebP files are written to a part
+// file of the task's own beside the output ("PATH.XXXXXX.part", created exclusively, never
+// through a symbolic link) and renamed into place only when the task completes, so a failed
+// task leaves no half-written file and two builds to the same output never write into one file:
+// the output is always one build's whole animation. The folder writer likewise fills a working
+// folder of its own ("PATH.XXXXXX.part") and swaps it in for the output folder at the end.
 #pragma once
 
+#include <csignal>
 #include <string>
 
 #include "image/dib.h"
@@ -40,6 +44,8 @@ struct TaskOutput {
   std::string path;   // the file or folder named by the user
   TaskRecord task{};  // copy of the record CreateTask passed
   TaskOptions options;
+  std::string part_path;   // the part file or working folder while open
+  int placed = 0;          // 1 once the output holds this task's files (folder writer)
   int open = 0;            // 1 from BeginTaskOutput to FinishTaskOutput / DiscardTaskOutput
   int frames_written = 0;  // frames taken so far
   std::string error;       // why the last failing call failed
@@ -50,6 +56,18 @@ struct TaskOutput {
   TaskOutput& operator=(const TaskOutput&) = delete;
   ~TaskOutput();
 };
+
+// The part file or working folder of the task being written, for a signal handler to remove
+// when the program is stopped: kind 0 (none), 1 (a file) or 2 (a folder of plain files). Plain
+// storage that the writers fill before the file exists and clear once it is gone or in place.
+struct LiveOutput {
+  volatile std::sig_atomic_t kind = 0;
+  char path[4096] = {};
+};
+extern LiveOutput g_live_output;
+
+// Removes what g_live_output names; only async-signal-safe calls.
+void RemoveLiveOutputFromSignal();
 
 // Checks the task (depth 1..8, size within the image bounds) and opens the writer of kind for
 // path. 1 on success; 0 with out->error set, and nothing open.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -23,6 +24,7 @@ struct GifState {
   GifColorType global[256] = {};
   std::unique_ptr<GifPixelType[]> line;  // one frame row as indices
   bool broken = false;                   // a write failed part-way: the file can only be discarded
+  int error_number = 0;                  // errno of the write that broke the stream
 };
 
 GifState* StateOf(TaskOutput* out) {
@@ -45,10 +47,19 @@ int Fail(TaskOutput* out, const char* why) {
   return 0;
 }
 
+// "the GIF file cannot be written", with the system's reason when the failed call left one.
+int WriteFailed(TaskOutput* out, int error_number) {
+  out->error = error_number != 0 ? SystemReason("the GIF file cannot be written", error_number)
+                                 : "the GIF file cannot be written";
+  return 0;
+}
+
 // A failed write leaves the stream mid-record, so nothing more may be added to it.
 int Broken(TaskOutput* out) {
+  const int error_number = errno;
   StateOf(out)->broken = true;
-  return Fail(out, "the GIF file cannot be written");
+  StateOf(out)->error_number = error_number;
+  return WriteFailed(out, error_number);
 }
 
 // A frame row as one index per byte; picked once per frame by depth.
@@ -95,17 +106,18 @@ int PutApplicationLoop(GifFileType* gif, int plays) {
          EGifPutExtensionBlock(gif, 3, count) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;
 }
 
-// Creates the file with the mode every other output gets (0666 less the umask): giflib's own
-// EGifOpenFileName creates it readable by its owner only. giflib takes over the descriptor
-// and closes it with the file; when it refuses the descriptor, it is closed here.
-GifFileType* OpenGifFile(const std::string& path) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+// The task's own part file, with the mode every other output gets (0666 less the umask):
+// giflib's own EGifOpenFileName creates it readable by its owner only. giflib takes over the
+// descriptor and closes it with the file; when it refuses the descriptor, it is closed here.
+GifFileType* OpenGifFile(TaskOutput* out) {
+  const int fd = CreatePartFile(out);
   if (fd < 0) return nullptr;
   int error = 0;
   GifFileType* gif = EGifOpenFileHandle(fd, &error);
   if (gif == nullptr) {
     close(fd);
-    std::remove(path.c_str());
+    RemovePartFile(out);
+    out->error = "the GIF file cannot be created";
   }
   return gif;
 }
@@ -125,10 +137,10 @@ int BeginGif(TaskOutput* out) {
     state->global[i].Green = out->task.palette[3 * i + 1];
     state->global[i].Blue = out->task.palette[3 * i + 2];
   }
-  state->gif = OpenGifFile(PartPath(out->path));
+  state->gif = OpenGifFile(out);
   if (state->gif == nullptr) {
     CloseGif(out);
-    return Fail(out, "the GIF file cannot be created");
+    return 0;
   }
   EGifSetGifVersion(state->gif, true);
   ColorMapObject* map = GifMakeMapObject(state->global_entries, state->global);
@@ -139,7 +151,7 @@ int BeginGif(TaskOutput* out) {
   GifFreeMapObject(map);
   if (!ok) {
     CloseGif(out);
-    std::remove(PartPath(out->path).c_str());
+    RemovePartFile(out);
     return Fail(out, "the GIF file cannot be written");
   }
   return 1;
@@ -229,21 +241,23 @@ int AddGifComment(TaskOutput* out, const char* text) {
 int FinishGif(TaskOutput* out) {
   if (out->frames_written == 0 || StateOf(out)->broken) {
     const bool empty = out->frames_written == 0;
+    const int error_number = StateOf(out)->error_number;
     CloseGif(out);
-    std::remove(PartPath(out->path).c_str());
-    return Fail(out, empty ? "the task has no frames" : "the GIF file cannot be written");
+    RemovePartFile(out);
+    return empty ? Fail(out, "the task has no frames") : WriteFailed(out, error_number);
   }
+  errno = 0;
   if (!CloseGif(out)) {
-    std::remove(PartPath(out->path).c_str());
-    return Fail(out, "the GIF file cannot be written");
+    const int error_number = errno;
+    RemovePartFile(out);
+    return WriteFailed(out, error_number);
   }
-  if (!CommitPartFile(out->path)) return Fail(out, "the GIF file cannot be moved into place");
-  return 1;
+  return CommitPartFile(out);
 }
 
 void DiscardGif(TaskOutput* out) {
   CloseGif(out);
-  std::remove(PartPath(out->path).c_str());
+  RemovePartFile(out);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <memory>
@@ -119,15 +120,20 @@ int FinishWebp(TaskOutput* out) {
     WebPDataClear(&data);
     return Fail(out, "the WebP encoder failed");
   }
-  const std::string part = PartPath(out->path);
-  const int written = WriteWholeFile(part, data.bytes, data.size);
+  const int fd = CreatePartFile(out);
+  if (fd < 0) {
+    WebPDataClear(&data);
+    return 0;
+  }
+  const int written = WriteAndClose(fd, data.bytes, data.size);
+  const int saved = errno;
   WebPDataClear(&data);
   if (!written) {
-    std::remove(part.c_str());
-    return Fail(out, "the WebP file cannot be written");
+    RemovePartFile(out);
+    out->error = SystemReason(("cannot write " + out->path).c_str(), saved);
+    return 0;
   }
-  if (!CommitPartFile(out->path)) return Fail(out, "the WebP file cannot be moved into place");
-  return 1;
+  return CommitPartFile(out);
 }
 
 void DiscardWebp(TaskOutput* out) {

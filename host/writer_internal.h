@@ -24,12 +24,24 @@ extern const TaskWriter kGifWriter;
 extern const TaskWriter kWebpWriter;
 extern const TaskWriter kFolderWriter;
 
-// Where GIF and WebP files are written until the task completes.
-[[nodiscard]] std::string PartPath(const std::string& path);
+// Creates the task's part file beside out->path, exclusively and without following a symbolic
+// link, with the mode every new file gets (0666 less the umask); sets out->part_path. The open
+// descriptor, or -1 with out->error set (with the system's reason).
+[[nodiscard]] int CreatePartFile(TaskOutput* out);
+// Creates the task's working folder beside out->path; sets out->part_path. 1, or 0 with
+// out->error set.
+[[nodiscard]] int CreatePartFolder(TaskOutput* out);
+// Moves the finished part file over out->path; 1 on success, else the part file is removed
+// and out->error says why.
+[[nodiscard]] int CommitPartFile(TaskOutput* out);
+// Removes the part file (or working folder), if any.
+void RemovePartFile(TaskOutput* out);
+// "what: the system's reason" for the errno of the call that failed.
+[[nodiscard]] std::string SystemReason(const char* what, int error_number);
 // Writes size bytes to path, replacing what was there; 1 on success.
 [[nodiscard]] int WriteWholeFile(const std::string& path, const void* bytes, size_t size);
-// Moves the finished part file over path; 1 on success, else the part file is removed.
-[[nodiscard]] int CommitPartFile(const std::string& path);
+// Writes size bytes to the descriptor and closes it; 1 on success (errno set otherwise).
+[[nodiscard]] int WriteAndClose(int fd, const void* bytes, size_t size);
 
 // What a viewer shows after each frame: 0xAARRGGBB pixels of the task's size, top line first,
 // fully transparent before the first frame.

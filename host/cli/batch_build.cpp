@@ -8,12 +8,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 
 #include "batch_run.h"
+#include "image_decode.h"
 #include "interrupt.h"
 #include "list_input.h"
+#include "platform/app_data.h"
 #include "platform/memory.h"
 #include "plugin/plugin_build.h"
 #include "settings/settings.h"
@@ -100,6 +103,13 @@ int32_t BatchHostCallback(TaskRecord* task, int32_t code, int32_t value, intptr_
   return result;
 }
 
+int WriteTextFile(const char* path, const std::string& text) {
+  std::FILE* f = std::fopen(path, "wb");
+  if (f == nullptr) return 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  return std::fclose(f) == 0 && written ? 1 : 0;
+}
+
 // The plug-in's own files in the private folder, as a person's are when the plug-in starts: the
 // run's settings with the dialog's defaults the options give, and the image list file of --list
 // as it stands. 1, or 0 with *error set.
@@ -108,8 +118,13 @@ int WritePluginFiles(const BuildOptions& o, std::string* error, int* listed) {
   if (o.has_delay) g_settings.TransitionDelay = static_cast<int32_t>(o.delay);
   if (o.has_transition) g_settings.TransitionType = o.transition;
   char path[1024];
-  if (!SettingsFolder(kSettingsFileName, path, sizeof path) ||
-      !WriteSettingsFile(path, kSettingsTable, kSettingsCount)) {
+  // Formatted here rather than by the plug-in's writer, whose text takes a block: the run's
+  // own files must not depend on the memory budget, which is the build's to spend.
+  const std::time_t now = std::time(nullptr);
+  std::string text(FormatSettings(nullptr, 0, kSettingsTable, kSettingsCount, now), '\0');
+  FormatSettings(text.data(), text.size() + 1, kSettingsTable, kSettingsCount, now);
+  if (!SettingsFolder(kSettingsFileName, path, sizeof path) || !CreateFoldersForFile(path) ||
+      !WriteTextFile(path, text)) {
     *error = "cannot write the run's settings into its private configuration folder";
     return 0;
   }
@@ -161,11 +176,11 @@ int TrueColourIntoGif(const BuildOptions& options) {
   return options.output_kind == host::OutputKind::kGif && g_settings.TransitionTruecolour != 0;
 }
 
-// What a signal must not leave behind: the writer's part file, the temporary file of -o -, and
-// the private configuration folder with what the plug-in writes into it.
+// What a signal must not leave behind besides the writer's part file or working folder (which
+// the writers name to the handler themselves): the temporary file of -o -, and the private
+// configuration folder with what the plug-in writes into it.
 void RegisterLeftovers(const BuildOptions& options, const PrivateConfigFolder& config,
                        InterruptCleanup* cleanup) {
-  if (options.output_kind != host::OutputKind::kFolder) cleanup->AddFile(options.output + ".part");
   if (options.to_stdout) cleanup->AddFile(options.output);
   char path[1024];
   if (SettingsFolder(kSettingsFileName, path, sizeof path)) {
@@ -222,6 +237,13 @@ void ReportSettingsOutOfRange(const std::string& file) {
     if ((row.flags & kSettingWriteOnly) != 0 || !SettingRange(row, &low, &high)) continue;
     const int64_t value = *row.value;
     if (value >= low && value <= high) continue;
+    if ((row.flags & kSettingRanged) != 0) {
+      std::fprintf(stderr, "segora: %s: %s = %lld is outside %lld..%lld; it is read as %lld\n",
+                   file.c_str(), row.key, static_cast<long long>(value),
+                   static_cast<long long>(low), static_cast<long long>(high),
+                   static_cast<long long>(value < low ? low : high));
+      continue;
+    }
     std::fprintf(stderr,
                  "segora: %s: %s = %lld is outside %lld..%lld; the plug-in's own rule for it "
                  "applies\n",
@@ -234,13 +256,26 @@ int LoadRunSettings(const std::string& ini, const std::vector<SettingAssignment>
                     std::string* error) {
   ResetSettings();
   if (!ini.empty()) {
+    if (const char* why = host::CheckReadableFile(ini.c_str(), host::kMaxTextFileBytes)) {
+      *error = "cannot read the settings file " + ini + ": " + why;
+      return 0;
+    }
     if (!ReadSettingsFile(ini.c_str(), kSettingsTable, kSettingsCount)) {
       *error = "cannot read the settings file " + ini;
       return 0;
     }
   } else {
-    // The per-user file, when there is one; a batch build never writes it.
-    ReadSettings(kSettingsFileName, kSettingsTable, kSettingsCount);
+    // The per-user file, when there is one; a batch build never writes it. Something there
+    // that is no regular file (a pipe would block the run) is passed over, with a word.
+    char path[1024];
+    const bool there =
+        SettingsFolder(kSettingsFileName, path, sizeof path) && access(path, F_OK) == 0;
+    const char* why = there ? host::CheckReadableFile(path, host::kMaxTextFileBytes) : nullptr;
+    if (why != nullptr) {
+      std::fprintf(stderr, "segora: %s: %s; the built-in settings apply\n", path, why);
+    } else {
+      ReadSettings(kSettingsFileName, kSettingsTable, kSettingsCount);
+    }
   }
   ReportSettingsOutOfRange(ini.empty() ? kSettingsFileName : ini);
   for (const SettingAssignment& a : assignments) *a.row->value = a.value;
@@ -248,6 +283,10 @@ int LoadRunSettings(const std::string& ini, const std::vector<SettingAssignment>
 }
 
 int CheckListFile(const std::string& path, std::string* error) {
+  if (const char* why = host::CheckReadableFile(path.c_str(), host::kMaxTextFileBytes)) {
+    *error = "cannot read the image list file " + path + ": " + why;
+    return 0;
+  }
   std::error_code folder_error;
   std::FILE* f =
       std::filesystem::is_directory(path, folder_error) ? nullptr : std::fopen(path.c_str(), "rb");
@@ -269,7 +308,11 @@ int RunBuild(const BuildOptions& options) {
   }
   int status = kExitFailed;
   {
+    // The handler is in place before the private folder exists, so that a signal at any time
+    // finds what it must remove registered (the folder is registered as soon as it is made).
+    InterruptCleanup cleanup;
     PrivateConfigFolder config;
+    if (config.ok()) cleanup.AddFolder(config.folder());
     std::string error;
     int listed = 0;  // the pictures the list file names, loaded before the images
     if (!config.ok() || !WritePluginFiles(options, &error, &listed)) {
@@ -278,7 +321,6 @@ int RunBuild(const BuildOptions& options) {
           config.ok() ? error.c_str() : "cannot make a private configuration folder for the run");
       return kExitFailed;
     }
-    InterruptCleanup cleanup;
     RegisterLeftovers(options, config, &cleanup);
     BatchRun run;
     run.options = &options;

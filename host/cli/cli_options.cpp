@@ -137,7 +137,11 @@ size_t EditDistance(const std::string& a, const std::string& b) {
 
 bool SettingRange(const SettingDescriptor& row, int64_t* low, int64_t* high) {
   *low = 0;
-  if ((row.flags & kSettingYesNo) != 0) {
+  if ((row.flags & kSettingRanged) != 0) {
+    // The advanced dialog's range, which the plug-in holds the setting to wherever it is read.
+    *low = row.minimum;
+    *high = row.maximum;
+  } else if ((row.flags & kSettingYesNo) != 0) {
     *high = 1;
   } else if ((row.flags & kSettingChoice) != 0 && row.choices != nullptr) {
     *high = ChoiceCount(row.choices) - 1;

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "task_writer.h"
+
 namespace segora::cli {
 namespace {
 
@@ -28,6 +30,7 @@ void Store(char (*slots)[kMaxPathBytes], int* count, const std::string& path) {
   sigemptyset(&block);
   sigaddset(&block, SIGINT);
   sigaddset(&block, SIGTERM);
+  sigaddset(&block, SIGHUP);
   sigprocmask(SIG_BLOCK, &block, &old);
   std::memcpy(slots[*count], path.c_str(), path.size() + 1);
   ++*count;
@@ -35,6 +38,8 @@ void Store(char (*slots)[kMaxPathBytes], int* count, const std::string& path) {
 }
 
 extern "C" void OnInterrupt(int signal_number) {
+  // The writer's part file or working folder, whatever its name came out as.
+  host::RemoveLiveOutputFromSignal();
   for (int i = 0; i < g_paths.file_count; ++i) unlink(g_paths.files[i]);
   for (int i = 0; i < g_paths.folder_count; ++i) rmdir(g_paths.folders[i]);
   // The progress line, if any, ends on a line of its own.
@@ -53,13 +58,16 @@ InterruptCleanup::InterruptCleanup() {
   sigemptyset(&action.sa_mask);
   sigaddset(&action.sa_mask, SIGINT);
   sigaddset(&action.sa_mask, SIGTERM);
+  sigaddset(&action.sa_mask, SIGHUP);
   sigaction(SIGINT, &action, &previous_int_);
   sigaction(SIGTERM, &action, &previous_term_);
+  sigaction(SIGHUP, &action, &previous_hup_);
 }
 
 InterruptCleanup::~InterruptCleanup() {
   sigaction(SIGINT, &previous_int_, nullptr);
   sigaction(SIGTERM, &previous_term_, nullptr);
+  sigaction(SIGHUP, &previous_hup_, nullptr);
 }
 
 void InterruptCleanup::AddFile(const std::string& path) {

@@ -1,7 +1,7 @@
-// Ctrl-C and SIGTERM during a build: the files the run made that would otherwise stay behind
-// (the writer's OUT.part, the temporary file of -o -, the private configuration folder) are
-// removed, and the program ends at once with 128 + the signal's number (130, 143), as shells
-// report it.
+// Ctrl-C, SIGTERM and SIGHUP during a build: the files the run made that would otherwise stay
+// behind (the writer's part file or working folder, the temporary file of -o -, the private
+// configuration folder) are removed, the previous output is kept, and the program ends at once
+// with 128 + the signal's number (130, 143, 129), as shells report it.
 #pragma once
 
 #include <csignal>
@@ -9,8 +9,8 @@
 
 namespace segora::cli {
 
-// While alive, SIGINT and SIGTERM remove the registered paths (files first, then folders, in
-// the order given) and end the program; the previous handlers come back when it ends. One guard
+// While alive, SIGINT, SIGTERM and SIGHUP remove the registered paths (files first, then folders,
+// in the order given) and end the program; the previous handlers come back when it ends. One guard
 // at a time. The paths are copied into fixed storage when registered, since a signal handler
 // may use nothing that allocates.
 class InterruptCleanup {
@@ -28,6 +28,7 @@ class InterruptCleanup {
  private:
   struct sigaction previous_int_ {};
   struct sigaction previous_term_ {};
+  struct sigaction previous_hup_ {};
 };
 
 }  // namespace segora::cli

@@ -1,20 +1,24 @@
 // The `segora` command line: `segora build` runs a batch build, `segora transitions` lists the
 // effect table, `segora settings` prints the 67 settings. Exit status 0 for a completed build
-// (or listing), 1 for a failed build, 2 for a usage error, 130 and 143 when stopped by Ctrl-C
-// or SIGTERM.
+// (or listing), 1 for a failed build, 2 for a usage error, 130, 143 and 129 when stopped by
+// Ctrl-C, SIGTERM or SIGHUP.
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "batch_build.h"
 #include "cli_options.h"
+#include "image_decode.h"
 #include "memory_estimate.h"
 #include "platform/memory.h"
+#include "platform/memory_budget.h"
 #include "settings/settings.h"
 #include "transitions/transition.h"
 
@@ -48,6 +52,7 @@ struct BuildTexts {
   std::string size;
   std::string fit;
   std::string max_size;
+  std::string max_megapixels;
   std::string quality;
   std::string loop;
   bool lossy = false;
@@ -142,6 +147,17 @@ int ToBuildOptions(const BuildTexts& t, BuildOptions* options, std::string* erro
     *error = "no images given";
     return 0;
   }
+  for (const std::string& image : t.images) {
+    if (image.empty()) {
+      *error = "an empty picture name: every IMAGE names a file";
+      return 0;
+    }
+  }
+  if (!t.max_megapixels.empty()) {
+    int32_t megapixels = 0;
+    if (!ParseBounded("--max-megapixels", t.max_megapixels, 1, 256, &megapixels, error)) return 0;
+    host::SetMaxImagePixels(static_cast<int64_t>(megapixels) << 20);
+  }
   options->images = t.images;
   options->list = t.list;
   if (!ResolveOutput(t.output, t.format, options, error)) return 0;
@@ -215,10 +231,62 @@ int CopyToStdout(const std::string& path) {
   return ok && std::fflush(stdout) == 0 ? 1 : 0;
 }
 
+// SEGORA_MEMORY_BUDGET must read as a budget: a text the block layer cannot read would leave
+// the default in place while the user believes their own holds. "" when it reads or is unset.
+std::string CheckBudgetText() {
+  const char* text = std::getenv("SEGORA_MEMORY_BUDGET");
+  size_t bytes = 0;
+  if (text == nullptr || ParseBlockBudget(text, &bytes)) return "";
+  return "SEGORA_MEMORY_BUDGET=\"" + std::string(text) +
+         "\" is no budget: give whole bytes, or a whole number with K, M or G (0 for none)";
+}
+
+// Where the output goes must be writable before any picture is read: a file's folder, a
+// folder output's folder (or the folder itself when it is there). "" when it is, else why not.
+std::string CheckOutputPlace(const BuildOptions& options) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path out(options.output);
+  const bool folder_output = options.output_kind == host::OutputKind::kFolder;
+  const fs::file_status status = fs::status(out, error);
+  if (fs::exists(status)) {
+    if (!folder_output && fs::is_directory(status))
+      return "cannot write " + options.output_name + ": it is a folder";
+    if (folder_output && !fs::is_directory(status))
+      return "cannot write frames into " + options.output_name + ": it is a file, not a folder";
+    // A device or a pipe would be replaced by the finished file, or could not be.
+    if (!folder_output && !fs::is_regular_file(status))
+      return "cannot write " + options.output_name +
+             ": it is not a regular file (a device, pipe or socket); write to a file, or to "
+             "standard output with -o -";
+  }
+  fs::path parent = out.parent_path();
+  if (parent.empty()) parent = ".";
+  const fs::file_status parent_status = fs::status(parent, error);
+  if (!fs::exists(parent_status))
+    return "cannot write " + options.output_name + ": " + std::strerror(ENOENT) + " (" +
+           parent.string() + ")";
+  if (!fs::is_directory(parent_status))
+    return "cannot write " + options.output_name + ": " + std::strerror(ENOTDIR) + " (" +
+           parent.string() + ")";
+  if (access(parent.c_str(), W_OK | X_OK) != 0)
+    return "cannot write " + options.output_name + ": " + std::strerror(errno) + " (" +
+           parent.string() + ")";
+  return "";
+}
+
 int RunBuildCommand(const BuildTexts& texts) {
   BuildOptions options;
   std::string error;
+  if (const std::string budget = CheckBudgetText(); !budget.empty())
+    return UsageError(budget, "build");
   if (!ToBuildOptions(texts, &options, &error)) return UsageError(error, "build");
+  if (!options.to_stdout) {
+    if (const std::string place = CheckOutputPlace(options); !place.empty()) {
+      std::fprintf(stderr, "segora: %s\n", place.c_str());
+      return kExitFailed;
+    }
+  }
   if (!LoadRunSettings(options.ini, options.settings, &error)) return UsageError(error, "build");
   if (!options.list.empty() && options.list != "-" && !CheckListFile(options.list, &error))
     return UsageError(error, "build");
@@ -244,28 +312,41 @@ int RunBuildCommand(const BuildTexts& texts) {
   }
   int status = RunBuild(options);
   if (status == kExitBuilt && !CopyToStdout(options.output)) {
-    std::fprintf(stderr, "segora: cannot write the animation to standard output\n");
+    std::fprintf(stderr, "segora: cannot write the animation to standard output: %s\n",
+                 std::strerror(errno));
     status = kExitFailed;
   }
   std::remove(options.output.c_str());
   return status;
 }
 
+// A listing that could not be written whole (a full disk, a closed pipe) is a failure: the
+// reader would take a cut list for the whole one.
+int FinishListing() {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  std::fprintf(stderr, "segora: cannot write to standard output: %s\n",
+               std::strerror(errno != 0 ? errno : EIO));
+  return kExitFailed;
+}
+
 int RunTransitionsCommand() {
   for (int i = 0; i < kTransitionCount; ++i) {
     std::printf("%2d  %s\n", i, kTransitionTable[i].name);
   }
-  return 0;
+  return FinishListing();
 }
 
 int RunSettingsCommand(const SettingsTexts& texts) {
+  if (const std::string budget = CheckBudgetText(); !budget.empty())
+    return UsageError(budget, "settings");
   std::vector<SettingAssignment> assignments;
   std::string error;
   if (!ParseAssignments(texts.settings, &assignments, &error)) return UsageError(error, "settings");
   if (!LoadRunSettings(texts.ini, assignments, &error)) return UsageError(error, "settings");
   for (int32_t r = 0; r < kSettingsCount; ++r)
     std::printf("%s\n", FormatSettingLine(kSettingsTable[r]).c_str());
-  return 0;
+  return FinishListing();
 }
 
 // A first word that is no command: the closest command when it looks like a typo.
@@ -284,7 +365,8 @@ int CheckCommand(int argc, char** argv) {
 constexpr const char* kFooter =
     "Times are in hundredths of a second (100 = one second).\n"
     "Exit status: 0 when the animation was written, 1 when the build failed (the reason is on\n"
-    "standard error), 2 for a usage error, 130 or 143 when stopped by Ctrl-C or SIGTERM.\n"
+    "standard error), 2 for a usage error, 130, 143 or 129 when stopped by Ctrl-C, SIGTERM\n"
+    "or SIGHUP.\n"
     "Environment: SEGORA_CONFIG_HOME replaces the per-user configuration folder\n"
     "($XDG_CONFIG_HOME or ~/.config); SEGORA_MEMORY_BUDGET (bytes, K, M or G) limits the\n"
     "memory a build may use.";
@@ -373,6 +455,11 @@ int main(int argc, char** argv) {
       ->add_option("--max-size", t.max_size,
                    "Shrink pictures whose longer side is above N pixels to N (saves memory and "
                    "time with camera photographs)")
+      ->type_name("N");
+  build
+      ->add_option("--max-megapixels", t.max_megapixels,
+                   "The largest picture read, in megapixels (2^20 pixels), at most 256. Default "
+                   "128; a picture that declares more is refused before it is decoded")
       ->type_name("N");
   build
       ->add_option("--palette", t.palette,

@@ -44,6 +44,10 @@ MemoryEstimate EstimateBuildMemory(const BuildOptions& options, int32_t transiti
   for (const std::string& path : options.images) {
     int32_t w = 0, h = 0;
     if (!host::ProbeImageFile(path.c_str(), &w, &h) || w <= 0 || h <= 0) continue;
+    // A picture past the size limits is refused as it loads and costs nothing.
+    if (static_cast<int64_t>(w) * h > host::MaxImagePixels() || w > host::kMaxImageSide ||
+        h > host::kMaxImageSide)
+      continue;
     host::FittedSize(options.fit, w, h, &w, &h);
     e.width = std::max(e.width, w);
     e.height = std::max(e.height, h);

@@ -1,11 +1,13 @@
 // The template of the advanced settings dialog (1002). Its 55 bound controls are listed once,
-// as rows of position, kind, label and up-down text, and the controls (label, edit, up-down;
+// as rows of position, kind and label (the up-downs' texts come from the settings table's
+// ranges), and the controls (label, edit, up-down;
 // label and colour button; label and combo; check box) are laid out from them at compile time
 // by the fixed rules of the dialog's grid.
 #include <array>
 #include <iterator>
 
 #include "resources/dialog_templates.h"
+#include "settings/settings_table.h"
 
 namespace segora {
 namespace {
@@ -17,67 +19,107 @@ struct AdvancedRow {
   int16_t x, y;
   RowKind kind;
   const char* label;  // a check box's own text
-  const char* range;  // numbers: "minimum,maximum,start" of the up-down
 };
 
 constexpr AdvancedRow kRows[] = {
-    {144, 80, 4, RowKind::kNumber, "Alpha bar count:", "4,256,20"},
-    {143, 80, 46, RowKind::kNumber, "Alpha bar/tile step:", "2,50,5"},
-    {141, 80, 18, RowKind::kNumber, "Alpha tile count:", "4,50,20"},
-    {142, 80, 32, RowKind::kNumber, "Alpha tile size:", "2,128,16"},
-    {131, 80, 74, RowKind::kNumber, "Backscatter size:", "3,100,10"},
-    {132, 80, 60, RowKind::kNumber, "Backscatter step:", "2,50,5"},
-    {116, 80, 102, RowKind::kNumber, "Distortion gravity:", "10,250,100"},
-    {117, 80, 88, RowKind::kNumber, "Distortion horizontal:", "30,70,50"},
-    {115, 80, 116, RowKind::kNumber, "Distortion step:", "1,25,5"},
-    {118, 80, 130, RowKind::kNumber, "Distortion vertical:", "30,70,50"},
-    {100, 80, 144, RowKind::kNumber, "Dither brightness:", "1,50,20"},
-    {101, 80, 158, RowKind::kNumber, "Dither contrast:", "1,50,20"},
-    {149, 80, 172, RowKind::kNumber, "Framework cycles:", "4,40,20"},
-    {150, 80, 186, RowKind::kNumber, "Framework energy:", "200,4000,500"},
-    {151, 200, 4, RowKind::kNumber, "Framework step:", "2,64,10"},
-    {127, 200, 18, RowKind::kNumber, "Hurricane angle:", "0,359,45"},
-    {128, 200, 32, RowKind::kNumber, "Hurricane radius:", "5,300,50"},
-    {129, 200, 46, RowKind::kNumber, "Hurricane step:", "2,20,5"},
-    {110, 200, 60, RowKind::kNumber, "Iris blur:", "2,400,20"},
-    {111, 200, 74, RowKind::kNumber, "Iris step:", "2,20,5"},
-    {136, 200, 88, RowKind::kNumber, "Liquid metal center X:", "50,150,100"},
-    {137, 200, 102, RowKind::kNumber, "Liquid metal center Y:", "50,150,100"},
-    {134, 200, 116, RowKind::kNumber, "Liquid metal step:", "2,50,5"},
-    {135, 200, 130, RowKind::kNumber, "Liquid metal viscosity:", "200,600,400"},
-    {147, 200, 158, RowKind::kNumber, "Paintball perturb:", "0,99,90"},
-    {148, 200, 144, RowKind::kNumber, "Paintball size:", "2,128,16"},
-    {156, 200, 172, RowKind::kNumber, "Quad step:", "2,50,10"},
-    {106, 200, 186, RowKind::kNumber, "Random seed:", "100,32760,10000"},
-    {154, 320, 4, RowKind::kNumber, "Raster size:", "2,64,8"},
-    {155, 320, 18, RowKind::kNumber, "Raster step:", "2,50,10"},
-    {153, 320, 32, RowKind::kNumber, "Rollerblind step:", "2,50,10"},
-    {113, 320, 46, RowKind::kNumber, "Silent movie blur:", "2,400,20"},
-    {114, 320, 60, RowKind::kNumber, "Silent movie step:", "2,20,5"},
-    {123, 320, 74, RowKind::kNumber, "Slide blur:", "2,400,20"},
-    {124, 320, 88, RowKind::kNumber, "Slide step:", "2,50,5"},
-    {125, 320, 102, RowKind::kNumber, "Solarize intensity:", "10,100,50"},
-    {126, 320, 116, RowKind::kNumber, "Solarize step:", "2,64,5"},
-    {120, 320, 130, RowKind::kNumber, "Spike blur:", "2,400,20"},
-    {122, 320, 144, RowKind::kNumber, "Spike count:", "1,16,6"},
-    {121, 320, 158, RowKind::kNumber, "Spike step:", "2,20,5"},
-    {139, 320, 172, RowKind::kNumber, "Submerge step:", "2,50,5"},
-    {146, 320, 186, RowKind::kNumber, "Unplugged TV step:", "2,50,5"},
-    {140, 68, 206, RowKind::kColour, "Alpha color:", nullptr},
-    {130, 68, 222, RowKind::kColour, "Backscatter color:", nullptr},
-    {112, 68, 238, RowKind::kColour, "Silent movie back:", nullptr},
-    {138, 68, 254, RowKind::kColour, "Submerge color:", nullptr},
-    {119, 200, 206, RowKind::kChoice, "Distortion track:", nullptr},
-    {133, 200, 224, RowKind::kChoice, "Spiral step:", nullptr},
-    {103, 156, 240, RowKind::kCheck, "Add comment block", nullptr},
-    {102, 156, 252, RowKind::kCheck, "Fast color remapping", nullptr},
-    {105, 284, 216, RowKind::kCheck, "Preserve list contents", nullptr},
-    {152, 284, 252, RowKind::kCheck, "Rollerblind shading", nullptr},
-    {104, 284, 228, RowKind::kCheck, "Show list labels", nullptr},
-    {145, 284, 240, RowKind::kCheck, "Unplugged TV afterglow", nullptr},
-    {157, 284, 204, RowKind::kCheck, "Maximum spiral quality", nullptr},
+    {144, 80, 4, RowKind::kNumber, "Alpha bar count:"},
+    {143, 80, 46, RowKind::kNumber, "Alpha bar/tile step:"},
+    {141, 80, 18, RowKind::kNumber, "Alpha tile count:"},
+    {142, 80, 32, RowKind::kNumber, "Alpha tile size:"},
+    {131, 80, 74, RowKind::kNumber, "Backscatter size:"},
+    {132, 80, 60, RowKind::kNumber, "Backscatter step:"},
+    {116, 80, 102, RowKind::kNumber, "Distortion gravity:"},
+    {117, 80, 88, RowKind::kNumber, "Distortion horizontal:"},
+    {115, 80, 116, RowKind::kNumber, "Distortion step:"},
+    {118, 80, 130, RowKind::kNumber, "Distortion vertical:"},
+    {100, 80, 144, RowKind::kNumber, "Dither brightness:"},
+    {101, 80, 158, RowKind::kNumber, "Dither contrast:"},
+    {149, 80, 172, RowKind::kNumber, "Framework cycles:"},
+    {150, 80, 186, RowKind::kNumber, "Framework energy:"},
+    {151, 200, 4, RowKind::kNumber, "Framework step:"},
+    {127, 200, 18, RowKind::kNumber, "Hurricane angle:"},
+    {128, 200, 32, RowKind::kNumber, "Hurricane radius:"},
+    {129, 200, 46, RowKind::kNumber, "Hurricane step:"},
+    {110, 200, 60, RowKind::kNumber, "Iris blur:"},
+    {111, 200, 74, RowKind::kNumber, "Iris step:"},
+    {136, 200, 88, RowKind::kNumber, "Liquid metal center X:"},
+    {137, 200, 102, RowKind::kNumber, "Liquid metal center Y:"},
+    {134, 200, 116, RowKind::kNumber, "Liquid metal step:"},
+    {135, 200, 130, RowKind::kNumber, "Liquid metal viscosity:"},
+    {147, 200, 158, RowKind::kNumber, "Paintball perturb:"},
+    {148, 200, 144, RowKind::kNumber, "Paintball size:"},
+    {156, 200, 172, RowKind::kNumber, "Quad step:"},
+    {106, 200, 186, RowKind::kNumber, "Random seed:"},
+    {154, 320, 4, RowKind::kNumber, "Raster size:"},
+    {155, 320, 18, RowKind::kNumber, "Raster step:"},
+    {153, 320, 32, RowKind::kNumber, "Rollerblind step:"},
+    {113, 320, 46, RowKind::kNumber, "Silent movie blur:"},
+    {114, 320, 60, RowKind::kNumber, "Silent movie step:"},
+    {123, 320, 74, RowKind::kNumber, "Slide blur:"},
+    {124, 320, 88, RowKind::kNumber, "Slide step:"},
+    {125, 320, 102, RowKind::kNumber, "Solarize intensity:"},
+    {126, 320, 116, RowKind::kNumber, "Solarize step:"},
+    {120, 320, 130, RowKind::kNumber, "Spike blur:"},
+    {122, 320, 144, RowKind::kNumber, "Spike count:"},
+    {121, 320, 158, RowKind::kNumber, "Spike step:"},
+    {139, 320, 172, RowKind::kNumber, "Submerge step:"},
+    {146, 320, 186, RowKind::kNumber, "Unplugged TV step:"},
+    {140, 68, 206, RowKind::kColour, "Alpha color:"},
+    {130, 68, 222, RowKind::kColour, "Backscatter color:"},
+    {112, 68, 238, RowKind::kColour, "Silent movie back:"},
+    {138, 68, 254, RowKind::kColour, "Submerge color:"},
+    {119, 200, 206, RowKind::kChoice, "Distortion track:"},
+    {133, 200, 224, RowKind::kChoice, "Spiral step:"},
+    {103, 156, 240, RowKind::kCheck, "Add comment block"},
+    {102, 156, 252, RowKind::kCheck, "Fast color remapping"},
+    {105, 284, 216, RowKind::kCheck, "Preserve list contents"},
+    {152, 284, 252, RowKind::kCheck, "Rollerblind shading"},
+    {104, 284, 228, RowKind::kCheck, "Show list labels"},
+    {145, 284, 240, RowKind::kCheck, "Unplugged TV afterglow"},
+    {157, 284, 204, RowKind::kCheck, "Maximum spiral quality"},
 };
 static_assert(std::size(kRows) == 55);
+
+// An up-down's text "minimum,maximum,start", written at compile time from the settings table's
+// row of the control, so the dialog offers exactly the range that the settings' readers hold to.
+struct RangeText {
+  char text[40] = {};
+};
+
+constexpr char* AppendNumber(char* out, int32_t value) {
+  if (value < 0) *out++ = '-';
+  int64_t magnitude = value < 0 ? -static_cast<int64_t>(value) : value;
+  char digits[12] = {};
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  while (n > 0) *out++ = digits[--n];
+  return out;
+}
+
+constexpr RangeText MakeRangeText(int32_t control) {
+  RangeText range;
+  for (const SettingDescriptor& row : kSettingsTable) {
+    if (row.control != control || (row.flags & kSettingRanged) == 0) continue;
+    char* out = AppendNumber(range.text, row.minimum);
+    *out++ = ',';
+    out = AppendNumber(out, row.maximum);
+    *out++ = ',';
+    AppendNumber(out, row.start);
+  }
+  return range;
+}
+
+constexpr std::array<RangeText, std::size(kRows)> MakeRangeTexts() {
+  std::array<RangeText, std::size(kRows)> texts{};
+  for (size_t i = 0; i < std::size(kRows); ++i)
+    if (kRows[i].kind == RowKind::kNumber) texts[i] = MakeRangeText(kRows[i].id);
+  return texts;
+}
+
+constexpr std::array<RangeText, std::size(kRows)> kRangeTexts = MakeRangeTexts();
 
 constexpr int ControlsOf(RowKind kind) {
   switch (kind) {
@@ -110,7 +152,8 @@ constexpr std::array<ControlTemplate, CountControls()> LayOutControls() {
   controls[n++] = {1, ControlKind::kPushButton, "OK", 368, 4, 50, 14, 0};
   controls[n++] = {2, ControlKind::kPushButton, "Cancel", 368, 24, 50, 14, 0};
   controls[n++] = {9, ControlKind::kPushButton, "Help", 368, 44, 50, 14, 0};
-  for (const AdvancedRow& row : kRows) {
+  for (size_t r = 0; r < std::size(kRows); ++r) {
+    const AdvancedRow& row = kRows[r];
     switch (row.kind) {
       case RowKind::kNumber:
         // Label right-aligned in the 73 units left of the edit, up-down right of it.
@@ -121,7 +164,7 @@ constexpr std::array<ControlTemplate, CountControls()> LayOutControls() {
             row.id, ControlKind::kEdit, "", row.x, row.y, 27, 12, kStyleDigitsOnly | kStyleBorder};
         controls[n++] = {row.id + kUpDownIdOffset,
                          ControlKind::kUpDown,
-                         row.range,
+                         kRangeTexts[r].text,
                          Short(row.x + 27),
                          row.y,
                          9,

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "settings/settings.h"
+#include "settings/settings_table.h"
 #include "transitions/effect_frames.h"
 #include "transitions/transition.h"
 
@@ -94,10 +95,10 @@ AlphaRect RegionOf(AlphaShape shape, PoolEntry entry, int32_t tile, int32_t widt
 int RunAlphaEffect(TransitionContext* context, AlphaShape shape, int use_colour) {
   // Held to the dialog's 2..50 at both ends: a huge step makes 255 - delta round back to 255 in
   // single precision, and the regions would then never finish fading.
-  const int32_t step = std::clamp(g_settings.TransitionAlphaTileStep, 2, 50);
+  const int32_t step = ReadRangedSetting(g_settings.TransitionAlphaTileStep);
   const float delta = 255.0f / static_cast<float>(step);
   const auto colour = static_cast<uint32_t>(g_settings.TransitionAlphaTileColor);
-  SeedRandom(static_cast<uint32_t>(g_settings.RandomSeed));
+  SeedRandom(static_cast<uint32_t>(ReadRangedSetting(g_settings.RandomSeed)));
   if (!AppendPauseFrame(context)) return 0;
   OwnedBlock accumulator(DuplicateImage(context->prepared_image));
   if (!accumulator) return 0;
@@ -105,14 +106,14 @@ int RunAlphaEffect(TransitionContext* context, AlphaShape shape, int use_colour)
   if (!ImageInfo(context->prepared_image, &width, &height, nullptr, nullptr)) return 0;
 
   // The pool of regions in the order the random draw indexes, and the admission limit.
-  const int32_t tile = AtLeast(g_settings.TransitionAlphaTileSize, 2);
+  const int32_t tile = ReadRangedSetting(g_settings.TransitionAlphaTileSize);
   int64_t pool_count = 0, limit = 0, thickness = 0;
   if (shape == AlphaShape::kTiles) {
     pool_count = (int64_t{width} + tile - 1) / tile * ((int64_t{height} + tile - 1) / tile);
-    limit = AtLeast(g_settings.TransitionAlphaTileCount, 4);
+    limit = ReadRangedSetting(g_settings.TransitionAlphaTileCount);
   } else {
     const int32_t extent = shape == AlphaShape::kHorizontalBars ? height : width;
-    const int32_t bars = std::min(extent, AtLeast(g_settings.TransitionAlphaBarCount, 4));
+    const int32_t bars = std::min(extent, ReadRangedSetting(g_settings.TransitionAlphaBarCount));
     thickness = bars > 0 ? std::max(extent / bars, 1) : 1;
     pool_count = (extent + thickness - 1) / thickness;
     limit = bars;

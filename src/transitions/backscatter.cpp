@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "settings/settings.h"
+#include "settings/settings_table.h"
 #include "transitions/effect_frames.h"
 #include "transitions/effect_support.h"
 
@@ -70,14 +71,14 @@ void ScatterHorizontal(DibHeader* h, int seam, int n) {
 }
 
 int RunBackscatter(TransitionContext* context, PushDirection direction) {
-  const int32_t step = SettingInRange(g_settings.TransitionSparkleStep, 2, 50);
-  const int32_t size = SettingInRange(g_settings.TransitionSparkleSize, 3, 100);
+  const int32_t step = ReadRangedSetting(g_settings.TransitionSparkleStep);
+  const int32_t size = ReadRangedSetting(g_settings.TransitionSparkleSize);
   const uint32_t colour = static_cast<uint32_t>(g_settings.TransitionSparkleColor);
   int32_t width = 0, height = 0;
   if (!ImageInfo(context->prepared_image, &width, &height, nullptr, nullptr)) return 0;
   const bool vertical = direction == PushDirection::kVertical;
 
-  SeedRandom(static_cast<uint32_t>(g_settings.RandomSeed));
+  SeedRandom(static_cast<uint32_t>(ReadRangedSetting(g_settings.RandomSeed)));
   if (!AppendPauseFrame(context)) return 0;
   BlockLock current(context->prepared_image), next(context->next_image);
   if (!current.ok() || !next.ok()) return 0;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "settings/settings.h"
+#include "settings/settings_table.h"
 #include "transitions/effect_frames.h"
 #include "transitions/scale.h"
 #include "transitions/transition.h"
@@ -61,7 +62,7 @@ void DarkenLine(uint8_t* first, ptrdiff_t step, int count, unsigned k) {
 
 [[nodiscard]] int RunRollerblind(TransitionContext* context, BlindDirection direction) {
   if (!AppendPauseFrame(context)) return 0;
-  const int32_t step = AtLeast(g_settings.TransitionRollerblindStep, 2);
+  const int32_t step = ReadRangedSetting(g_settings.TransitionRollerblindStep);
   for (int32_t p = 0; p < 100; p += step) {
     OwnedBlock frame(RollerblindFrame(context->prepared_image, context->next_image, p,
                                       g_settings.TransitionRollerblindShading, direction));
@@ -72,8 +73,8 @@ void DarkenLine(uint8_t* first, ptrdiff_t step, int count, unsigned k) {
 
 [[nodiscard]] int RunDiagonalRaster(TransitionContext* context, RasterVariant variant) {
   if (!AppendPauseFrame(context)) return 0;
-  const int32_t step = AtLeast(g_settings.TransitionDiagonalRasterStep, 2);
-  const int32_t width = AtLeast(g_settings.TransitionDiagonalRasterSize, 2);
+  const int32_t step = ReadRangedSetting(g_settings.TransitionDiagonalRasterStep);
+  const int32_t width = ReadRangedSetting(g_settings.TransitionDiagonalRasterSize);
   for (int32_t p = 0; p < 100; p += step) {
     OwnedBlock frame(
         DiagonalRasterFrame(context->prepared_image, context->next_image, p, width, variant));
@@ -100,7 +101,7 @@ void DarkenLine(uint8_t* first, ptrdiff_t step, int count, unsigned k) {
 
 [[nodiscard]] int RunQuad(TransitionContext* context, bool expand) {
   if (!AppendPauseFrame(context)) return 0;
-  const int32_t step = AtLeast(g_settings.TransitionQuadStepSize, 2);
+  const int32_t step = ReadRangedSetting(g_settings.TransitionQuadStepSize);
   const ImageHandle background = expand ? context->prepared_image : context->next_image;
   const ImageHandle source = expand ? context->next_image : context->prepared_image;
   int32_t w = 0, h = 0;

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "settings/settings.h"
+#include "settings/settings_table.h"
 #include "transitions/effect_frames.h"
 #include "transitions/effect_support.h"
 
@@ -80,8 +81,8 @@ int RunDistortion(TransitionContext* context, const DistortionShape& shape, int3
   if (!current.ok() || !next.ok()) return 0;
 
   const int32_t track = g_settings.TransitionImplodeTrack;
-  const int32_t x_percent = SettingInRange(g_settings.TransitionImplodeXPos, 30, 70);
-  const int32_t y_percent = SettingInRange(g_settings.TransitionImplodeYPos, 30, 70);
+  const int32_t x_percent = ReadRangedSetting(g_settings.TransitionImplodeXPos);
+  const int32_t y_percent = ReadRangedSetting(g_settings.TransitionImplodeYPos);
   const uint32_t matt = static_cast<uint32_t>(g_settings.TransitionMattcolour);
   float d = 0.0f;
   for (int32_t c = step; c <= 254; c += step) {
@@ -185,15 +186,15 @@ void DistortionCentre(int32_t weight, int32_t width, int32_t height, int32_t tra
 }
 
 int TransitionQuantumSingularity(TransitionContext* context) {
-  const int32_t s = SettingInRange(g_settings.TransitionImplodeStep, 1, 25);
-  const int32_t g = SettingInRange(g_settings.TransitionImplodeMax, 10, 250);
+  const int32_t s = ReadRangedSetting(g_settings.TransitionImplodeStep);
+  const int32_t g = ReadRangedSetting(g_settings.TransitionImplodeMax);
   const DistortionShape shape{static_cast<float>(s * 100 * (1 / 255.5) * (g * 0.01)), false, 128};
   return RunDistortion(context, shape, s);
 }
 
 int TransitionBurp(TransitionContext* context) {
-  const int32_t s = SettingInRange(g_settings.TransitionImplodeStep, 1, 25);
-  const int32_t g = SettingInRange(g_settings.TransitionImplodeMax, 10, 250);
+  const int32_t s = ReadRangedSetting(g_settings.TransitionImplodeStep);
+  const int32_t g = ReadRangedSetting(g_settings.TransitionImplodeMax);
   const DistortionShape shape{static_cast<float>(g * 2.25 * 0.01 * (s * 100 * (1 / 255.5))), true,
                               128 - s};
   return RunDistortion(context, shape, s);

@@ -23,11 +23,4 @@ namespace segora {
   return AppendOwnedFrame(context->frame_list, &frame, context->pause);
 }
 
-// Settings reach the effects unchecked from the configuration file. Steps and counts below the
-// advanced dialog's minimum (0 or negative ones would never finish or divide by zero) are read
-// as that minimum.
-inline int32_t AtLeast(int32_t value, int32_t minimum) {
-  return value < minimum ? minimum : value;
-}
-
 }  // namespace segora

@@ -1,6 +1,5 @@
-// What the distortion, filter, push and flood effects share besides frame emission: the guard on
-// their settings, the stack that replays a rising strength backwards, and the walk over pixels
-// mirrored about a centre.
+// What the distortion, filter, push and flood effects share besides frame emission: the stack
+// that replays a rising strength backwards, and the walk over pixels mirrored about a centre.
 #pragma once
 
 #include <algorithm>
@@ -9,14 +8,6 @@
 #include "transitions/transition.h"
 
 namespace segora {
-
-// Settings reach the effects unchecked from the configuration file. Outside the advanced
-// dialog's range a value can keep an effect from finishing (a step of 0), divide by zero (a size
-// of 0) or overflow its arithmetic, so the effects hold what they read to that range; values
-// inside it are used as they are.
-inline int32_t SettingInRange(int32_t value, int32_t minimum, int32_t maximum) {
-  return std::clamp(value, minimum, maximum);
-}
 
 // Strengths of a transition's rising half, replayed in reverse order in its falling half so
 // the transition is symmetric. Popping past the bottom keeps returning the oldest value.

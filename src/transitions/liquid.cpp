@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "settings/settings.h"
+#include "settings/settings_table.h"
 #include "transitions/effect_frames.h"
 #include "transitions/effect_support.h"
 
@@ -136,11 +137,11 @@ ImageHandle FloodImage(ImageHandle source, int32_t level, uint32_t colour) {
 }
 
 int TransitionLiquidMetal(TransitionContext* context) {
-  const int32_t step = SettingInRange(g_settings.TransitionLiquidMetalStep, 2, 50);
-  const float viscosity = static_cast<float>(
-      SettingInRange(g_settings.TransitionLiquidMetalViscosity, 200, 600) * 0.01);
-  const int32_t center_x = SettingInRange(g_settings.TransitionLiquidMetalCenterX, 50, 150);
-  const int32_t center_y = SettingInRange(g_settings.TransitionLiquidMetalCenterY, 50, 150);
+  const int32_t step = ReadRangedSetting(g_settings.TransitionLiquidMetalStep);
+  const float viscosity =
+      static_cast<float>(ReadRangedSetting(g_settings.TransitionLiquidMetalViscosity) * 0.01);
+  const int32_t center_x = ReadRangedSetting(g_settings.TransitionLiquidMetalCenterX);
+  const int32_t center_y = ReadRangedSetting(g_settings.TransitionLiquidMetalCenterY);
   const int32_t half = (255 / step) / 2;
   if (!AppendPauseFrame(context)) return 0;
 
@@ -166,7 +167,7 @@ int TransitionLiquidMetal(TransitionContext* context) {
 }
 
 int TransitionSubmerge(TransitionContext* context) {
-  const int32_t step = SettingInRange(g_settings.TransitionSubmergeStep, 2, 50);
+  const int32_t step = ReadRangedSetting(g_settings.TransitionSubmergeStep);
   const uint32_t colour = static_cast<uint32_t>(g_settings.TransitionSubmergeColor);
   if (!AppendPauseFrame(context)) return 0;
   for (int32_t t = step; t < 255; t += step) {

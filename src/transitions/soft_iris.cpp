@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "settings/settings.h"
+#include "settings/settings_table.h"
 #include "transitions/effect_frames.h"
 #include "transitions/parallel_frames.h"
 #include "transitions/soft_masks.h"
@@ -56,8 +57,8 @@ int AppendSoftRun(TransitionContext* context, const SoftRun& run, int64_t end) {
 }
 
 int RunSoftIris(TransitionContext* context, MaskFunction mask_of, bool ellipse) {
-  const int64_t step = AtLeast(g_settings.TransitionIrisStep, 2);
-  const int32_t blur = g_settings.TransitionIrisRadius;
+  const int64_t step = ReadRangedSetting(g_settings.TransitionIrisStep);
+  const int32_t blur = ReadRangedSetting(g_settings.TransitionIrisRadius);
   if (!AppendPauseFrame(context)) return 0;
   BlockLock current(context->prepared_image), next(context->next_image);
   if (!current.ok() || !next.ok()) return 0;
@@ -128,8 +129,8 @@ int TransitionSoftIrisDiamond(TransitionContext* context) {
 }
 
 int TransitionSilentMovie(TransitionContext* context) {
-  const int64_t step = AtLeast(g_settings.TransitionSilentMovieStep, 2);
-  const int32_t blur = g_settings.TransitionSilentMovieRadius;
+  const int64_t step = ReadRangedSetting(g_settings.TransitionSilentMovieStep);
+  const int32_t blur = ReadRangedSetting(g_settings.TransitionSilentMovieRadius);
   const auto colour = static_cast<uint32_t>(g_settings.TransitionSilentMovieBackground);
   if (!AppendPauseFrame(context)) return 0;
   BlockLock current(context->prepared_image), next(context->next_image);

@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "settings/settings.h"
+#include "settings/settings_table.h"
 #include "transitions/effect_frames.h"
 #include "transitions/effect_support.h"
 
@@ -217,9 +218,9 @@ ImageHandle MotionBlurImage(ImageHandle image, int32_t radius, int32_t sigma, in
 }
 
 int TransitionSolarize(TransitionContext* context) {
-  const int32_t step = SettingInRange(g_settings.TransitionSolarizeStep, 2, 64);
+  const int32_t step = ReadRangedSetting(g_settings.TransitionSolarizeStep);
   const float k =
-      static_cast<float>(SettingInRange(g_settings.TransitionSolarizeIntensity, 10, 100) * 0.01);
+      static_cast<float>(ReadRangedSetting(g_settings.TransitionSolarizeIntensity) * 0.01);
   auto strength = [](int32_t e) { return static_cast<float>(2 * e); };
   return RunFilteredFade(context, step, strength, [k](ImageHandle blend, float v) {
     const float product = v * k;
@@ -228,11 +229,11 @@ int TransitionSolarize(TransitionContext* context) {
 }
 
 int TransitionHurricane(TransitionContext* context) {
-  const int32_t step = SettingInRange(g_settings.TransitionMotionBlurStep, 2, 20);
+  const int32_t step = ReadRangedSetting(g_settings.TransitionMotionBlurStep);
   // A radius of 0 or less picks the kernel length automatically; only the top of the range
   // needs holding, as a larger radius makes every frame slower without bound.
-  const int32_t radius = std::min(g_settings.TransitionMotionBlurRadius, 300);
-  const int32_t angle = g_settings.TransitionMotionBlurAngle;
+  const int32_t radius = ReadRangedSetting(g_settings.TransitionMotionBlurRadius);
+  const int32_t angle = ReadRangedSetting(g_settings.TransitionMotionBlurAngle);
   const uint32_t matt = static_cast<uint32_t>(g_settings.TransitionMattcolour);
   auto strength = [](int32_t e) { return static_cast<float>(e * (1 / 255.0) * 50 + 5); };
   return RunFilteredFade(

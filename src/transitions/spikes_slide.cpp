@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "settings/settings.h"
+#include "settings/settings_table.h"
 #include "transitions/effect_frames.h"
 #include "transitions/soft_masks.h"
 #include "transitions/transition.h"
@@ -32,11 +33,11 @@ enum class Front { kSpikes, kSlide };
 
 int RunSlide(TransitionContext* context, Front front, SlideAxis axis) {
   const bool spikes = front == Front::kSpikes;
-  const int64_t step = spikes ? AtLeast(g_settings.TransitionSpikeStep, 2)
-                              : AtLeast(g_settings.TransitionSoftSlideStep, 2);
-  const int32_t blur =
-      spikes ? g_settings.TransitionSpikeRadius : g_settings.TransitionSoftSlideRadius;
-  const int32_t count = AtLeast(g_settings.TransitionSpikeCount, 1);
+  const int64_t step = spikes ? ReadRangedSetting(g_settings.TransitionSpikeStep)
+                              : ReadRangedSetting(g_settings.TransitionSoftSlideStep);
+  const int32_t blur = spikes ? ReadRangedSetting(g_settings.TransitionSpikeRadius)
+                              : ReadRangedSetting(g_settings.TransitionSoftSlideRadius);
+  const int32_t count = ReadRangedSetting(g_settings.TransitionSpikeCount);
   if (!AppendPauseFrame(context)) return 0;
   BlockLock current(context->prepared_image), next(context->next_image);
   if (!current.ok() || !next.ok()) return 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "settings/settings.h"
+#include "settings/settings_table.h"
 #include "transitions/effect_frames.h"
 #include "transitions/raster.h"
 #include "transitions/scale.h"
@@ -165,7 +166,7 @@ int TransitionUnpluggedTv(TransitionContext* context) {
   if (!AppendPauseFrame(context)) return 0;
   // Held to the dialog's range: below 2 the collapse never ends, and a step near the int32
   // limit would overflow the glow-up loop's g += step.
-  const int32_t step = std::clamp(g_settings.TransitionUnpluggedTVStep, 2, 50);
+  const int32_t step = ReadRangedSetting(g_settings.TransitionUnpluggedTVStep);
   const int32_t delay = context->delay, half = HalfDelay(context->delay);
   for (int32_t c = 100 - step; c >= 0; c -= step) {
     if (!AppendTvFrame(context, c, 100, -1, delay)) return 0;
@@ -233,9 +234,9 @@ int TransitionPaintball(TransitionContext* context) {
   if (!AppendPauseFrame(context)) return 0;
   // The dialog keeps the cell within 2..128; beyond that the splash boxes of large pictures
   // would no longer fit the rasteriser's coordinates.
-  const int32_t cell = std::clamp(g_settings.TransitionPaintballSize, 2, 128);
-  const int32_t perturb = AtLeast(g_settings.TransitionPaintballPerturb, 0);
-  SeedRandom(static_cast<uint32_t>(g_settings.RandomSeed));
+  const int32_t cell = ReadRangedSetting(g_settings.TransitionPaintballSize);
+  const int32_t perturb = ReadRangedSetting(g_settings.TransitionPaintballPerturb);
+  SeedRandom(static_cast<uint32_t>(ReadRangedSetting(g_settings.RandomSeed)));
   int32_t width = 0, height = 0;
   if (!ImageInfo(context->next_image, &width, &height, nullptr, nullptr)) return 0;
   int32_t remaining = 0;

@@ -31,11 +31,12 @@ int32_t InsertionIndex(WindowId dialog) {
 }
 
 // Add's steps for one file: the record, the host's image, the entry. 0 when the Add must end
-// (the message has been shown).
+// (the message has been shown). The record keeps the path cut to its 260 characters, but the
+// host loads the whole path: a cut path would name another file, or none.
 int AddOneFile(MainDialogState* s, const char* path, int32_t index) {
   ListItem item;
   MakeDefaultItem(&item, s->window, path);
-  item.added_image = LoadHostImageFile(s->host, item.name);
+  item.added_image = LoadHostImageFile(s->host, path);
   if (item.added_image == 0) {
     ShowMessage(s->window, StringTableText(kStringErrorReadingFile));
     return 0;
@@ -47,12 +48,16 @@ int AddOneFile(MainDialogState* s, const char* path, int32_t index) {
   return 1;
 }
 
-// folder followed by name, cut to the longest path an entry keeps.
-void JoinPath(char (&path)[kListItemNameChars + 1], const char* folder, const char* name) {
+// Room for any path made of the strings of one file list: they all come from its buffer, so a
+// folder, a separator and a name together never need more than the buffer and two more bytes.
+constexpr size_t kJoinedPathChars = kFileListBufferSize + 2;
+
+// folder, separator and name, whole.
+void JoinPath(char (&path)[kJoinedPathChars + 1], const char* folder, const char* separator,
+              const char* name) {
   size_t n = 0;
-  for (const char* part : {folder, name})
-    for (const char* c = part; *c != '\0' && n < static_cast<size_t>(kListItemNameChars); ++c)
-      path[n++] = *c;
+  for (const char* part : {folder, separator, name})
+    for (const char* c = part; *c != '\0' && n < kJoinedPathChars; ++c) path[n++] = *c;
   path[n] = '\0';
 }
 
@@ -108,12 +113,10 @@ void AddChosenFiles(MainDialogState* s) {
   } else {
     const size_t n = std::strlen(choice.folder);
     const char* separator = n > 0 && choice.folder[n - 1] != kPathSeparator ? kSeparator : "";
-    char folder[kListItemNameChars + 1];
-    JoinPath(folder, choice.folder, separator);
     SortFileNames(&choice);
     for (int32_t i = 0; i < choice.name_count; ++i) {
-      char path[kListItemNameChars + 1];
-      JoinPath(path, folder, choice.names[i]);
+      char path[kJoinedPathChars + 1];
+      JoinPath(path, choice.folder, separator, choice.names[i]);
       if (!AddOneFile(s, path, index)) {
         ApplyButtonRule(dialog);
         return;

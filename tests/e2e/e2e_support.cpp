@@ -76,6 +76,17 @@ void Drain(int out_fd, int err_fd, RunResult* result) {
   }
 }
 
+// Whether the file exists, or with a final "*" whether any name in its folder begins so.
+bool PathAppeared(const std::string& pattern) {
+  if (pattern.empty() || pattern.back() != '*') return access(pattern.c_str(), F_OK) == 0;
+  const std::filesystem::path prefix(pattern.substr(0, pattern.size() - 1));
+  const std::string start = prefix.filename().string();
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(prefix.parent_path(), error))
+    if (entry.path().filename().string().rfind(start, 0) == 0) return true;
+  return false;
+}
+
 RunResult Spawn(bool search_path, std::vector<std::string> argv, const RunSetup& setup) {
   RunResult result;
   int out_pipe[2];
@@ -127,7 +138,7 @@ RunResult Spawn(bool search_path, std::vector<std::string> argv, const RunSetup&
   std::atomic<bool> done{false};
   if (!setup.signal_when_exists.empty()) {
     signaller = std::thread([&] {
-      while (!done && access(setup.signal_when_exists.c_str(), F_OK) != 0) usleep(2000);
+      while (!done && !PathAppeared(setup.signal_when_exists)) usleep(2000);
       if (!done) kill(pid, setup.signal_number);
     });
   }

@@ -27,7 +27,8 @@ struct RunSetup {
   std::vector<std::string> env;  // NAME=VALUE entries added to (or replacing in) the environment
   bool stderr_terminal = false;  // standard error on a pseudo-terminal instead of a pipe
   std::string input;             // standard input's bytes (empty: /dev/null)
-  // When not empty: the program gets signal_number as soon as this file exists.
+  // When not empty: the program gets signal_number as soon as this file exists (with a final
+  // "*": as soon as any name in its folder begins with what precedes the "*").
   std::string signal_when_exists;
   int signal_number = 0;
 };

@@ -451,29 +451,49 @@ TEST(CliConventions, VerboseTellsEachStagesTime) {
   EXPECT_EQ(run.err.find('\r'), std::string::npos);
 }
 
-TEST(CliSignals, InterruptedBuildsLeaveNothingBehind) {
+TEST(CliSignals, InterruptedBuildsLeaveNothingBehindAndKeepThePreviousOutput) {
   const std::string dir = ScratchFolder("cli-signals");
-  // The GIF's part file is there from the task's start while every frame is written: the
-  // signal comes in the middle of writing.
+  // The part file (or working folder) is there from the task's start while every frame is
+  // written: the signal comes in the middle of writing.
   const std::vector<std::string> img = WriteSamplePictures(dir, {0, 1, 2, 3, 4, 5}, 2);
   const struct {
     int signal_number;
     int status;
-  } cases[] = {{SIGTERM, 143}, {SIGINT, 130}};
+    const char* output;
+  } cases[] = {{SIGTERM, 143, "x.gif"},
+               {SIGINT, 130, "x.gif"},
+               {SIGHUP, 129, "x.webp"},
+               {SIGTERM, 143, "frames"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.status);
-    const std::string tmp = dir + "/tmp" + std::to_string(c.status);
+    SCOPED_TRACE(std::to_string(c.status) + " " + c.output);
+    const std::string tmp = dir + "/tmp" + std::to_string(c.status) + c.output;
     std::filesystem::create_directories(tmp);
+    const std::string out = dir + "/" + c.output;
+    const bool folder = std::string(c.output) == "frames";
+    // The output of an earlier build, which must come through as it was.
+    if (folder) {
+      std::filesystem::create_directories(out);
+      ASSERT_TRUE(WriteBytes(out + "/task.txt", {'b', 'i', 't', 's', ' ', '8'}));
+    } else {
+      ASSERT_TRUE(WriteBytes(out, {'o', 'l', 'd'}));
+    }
     RunSetup setup;
     setup.env = {"TMPDIR=" + tmp};
-    setup.signal_when_exists = dir + "/x.gif.part";
+    // The WebP writer makes its part file only at the end: there the signal comes while the
+    // pictures load, once the private folder is there.
+    setup.signal_when_exists = std::string(c.output) == "x.webp" ? tmp + "/segora-*" : out + ".*";
     setup.signal_number = c.signal_number;
-    std::vector<std::string> args = Args(img, {}, dir + "/x.gif", "Soft iris (ellipse)");
-    const RunResult run = RunSegora(args, setup);
+    const RunResult run =
+        RunSegora(Args(img, {}, out + (folder ? "/" : ""), "Soft iris (ellipse)"), setup);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, c.status) << run.err;
-    EXPECT_FALSE(FileExists(dir + "/x.gif.part"));
-    EXPECT_FALSE(FileExists(dir + "/x.gif"));
+    EXPECT_TRUE(PartFilesBeside(out).empty());
+    if (folder) {
+      EXPECT_EQ(ReadBytes(out + "/task.txt"), (Bytes{'b', 'i', 't', 's', ' ', '8'}));
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), 1);
+    } else {
+      EXPECT_EQ(ReadBytes(out), (Bytes{'o', 'l', 'd'}));
+    }
     EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "the private folder is left in " << tmp;
   }
 }

@@ -34,11 +34,15 @@ const BadInput kBadInputs[] = {
     {"folder", {"{dir}", "--transition", "None"}, 1, "segora: {dir}: is a folder"},
     {"unsupported kind", {"{dir}/tiff.tif"}, 1, "tiff.tif: an unsupported kind of picture\n"},
     {"corrupt picture", {"{dir}/cut.bmp"}, 1, "cut.bmp: the picture is corrupt or truncated\n"},
+    {"corrupt JPEG, with the decoder's reason",
+     {"{dir}/cut.jpg"},
+     1,
+     "cut.jpg: the picture is corrupt or truncated (libjpeg: "},
     {"picture too large", {"{dir}/huge.bmp"}, 1, "huge.bmp: the picture is too large"},
     {"output in a folder that does not exist",
      {"{img}", "--transition", "None", "-o", "{dir}/no/such/folder/x.gif"},
      1,
-     "Error creating new task.\n"},
+     "x.gif: No such file or directory"},
     // Usage errors: exit 2, nothing loaded.
     {"unknown option", {"{img}", "--transition", "None", "--bogus"}, 2, "--bogus"},
     {"unknown setting", {"{img}", "--set", "Bogus=1"}, 2, "unknown setting \"Bogus\""},
@@ -118,6 +122,9 @@ TEST(CliErrors, BadInputGivesTheStatusAndTheMessage) {
   ASSERT_TRUE(WriteBytes(dir + "/cut.bmp", Bytes(bmp.begin(), bmp.begin() + 1000)));
   bmp[18] = 0x20, bmp[19] = 0x4E, bmp[20] = 0, bmp[21] = 0;  // 20000 pixels wide
   ASSERT_TRUE(WriteBytes(dir + "/huge.bmp", bmp));
+  std::vector<uint8_t> rgb(32 * 32 * 3, 0x80);
+  const Bytes jpeg = MakeJpeg(32, 32, JpegKind::kColour, rgb);
+  ASSERT_TRUE(WriteBytes(dir + "/cut.jpg", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)));
   for (const BadInput& c : kBadInputs) {
     SCOPED_TRACE(c.name);
     const std::string out = dir + "/out.gif";
@@ -136,7 +143,7 @@ TEST(CliErrors, BadInputGivesTheStatusAndTheMessage) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.find("internal error"), std::string::npos) << run.err;
     EXPECT_FALSE(FileExists(out));
-    EXPECT_FALSE(FileExists(out + ".part"));
+    EXPECT_TRUE(PartFilesBeside(out).empty());
   }
 }
 

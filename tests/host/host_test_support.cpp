@@ -29,6 +29,20 @@ std::string ScratchFolder(const std::string& name) {
   return folder;
 }
 
+std::vector<std::string> PartFilesBeside(const std::string& path) {
+  const std::filesystem::path p(path);
+  const std::string prefix = p.filename().string() + ".";
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(p.parent_path(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() == prefix.size() + 11 && name.rfind(prefix, 0) == 0 &&
+        name.compare(name.size() - 5, 5, ".part") == 0)
+      names.push_back(name);
+  }
+  return names;
+}
+
 Bytes ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

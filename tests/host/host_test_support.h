@@ -19,6 +19,8 @@ std::string ScratchFolder(const std::string& name);
 Bytes ReadBytes(const std::string& path);
 bool WriteBytes(const std::string& path, const Bytes& bytes);
 bool FileExists(const std::string& path);
+// The names of the writers' part files (and working folders) beside path: "NAME.XXXXXX.part".
+std::vector<std::string> PartFilesBeside(const std::string& path);
 
 // ---- Making picture files -------------------------------------------------------------------
 

@@ -313,10 +313,10 @@ TEST(HostSession, BeginningAnotherSessionEndsTheFirstAndItsOpenTask) {
   TaskRecord task = SmallTask(1);
   host::BeginHostSession(&first);
   ASSERT_EQ(Call(kCreateTask, 0, Record(&task)), 1);
-  EXPECT_TRUE(testing::FileExists(path + ".part"));
+  EXPECT_EQ(testing::PartFilesBeside(path).size(), 1u);
   host::BeginHostSession(&second);
   EXPECT_EQ(host::CurrentHostSession(), &second);
-  EXPECT_FALSE(testing::FileExists(path + ".part"));
+  EXPECT_TRUE(testing::PartFilesBeside(path).empty());
   EXPECT_EQ(first.task, nullptr);
   EXPECT_EQ(Call(kFinishTask, 1, 0, &task), 0);  // the second session knows no such task
   EXPECT_TRUE(host::EndHostSession());

@@ -2,6 +2,7 @@
 // the pixels they were made from, the sample photographs, and malformed files refused cleanly.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
 #include <webp/encode.h>
 #include <zlib.h>
 
@@ -601,6 +602,32 @@ struct BadCase {
   LoadFailure why = LoadFailure::kCorrupt;  // the reason the decoder gives
 };
 
+// A JPEG of noise whose entropy-coded data stops a third of the way and is followed at once
+// by the end-of-image marker.
+Bytes JpegCutBeforeItsEndMarker() {
+  std::vector<uint8_t> rgb(64 * 64 * 3);
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+  Bytes jpeg = testing::MakeJpeg(64, 64, testing::JpegKind::kColour, rgb);
+  size_t sos = 2;
+  while (sos + 4 < jpeg.size() && !(jpeg[sos] == 0xFF && jpeg[sos + 1] == 0xDA))
+    sos += 2 + (jpeg[sos + 2] << 8 | jpeg[sos + 3]);
+  const size_t data = sos + 2 + (jpeg[sos + 2] << 8 | jpeg[sos + 3]);
+  jpeg.resize(data + (jpeg.size() - data) / 3);
+  jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+  return jpeg;
+}
+
+// The signature and header of a 1 x 1 PNG followed by a chunk of the given type that claims
+// 2 GB and holds a few bytes.
+Bytes PngWithAHugeChunk(const char* type) {
+  const Bytes png = testing::MakePng(1, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3});
+  Bytes bytes(png.begin(), png.begin() + 8 + 25);
+  bytes.insert(bytes.end(), {0x7F, 0xFF, 0xFF, 0xF0});
+  bytes.insert(bytes.end(), type, type + 4);
+  bytes.insert(bytes.end(), {'k', 0, 'v'});
+  return bytes;
+}
+
 std::vector<BadCase> BadCases() {
   std::vector<BadCase> cases;
   const Bytes png = PngCases()[0].file, jpeg = JpegCases()[0].file, gif = GifCases()[0].file;
@@ -627,8 +654,11 @@ std::vector<BadCase> BadCases() {
       {"png 16385 x 1",
        testing::MakePng(16385, 1, PNG_COLOR_TYPE_GRAY, 1, std::vector<uint32_t>(16385, 0)),
        LoadFailure::kTooLarge});
+  for (const char* type : {"tEXt", "zTXt", "iTXt", "sPLT"})
+    cases.push_back({std::string("png ") + type + " chunk claiming 2 GB", PngWithAHugeChunk(type)});
   // JPEG.
   cases.push_back({"jpeg start only", Bytes(jpeg.begin(), jpeg.begin() + 20)});
+  cases.push_back({"jpeg data cut before its end marker", JpegCutBeforeItsEndMarker()});
   cases.push_back({"jpeg truncated", Truncated(jpeg, 0.7)});
   cases.push_back({"jpeg zero size", JpegClaiming(0, 0)});
   cases.push_back({"jpeg side beyond the bound", JpegClaiming(20000, 8), LoadFailure::kTooLarge});
@@ -753,8 +783,37 @@ TEST(ImageDecode, FilesThatCannotBeReadGiveNoImage) {
   EXPECT_EQ(host::ReadImageFile(nullptr), 0u);
 }
 
+// The chunks that claim 2 GB are refused without libpng allocating what they claim: the
+// process's peak memory stays where it was.
+TEST(ImageDecode, PngChunksClaimingGigabytesAreNotAllocated) {
+  for (const char* type : {"tEXt", "zTXt", "iTXt", "sPLT"}) {
+    SCOPED_TRACE(type);
+    const Bytes png = PngWithAHugeChunk(type);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    OwnedBlock image(host::DecodePng(png.data(), png.size()));
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_FALSE(image);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes";
+  }
+}
+
 TEST(ImageDecode, SizeBound) {
+  // By default the area is held to 128 megapixels; raised, the sides' bound is what is left.
+  // Without a budget, so that only the bounds speak.
+  const size_t budget = BlockBudget();
+  SetBlockBudget(0);
+  EXPECT_TRUE(host::ImageSizeAllowed(16384, 8192));
+  EXPECT_FALSE(host::ImageSizeAllowed(16384, 8193));
+  EXPECT_FALSE(host::ImageSizeAllowed(16384, 16384));
+  host::SetMaxImagePixels(host::kMaxImagePixels);
   EXPECT_TRUE(host::ImageSizeAllowed(16384, 16384));
+  host::SetMaxImagePixels(host::kDefaultMaxImagePixels);
+  // With a budget, a picture whose pixels alone do not fit in it is refused too.
+  SetBlockBudget(size_t{1} << 20);
+  EXPECT_FALSE(host::ImageSizeAllowed(1024, 1024));
+  EXPECT_TRUE(host::ImageSizeAllowed(256, 256));
+  SetBlockBudget(budget);
   EXPECT_TRUE(host::ImageSizeAllowed(1, 1));
   EXPECT_FALSE(host::ImageSizeAllowed(16385, 1));
   EXPECT_FALSE(host::ImageSizeAllowed(1, 16385));

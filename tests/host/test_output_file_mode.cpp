@@ -83,7 +83,7 @@ TEST(OutputFileMode, WrittenFilesFollowTheUmask) {
       struct stat info;
       ASSERT_EQ(stat(path.c_str(), &info), 0);
       EXPECT_EQ(info.st_mode & 0777, c.expected);
-      EXPECT_FALSE(testing::FileExists(path + ".part"));
+      EXPECT_TRUE(testing::PartFilesBeside(path).empty());
     }
   }
 }

@@ -127,7 +127,7 @@ TEST(GifWriter, RoundTripThroughGiflibShowsEveryFrameAsHandedOver) {
     Sequence seq = PaletteSequence(bits, palette);
     const std::vector<Canvas> expected = WriteSequence(
         host::OutputKind::kGif, path, MakeTask(bits, 7, 5, 3, palette), &seq, LongComment());
-    EXPECT_FALSE(testing::FileExists(path + ".part"));
+    EXPECT_TRUE(testing::PartFilesBeside(path).empty());
     const testing::DecodedAnimation gif = testing::ReadGifBack(path);
     ASSERT_TRUE(gif.ok);
     EXPECT_EQ(gif.width, 7);
@@ -221,10 +221,10 @@ TEST(GifWriter, TrueColourAndOversizedFramesAreRefusedAndAFailedTaskLeavesNoFile
     EXPECT_FALSE(host::AddTaskFrame(&out, MakeImageRecord(0, 5, 0, -1)));
     OwnedBlock good(MakeFrame(4, 4, 8, palette, [](int, int) { return 1u; }));
     EXPECT_TRUE(host::AddTaskFrame(&out, MakeImageRecord(good.get(), 5, 0, -1)));
-    EXPECT_TRUE(testing::FileExists(path + ".part"));
+    EXPECT_EQ(testing::PartFilesBeside(path).size(), 1u);
     host::DiscardTaskOutput(&out);
   }
-  EXPECT_FALSE(testing::FileExists(path + ".part"));
+  EXPECT_TRUE(testing::PartFilesBeside(path).empty());
   EXPECT_EQ(testing::ReadBytes(path), (testing::Bytes{'o', 'l', 'd'}));
   {
     TaskOutput out;  // finishing without frames writes nothing
@@ -232,7 +232,7 @@ TEST(GifWriter, TrueColourAndOversizedFramesAreRefusedAndAFailedTaskLeavesNoFile
                                       MakeTask(8, 4, 4, 0, palette), {}));
     EXPECT_FALSE(host::FinishTaskOutput(&out));
   }
-  EXPECT_FALSE(testing::FileExists(path + ".part"));
+  EXPECT_TRUE(testing::PartFilesBeside(path).empty());
   EXPECT_EQ(testing::ReadBytes(path), (testing::Bytes{'o', 'l', 'd'}));
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }
@@ -332,7 +332,7 @@ TEST(WebpWriter, TrueColourRoundTripCompositesUnchangedPixels) {
   EXPECT_EQ(webp.height, 4);
   EXPECT_EQ(webp.loop_count, 0);
   ExpectTimeline(webp, expected, Milliseconds({100, 5, 7}));
-  EXPECT_FALSE(testing::FileExists(path + ".part"));
+  EXPECT_TRUE(testing::PartFilesBeside(path).empty());
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }
 
@@ -371,7 +371,7 @@ TEST(WebpWriter, ADiscardedTaskLeavesNoFile) {
     // Leaving the scope discards the open task.
   }
   EXPECT_FALSE(testing::FileExists(path));
-  EXPECT_FALSE(testing::FileExists(path + ".part"));
+  EXPECT_TRUE(testing::PartFilesBeside(path).empty());
 }
 
 }  // namespace

@@ -51,10 +51,10 @@ TEST_F(SoftIrisTest, FrameCountsDelaysAndPauseFrame) {
       {TransitionSoftIrisDiamond, 7, 14},
       {TransitionSoftIrisEllipse, 20, 5},
       {TransitionSoftIrisDiamond, 20, 4},
-      // Above the dialog's range the loops still end: one frame at 100 %, or none.
-      {TransitionSoftIrisEllipse, 500, 1},
-      {TransitionSoftIrisDiamond, 500, 0},
-      {TransitionSoftIrisEllipse, INT32_MAX, 1},
+      // Above the dialog's range (2..20) the step is read as 20.
+      {TransitionSoftIrisEllipse, 500, 5},
+      {TransitionSoftIrisDiamond, 500, 4},
+      {TransitionSoftIrisEllipse, INT32_MAX, 5},
   };
   for (const Case& c : cases) {
     g_settings.TransitionIrisStep = c.step;

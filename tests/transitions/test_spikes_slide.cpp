@@ -3,6 +3,7 @@
 // at every allocation and lock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -169,7 +170,8 @@ TEST_F(SpikesSlideTest, EveryFrameMatchesThePlainConstruction) {
         c.w, c.h, [](int x, int y) { return uint32_t(0x102030 + x * 0x030201 + y * 0x000507); }));
     OwnedBlock next(testing::MakeImage24(
         c.w, c.h, [](int x, int y) { return uint32_t(0xF0E0D0 - x * 0x010203 - y * 0x070301); }));
-    g_settings.TransitionSpikeStep = c.step;
+    // The spikes' step range ends at 20, the slides' at 50.
+    g_settings.TransitionSpikeStep = std::min(c.step, 20);
     g_settings.TransitionSoftSlideStep = c.step;
     g_settings.TransitionSpikeRadius = c.blur;
     g_settings.TransitionSoftSlideRadius = c.blur;
@@ -206,9 +208,9 @@ TEST_F(SpikesSlideTest, FrameCounts) {
       {TransitionSpikesHorizontal, &Settings::TransitionSpikeStep, 20, 4},
       {TransitionSoftSlideVertical, &Settings::TransitionSoftSlideStep, 50, 1},
       {TransitionSoftSlideHorizontal, &Settings::TransitionSoftSlideStep, 33, 3},
-      {TransitionSoftSlideHorizontal, &Settings::TransitionSoftSlideStep, 99, 1},
-      {TransitionSoftSlideHorizontal, &Settings::TransitionSoftSlideStep, 100, 0},
-      {TransitionSpikesVertical, &Settings::TransitionSpikeStep, INT32_MAX, 0},
+      // Above the dialog's range the step is read as its maximum: 50 for slides, 20 for spikes.
+      {TransitionSoftSlideHorizontal, &Settings::TransitionSoftSlideStep, 100, 1},
+      {TransitionSpikesVertical, &Settings::TransitionSpikeStep, INT32_MAX, 4},
   };
   for (const Case& c : cases) {
     g_settings = Settings{};

@@ -51,14 +51,14 @@ Sixteen-color Windows
       return ;;
     --set) compopt -o nospace; COMPREPLY=($(compgen -W "$(_segora_setting_keys)" -- "$cur")); return ;;
     -o|--output|--ini|--list) _filedir; return ;;
-    --pause|--delay|--override|--size|--max-size|--quality|--loop) return ;;
+    --pause|--delay|--override|--size|--max-size|--max-megapixels|--quality|--loop) return ;;
   esac
 
   if [[ "$cur" == -* ]]; then
     case "$command" in
       build)
         COMPREPLY=($(compgen -W "-o --output --format --frames --transition --pause --delay
-          --override --size --fit --max-size --palette --lossy --quality --loop --no-clobber
+          --override --size --fit --max-size --max-megapixels --palette --lossy --quality --loop --no-clobber
           --set --ini --list --test -q --quiet -v --verbose --help" -- "$cur")) ;;
       settings) COMPREPLY=($(compgen -W "--set --ini --help" -- "$cur")) ;;
       transitions) COMPREPLY=($(compgen -W "--help" -- "$cur")) ;;

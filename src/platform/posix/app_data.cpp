@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace segora {
 namespace {
@@ -46,6 +47,18 @@ int ApplicationDataFolder(char* path, size_t capacity) {
 }
 
 int CreateFoldersForFile(const char* path) {
+  char app_data[kMaxPathChars + 1];
+  if (!ApplicationDataFolder(app_data, sizeof app_data) || !IsPathInsideFolder(path, app_data)) {
+    const char* slash = std::strrchr(path, '/');
+    if (slash == nullptr) return 1;  // the current folder
+    if (slash == path) return 1;     // the root
+    const std::string_view parent(path, static_cast<size_t>(slash - path));
+    char folder[kMaxPathChars + 1];
+    if (parent.size() >= sizeof folder) return 0;
+    std::memcpy(folder, parent.data(), parent.size());
+    folder[parent.size()] = '\0';
+    return IsFolder(folder);
+  }
   const char* last = std::strrchr(path, '/');
   if (last == nullptr || last == path) return 1;  // the current folder or the root
   const size_t n = static_cast<size_t>(last - path);

@@ -36,7 +36,10 @@ int CreateFoldersForFile(const char* path) {
   if (n >= sizeof folder) return 0;
   std::memcpy(folder, path, n);
   folder[n] = '\0';
-  for (size_t i = 3; i <= n; ++i) {  // past a drive such as "C:\"
+  char app_data[kMaxPathChars + 1];
+  const bool inside =
+      ApplicationDataFolder(app_data, sizeof app_data) && IsPathInsideFolder(path, app_data);
+  for (size_t i = 3; inside && i <= n; ++i) {  // past a drive such as "C:\"
     if (folder[i] != '\\' && folder[i] != '\0') continue;
     const char c = folder[i];
     folder[i] = '\0';
