@@ -308,9 +308,11 @@ int RunBuild(const BuildOptions& options) {
   }
   int status = kExitFailed;
   {
-    // The handler is in place before the private folder exists, so that a signal at any time
-    // finds what it must remove registered (the folder is registered as soon as it is made).
+    // The handler is in place before the private folder exists, and the signals are held back
+    // until the folder and every file the run puts in it are registered: a signal at any time
+    // finds what it must remove named.
     InterruptCleanup cleanup;
+    HeldSignals held;
     PrivateConfigFolder config;
     if (config.ok()) cleanup.AddFolder(config.folder());
     std::string error;
@@ -322,6 +324,7 @@ int RunBuild(const BuildOptions& options) {
       return kExitFailed;
     }
     RegisterLeftovers(options, config, &cleanup);
+    held.Release();
     BatchRun run;
     run.options = &options;
     std::string script_error;

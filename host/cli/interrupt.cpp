@@ -78,4 +78,19 @@ void InterruptCleanup::AddFolder(const std::string& path) {
   Store(g_paths.folders, &g_paths.folder_count, path);
 }
 
+HeldSignals::HeldSignals() {
+  sigset_t block;
+  sigemptyset(&block);
+  sigaddset(&block, SIGINT);
+  sigaddset(&block, SIGTERM);
+  sigaddset(&block, SIGHUP);
+  held_ = sigprocmask(SIG_BLOCK, &block, &previous_) == 0;
+}
+
+void HeldSignals::Release() {
+  if (!held_) return;
+  held_ = false;
+  sigprocmask(SIG_SETMASK, &previous_, nullptr);
+}
+
 }  // namespace segora::cli

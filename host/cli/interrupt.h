@@ -31,4 +31,22 @@ class InterruptCleanup {
   struct sigaction previous_hup_ {};
 };
 
+// Holds SIGINT, SIGTERM and SIGHUP back while alive (or until Release): one that arrives
+// meanwhile is delivered afterwards. For the steps that make something a signal must remove and
+// then register it (a folder made, then named to InterruptCleanup), so that no signal can fall
+// between the two.
+class HeldSignals {
+ public:
+  HeldSignals();
+  ~HeldSignals() { Release(); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+  void Release();
+
+ private:
+  sigset_t previous_{};
+  bool held_ = false;
+};
+
 }  // namespace segora::cli

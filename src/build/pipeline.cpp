@@ -17,6 +17,7 @@
 #include "platform/thread_pool.h"
 #include "records/publisher.h"
 #include "settings/settings.h"
+#include "settings/settings_table.h"
 #include "transitions/transition.h"
 
 namespace segora {
@@ -621,8 +622,11 @@ int Remap(Build& b) {
   SendStage(b, "Remapping");
   // The palette is final now, so its lookup tables are made once for all frames rather than by
   // the remapper for each frame again.
-  const RemapOptions options{g_settings.FastRemap != 0, g_settings.DitherBrightness,
-                             g_settings.DitherContrast};
+  // The dither's tone table is worked out from these two; held to the advanced dialog's range
+  // (1..50) they cannot overflow it.
+  const RemapOptions options{g_settings.FastRemap != 0,
+                             ReadRangedSetting(g_settings.DitherBrightness),
+                             ReadRangedSetting(g_settings.DitherContrast)};
   OwnedRemapTables tables;
   if (!g_settings.TransitionTruecolour && !PrepareRemapTables(tables.get(), b.palette, b.colours)) {
     return 0;
