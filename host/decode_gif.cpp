@@ -1,6 +1,7 @@
 // GIF decoding with giflib: the first frame, placed on the file's logical screen, as an 8-bit
 // image with the frame's colour table (its own, else the global one). Screen pixels the frame
-// does not cover take the background index; interlaced frames are put back in row order.
+// does not cover take the background index; interlaced frames are put back in row order. The
+// transparent index of the frame's graphic control extension shows the matt colour.
 #include <gif_lib.h>
 
 #include <memory>
@@ -32,11 +33,15 @@ struct GifCloser {
 };
 using GifReader = std::unique_ptr<GifFileType, GifCloser>;
 
-// Skips an extension record and its sub-blocks.
-int SkipExtension(GifFileType* gif) {
+// Reads an extension record and its sub-blocks; a graphic control extension's transparent
+// index goes to *transparent (-1 when it names none).
+int ReadExtension(GifFileType* gif, int* transparent) {
   int code = 0;
   GifByteType* block = nullptr;
   if (DGifGetExtension(gif, &code, &block) != GIF_OK) return 0;
+  // The block's first byte is its length: packed flags, delay (2), transparent index.
+  if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4)
+    *transparent = (block[1] & 1) != 0 ? block[4] : -1;
   while (block != nullptr) {
     if (DGifGetExtensionNext(gif, &block) != GIF_OK) return 0;
   }
@@ -68,19 +73,20 @@ int ReadFrame(GifFileType* gif, DibHeader* h) {
   return 1;
 }
 
-}  // namespace
-
-ImageHandle DecodeGif(const uint8_t* bytes, size_t size) {
-  if (DetectImageFormat(bytes, size) != ImageFormat::kGif) return 0;
+// The decode proper; sets *why (never null) on failure.
+ImageHandle ReadGifFrame(const uint8_t* bytes, size_t size, const DecodeOptions& options,
+                         LoadFailure* why) {
+  *why = LoadFailure::kCorrupt;
   GifSource source{bytes, size, 0};
   int error = 0;
   GifReader gif(DGifOpen(&source, ReadFromMemory, &error));
   if (!gif) return 0;
+  int transparent = -1;
   for (;;) {
     GifRecordType type = UNDEFINED_RECORD_TYPE;
     if (DGifGetRecordType(gif.get(), &type) != GIF_OK) return 0;
     if (type == EXTENSION_RECORD_TYPE) {
-      if (!SkipExtension(gif.get())) return 0;
+      if (!ReadExtension(gif.get(), &transparent)) return 0;
       continue;
     }
     if (type != IMAGE_DESC_RECORD_TYPE) return 0;  // the file ends before any frame
@@ -88,6 +94,7 @@ ImageHandle DecodeGif(const uint8_t* bytes, size_t size) {
     break;
   }
   const GifImageDesc& desc = gif->Image;
+  *why = LoadFailure::kTooLarge;
   if (!ImageSizeAllowed(desc.Width, desc.Height)) return 0;
   // A screen of zero size (some writers leave it out) is taken from the frame.
   int64_t width = gif->SWidth, height = gif->SHeight;
@@ -96,6 +103,7 @@ ImageHandle DecodeGif(const uint8_t* bytes, size_t size) {
     height = static_cast<int64_t>(desc.Top) + desc.Height;
   }
   if (!ImageSizeAllowed(width, height)) return 0;
+  *why = LoadFailure::kCorrupt;
   const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
   if (map == nullptr || map->Colors == nullptr || map->ColorCount <= 0) return 0;
   uint8_t palette[768] = {};
@@ -104,19 +112,39 @@ ImageHandle DecodeGif(const uint8_t* bytes, size_t size) {
     palette[3 * i + 1] = map->Colors[i].Green;
     palette[3 * i + 2] = map->Colors[i].Blue;
   }
+  if (transparent >= 0) {
+    palette[3 * transparent + 0] = static_cast<uint8_t>(options.matt);
+    palette[3 * transparent + 1] = static_cast<uint8_t>(options.matt >> 8);
+    palette[3 * transparent + 2] = static_cast<uint8_t>(options.matt >> 16);
+  }
   OwnedBlock image(
       CreateImage(static_cast<int32_t>(width), static_cast<int32_t>(height), palette, 8));
-  if (!image) return 0;
+  if (!image) {
+    *why = LoadFailure::kNoMemory;
+    return 0;
+  }
   BlockLock lock(image.get());
   if (!lock.ok()) return 0;
   DibHeader* h = lock.as<DibHeader>();
   const bool covers = desc.Left <= 0 && desc.Top <= 0 && desc.Left + desc.Width >= h->width &&
                       desc.Top + desc.Height >= h->height;
-  if (!covers && gif->SBackGroundColor > 0 && gif->SBackGroundColor < map->ColorCount) {
-    std::memset(ImagePixels(h), gif->SBackGroundColor, h->image_size);
-  }
+  // Where the frame leaves the screen open a viewer shows through: the matt colour when the
+  // file has a transparent index, else the background index.
+  const int open = transparent >= 0 ? transparent : gif->SBackGroundColor;
+  if (!covers && open > 0 && open < 256) std::memset(ImagePixels(h), open, h->image_size);
   if (!ReadFrame(gif.get(), h)) return 0;
   return image.release();
+}
+
+}  // namespace
+
+ImageHandle DecodeGif(const uint8_t* bytes, size_t size, const DecodeOptions& options,
+                      LoadFailure* failure) {
+  if (DetectImageFormat(bytes, size) != ImageFormat::kGif)
+    return FailDecode(failure, LoadFailure::kNotAPicture);
+  LoadFailure why = LoadFailure::kNone;
+  const ImageHandle image = ReadGifFrame(bytes, size, options, &why);
+  return image != 0 ? image : FailDecode(failure, why);
 }
 
 }  // namespace segora::host

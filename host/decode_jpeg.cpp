@@ -4,14 +4,17 @@
 // libjpeg reports fatal errors through error_exit, which must not return: ours jumps back to
 // the setjmp point in ReadJpeg, a function that holds no C++ object with a destructor. A file
 // that ends early only raises a warning in libjpeg (it pads the picture with grey); we treat
-// that warning as a failure so truncated files are refused.
+// that warning as a failure so truncated files are refused. The EXIF orientation tag, when
+// the file has one, turns the picture upright afterwards, as viewers and cameras show it.
 #include <cstdio>
 // clang-format off
 #include <jpeglib.h>
 #include <jerror.h>
 // clang-format on
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstring>
 
 #include "image_decode.h"
 
@@ -23,10 +26,16 @@ constexpr long kMaxJpegWorkBytes = 1L << 30;
 struct JpegErrors {
   jpeg_error_mgr manager;  // first, so the library's pointer is also ours
   std::jmp_buf jump;
+  LoadFailure failure;
 };
 
 void OnJpegError(j_common_ptr info) {
-  std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+  auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+  const int code = info->err->msg_code;
+  errors->failure = code == JERR_IMAGE_TOO_BIG   ? LoadFailure::kTooLarge
+                    : code == JERR_OUT_OF_MEMORY ? LoadFailure::kNoMemory
+                                                 : LoadFailure::kCorrupt;
+  std::longjmp(errors->jump, 1);
 }
 
 void OnJpegMessage(j_common_ptr info, int level) {
@@ -43,7 +52,102 @@ struct JpegJob {
   DibHeader* pixels = nullptr;  // non-null while the image is locked
   jpeg_decompress_struct info;
   JpegErrors errors;
+  int orientation = 1;  // EXIF 1..8; 1 is upright
+  int32_t keep_longer = 0;
+  int32_t keep_shorter = 0;
 };
+
+uint32_t Read16(const uint8_t* p, bool little) {
+  return little ? (p[0] | p[1] << 8) : (p[0] << 8 | p[1]);
+}
+uint32_t Read32(const uint8_t* p, bool little) {
+  return little ? (Read16(p, true) | Read16(p + 2, true) << 16)
+                : (Read16(p, false) << 16 | Read16(p + 2, false));
+}
+
+// The orientation tag (0x0112) of the first IFD of an APP1 "Exif" segment; 1 when there is
+// none or the segment is malformed. Every offset is checked against the segment's length.
+int ExifOrientation(const uint8_t* data, size_t size) {
+  if (size < 14 || std::memcmp(data, "Exif\0\0", 6) != 0) return 1;
+  const uint8_t* tiff = data + 6;
+  const size_t length = size - 6;
+  const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+  if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return 1;
+  if (Read16(tiff + 2, little) != 42) return 1;
+  const uint32_t ifd = Read32(tiff + 4, little);
+  if (ifd > length - 2) return 1;
+  const uint32_t entries = Read16(tiff + ifd, little);
+  for (uint32_t i = 0; i < entries; ++i) {
+    const size_t at = ifd + 2 + static_cast<size_t>(i) * 12;
+    if (at + 12 > length) return 1;
+    if (Read16(tiff + at, little) != 0x0112) continue;
+    const uint32_t value = Read16(tiff + at + 8, little);
+    return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
+  }
+  return 1;
+}
+
+// Where output pixel (x, y) of the upright picture comes from in the stored one (w x h),
+// by EXIF orientation; 5..8 swap the sides.
+void SourceOf(int orientation, int x, int y, int w, int h, int* sx, int* sy) {
+  switch (orientation) {
+    case 2:
+      *sx = w - 1 - x;
+      *sy = y;
+      break;
+    case 3:
+      *sx = w - 1 - x;
+      *sy = h - 1 - y;
+      break;
+    case 4:
+      *sx = x;
+      *sy = h - 1 - y;
+      break;
+    case 5:
+      *sx = y;
+      *sy = x;
+      break;
+    case 6:
+      *sx = y;
+      *sy = h - 1 - x;
+      break;
+    case 7:
+      *sx = w - 1 - y;
+      *sy = h - 1 - x;
+      break;
+    case 8:
+      *sx = w - 1 - y;
+      *sy = x;
+      break;
+    default:
+      *sx = x;
+      *sy = y;
+      break;
+  }
+}
+
+// A new 24-bit image of the stored one turned upright; 0 when memory runs out.
+ImageHandle Orient(ImageHandle stored, int orientation) {
+  BlockLock source_lock(stored);
+  if (!source_lock.ok()) return 0;
+  const auto* src = source_lock.as<const DibHeader>();
+  const int w = src->width, h = src->height;
+  const bool swap = orientation >= 5;
+  OwnedBlock upright(CreateImage(swap ? h : w, swap ? w : h, nullptr, 24));
+  if (!upright) return 0;
+  BlockLock lock(upright.get());
+  if (!lock.ok()) return 0;
+  auto* dest = lock.as<DibHeader>();
+  for (int y = 0; y < dest->height; ++y) {
+    uint8_t* row = ImageRow(dest, y);
+    for (int x = 0; x < dest->width; ++x) {
+      int sx = 0, sy = 0;
+      SourceOf(orientation, x, y, w, h, &sx, &sy);
+      std::memcpy(row + 3 * x, ImageRow(src, sy) + 3 * sx, 3);
+    }
+  }
+  return upright.release();
+}
 
 uint8_t Ink(uint32_t a, uint32_t b) {
   return static_cast<uint8_t>((a * b + 127) / 255);
@@ -82,8 +186,29 @@ int ReadJpeg(JpegJob* job) {
     return 0;
   }
   jpeg_mem_src(info, job->bytes, static_cast<unsigned long>(job->size));
+  jpeg_save_markers(info, JPEG_APP0 + 1, 0xFFFF);
   if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK) ERREXIT(info, JERR_NO_IMAGE);
+  for (jpeg_saved_marker_ptr m = info->marker_list; m != nullptr; m = m->next) {
+    if (m->marker == JPEG_APP0 + 1 && m->data != nullptr) {
+      job->orientation = ExifOrientation(m->data, m->data_length);
+      if (job->orientation != 1) break;
+    }
+  }
   if (!ImageSizeAllowed(info->image_width, info->image_height)) ERREXIT(info, JERR_IMAGE_TOO_BIG);
+  // The largest reduction the picture's later scaling leaves room for: decoding a camera
+  // photograph at a quarter of its size is much faster than decoding it whole.
+  if (job->keep_longer > 0 || job->keep_shorter > 0) {
+    const uint32_t longer = std::max(info->image_width, info->image_height);
+    const uint32_t shorter = std::min(info->image_width, info->image_height);
+    for (unsigned denom : {8u, 4u, 2u}) {
+      if (longer / denom >= static_cast<uint32_t>(job->keep_longer) &&
+          shorter / denom >= static_cast<uint32_t>(job->keep_shorter)) {
+        info->scale_num = 1;
+        info->scale_denom = denom;
+        break;
+      }
+    }
+  }
   const bool cmyk = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
   info->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
   jpeg_start_decompress(info);
@@ -117,15 +242,23 @@ int ReadJpeg(JpegJob* job) {
 
 }  // namespace
 
-ImageHandle DecodeJpeg(const uint8_t* bytes, size_t size) {
-  if (bytes == nullptr || size < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8) return 0;
+ImageHandle DecodeJpeg(const uint8_t* bytes, size_t size, const DecodeOptions& options,
+                       LoadFailure* failure) {
+  if (bytes == nullptr || size < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8)
+    return FailDecode(failure, LoadFailure::kNotAPicture);
   JpegJob job{};
   job.bytes = bytes;
   job.size = size;
+  job.errors.failure = LoadFailure::kCorrupt;
+  job.keep_longer = options.keep_longer;
+  job.keep_shorter = options.keep_shorter;
   const int ok = ReadJpeg(&job);
   if (job.pixels != nullptr) UnlockBlock(job.image);
   OwnedBlock image(job.image);
-  return ok ? image.release() : 0;
+  if (!ok) return FailDecode(failure, job.errors.failure);
+  if (job.orientation == 1) return image.release();
+  const ImageHandle upright = Orient(image.get(), job.orientation);
+  return upright != 0 ? upright : FailDecode(failure, LoadFailure::kNoMemory);
 }
 
 }  // namespace segora::host

@@ -2,6 +2,7 @@
 // the trace, and feeds the task writer.
 #include "host_session.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <new>
 
@@ -87,6 +88,19 @@ void Notify(HostSession* session, int32_t code, int32_t position, int32_t total)
   session->progress_observer(session->observer_user, event);
 }
 
+// The host's own stages: entered with a stage event the first time, then counted.
+constexpr const char* kLoadingStage = "Loading";
+constexpr const char* kWritingStage = "Writing";
+
+void HostStage(HostSession* session, const char* stage, int32_t position, int32_t total) {
+  if (session->progress_observer == nullptr) return;
+  if (session->stage != stage) {
+    session->stage = stage;
+    Notify(session, kStageName, 0, 0);
+  }
+  Notify(session, kProgress, position, total);
+}
+
 int32_t Refuse(HostSession* session, const char* why) {
   session->error = why;
   return 0;
@@ -115,6 +129,7 @@ int32_t CreateTaskRequest(HostSession* session, const TaskRecord* task) {
   session->task = task;
   session->add_image_requests = 0;
   ++session->tasks_created;
+  HostStage(session, kWritingStage, 0, task->frame_count);
   return 1;
 }
 
@@ -130,6 +145,7 @@ int32_t AddImageRequest(HostSession* session, const TaskRecord* task, const Imag
   }
   if (!AddTaskFrame(&session->output, *record))
     return Refuse(session, session->output.error.c_str());
+  HostStage(session, kWritingStage, session->add_image_requests, task->frame_count);
   return 1;
 }
 
@@ -165,9 +181,24 @@ int32_t FinishTaskRequest(HostSession* session, const TaskRecord* task, int32_t 
 }
 
 int32_t LoadImageRequest(HostSession* session, const char* path) {
-  OwnedBlock image(ReadImageFile(path));
-  if (!image || !ValidateHostImage(image.get())) return Refuse(session, "the file cannot be read");
+  LoadFailure failure = LoadFailure::kNone;
+  // What fitting will keep of the picture bounds how small it may be decoded.
+  DecodeOptions decode = session->decode;
+  if (session->fit.width > 0 && session->fit.height > 0) {
+    if (session->fit.mode != FitMode::kNone)
+      decode.keep_shorter = std::max(session->fit.width, session->fit.height);
+  } else if (session->fit.max_side > 0) {
+    decode.keep_longer = session->fit.max_side;
+  }
+  OwnedBlock image(ReadImageFile(path, decode, &failure));
+  if (!image) return Refuse(session, DescribeLoadFailure(failure));
+  if (session->fit.active()) {
+    image.reset(FitImage(image.get(), session->fit));
+    if (!image) return Refuse(session, DescribeLoadFailure(LoadFailure::kNoMemory));
+  }
+  if (!ValidateHostImage(image.get())) return Refuse(session, "the file cannot be read");
   ++session->images_loaded;
+  HostStage(session, kLoadingStage, session->images_loaded, session->expected_loads);
   return static_cast<int32_t>(image.release());
 }
 

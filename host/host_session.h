@@ -23,13 +23,19 @@
 
 #include <string>
 
+#include "image_decode.h"
+#include "image_fit.h"
 #include "records/host_records.h"
 #include "task_writer.h"
 
 namespace segora::host {
 
 // What the observer is told: a new stage (code kStageName, position and total 0) or progress
-// in the current stage (code kProgress; position 0 with total 0 ends the display).
+// in the current stage (code kProgress; position 0 with total 0 ends the display). Besides the
+// plug-in's own stages the host reports its two: "Loading" while LoadImageFile requests come in
+// (position: pictures read; total: expected_loads, 0 when unknown) and "Writing" from CreateTask
+// to FinishTask (frames taken of the task's frame count). These reach the observer only, never
+// the trace, which keeps the plug-in's requests.
 struct HostProgressEvent {
   int32_t code;
   const char* stage;  // the current stage name, never null
@@ -43,10 +49,13 @@ struct HostSession {
   OutputKind output_kind = OutputKind::kNone;  // kNone: tasks are accepted and dropped
   std::string output_path;
   TaskOptions options;
+  DecodeOptions decode;  // how LoadImageFile reads pictures (the matt colour under transparency)
+  FitOptions fit;        // and fits them to a size before handing them over
   bool refuse_create = false;  // answer CreateTask and CreateTestTask with 0
   int refuse_add_image = -1;   // answer this AddImage of a task (0-based) with 0; -1 none
   HostProgressObserver progress_observer = nullptr;
   void* observer_user = nullptr;
+  int32_t expected_loads = 0;  // how many pictures the run will load, for "Loading"; 0 unknown
 
   // What happened.
   std::string trace;  // the trace lines, each ended by '\n'

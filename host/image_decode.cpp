@@ -1,11 +1,67 @@
-// Format detection, the size bound shared by the decoders, and reading an image file.
+// Format detection, the size bound shared by the decoders, the reasons a picture cannot be
+// used, and reading an image file.
 #include "image_decode.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace segora::host {
+namespace {
+
+// Signatures of picture formats that we recognise but do not read, so that the message can say
+// "unsupported" instead of "not a picture".
+bool IsOtherPictureFormat(const uint8_t* bytes, size_t size) {
+  if (size >= 4 && (std::memcmp(bytes, "II*\0", 4) == 0 || std::memcmp(bytes, "MM\0*", 4) == 0))
+    return true;  // TIFF, and the raw formats built on it
+  if (size >= 12 && std::memcmp(bytes + 4, "ftyp", 4) == 0) return true;  // HEIF, AVIF
+  if (size >= 4 && std::memcmp(bytes, "8BPS", 4) == 0) return true;       // layered documents
+  if (size >= 4 && std::memcmp(bytes, "\0\0\1\0", 4) == 0) return true;   // icons
+  if (size >= 2 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '7') return true;  // PNM
+  return false;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+LoadFailure FailureOfErrno(int error) {
+  if (error == ENOENT || error == ENOTDIR) return LoadFailure::kMissing;
+  if (error == EISDIR) return LoadFailure::kFolder;
+  return LoadFailure::kUnreadable;
+}
+
+}  // namespace
+
+const char* DescribeLoadFailure(LoadFailure failure) {
+  switch (failure) {
+    case LoadFailure::kNone:
+      return "read";
+    case LoadFailure::kMissing:
+      return "no such file";
+    case LoadFailure::kFolder:
+      return "is a folder, not a picture";
+    case LoadFailure::kUnreadable:
+      return "cannot be read (permission or input/output error)";
+    case LoadFailure::kEmpty:
+      return "the file is empty";
+    case LoadFailure::kNotAPicture:
+      return "not a picture (PNG, JPEG, GIF, BMP or WebP)";
+    case LoadFailure::kUnsupported:
+      return "an unsupported kind of picture";
+    case LoadFailure::kCorrupt:
+      return "the picture is corrupt or truncated";
+    case LoadFailure::kTooLarge:
+      return "the picture is too large (at most 16384 pixels a side and 268435456 pixels)";
+    case LoadFailure::kNoMemory:
+      return "not enough memory for the picture";
+  }
+  return "cannot be read";
+}
 
 ImageFormat DetectImageFormat(const uint8_t* bytes, size_t size) {
   static const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
@@ -18,6 +74,8 @@ ImageFormat DetectImageFormat(const uint8_t* bytes, size_t size) {
     return ImageFormat::kGif;
   }
   if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return ImageFormat::kBmp;
+  if (size >= 12 && std::memcmp(bytes, "RIFF", 4) == 0 && std::memcmp(bytes + 8, "WEBP", 4) == 0)
+    return ImageFormat::kWebp;
   return ImageFormat::kUnknown;
 }
 
@@ -27,43 +85,149 @@ int ImageSizeAllowed(int64_t width, int64_t height) {
   return width * height <= kMaxImagePixels ? 1 : 0;
 }
 
-ImageHandle DecodeImage(const uint8_t* bytes, size_t size) {
+ImageHandle DecodeImage(const uint8_t* bytes, size_t size, const DecodeOptions& options,
+                        LoadFailure* failure) {
+  if (failure != nullptr) *failure = LoadFailure::kNone;
   switch (DetectImageFormat(bytes, size)) {
     case ImageFormat::kPng:
-      return DecodePng(bytes, size);
+      return DecodePng(bytes, size, options, failure);
     case ImageFormat::kJpeg:
-      return DecodeJpeg(bytes, size);
+      return DecodeJpeg(bytes, size, options, failure);
     case ImageFormat::kGif:
-      return DecodeGif(bytes, size);
+      return DecodeGif(bytes, size, options, failure);
     case ImageFormat::kBmp:
-      return DecodeBmp(bytes, size);
+      return DecodeBmp(bytes, size, options, failure);
+    case ImageFormat::kWebp:
+      return DecodeWebp(bytes, size, options, failure);
     case ImageFormat::kUnknown:
       break;
   }
-  return 0;
+  if (bytes != nullptr && IsOtherPictureFormat(bytes, size))
+    return FailDecode(failure, LoadFailure::kUnsupported);
+  return FailDecode(failure, size == 0 ? LoadFailure::kEmpty : LoadFailure::kNotAPicture);
+}
+
+ImageHandle DecodeImage(const uint8_t* bytes, size_t size) {
+  return DecodeImage(bytes, size, DecodeOptions{}, nullptr);
+}
+ImageHandle DecodePng(const uint8_t* bytes, size_t size) {
+  return DecodePng(bytes, size, DecodeOptions{}, nullptr);
+}
+ImageHandle DecodeJpeg(const uint8_t* bytes, size_t size) {
+  return DecodeJpeg(bytes, size, DecodeOptions{}, nullptr);
+}
+ImageHandle DecodeGif(const uint8_t* bytes, size_t size) {
+  return DecodeGif(bytes, size, DecodeOptions{}, nullptr);
+}
+ImageHandle DecodeBmp(const uint8_t* bytes, size_t size) {
+  return DecodeBmp(bytes, size, DecodeOptions{}, nullptr);
+}
+ImageHandle DecodeWebp(const uint8_t* bytes, size_t size) {
+  return DecodeWebp(bytes, size, DecodeOptions{}, nullptr);
+}
+
+ImageHandle ReadImageFile(const char* path, const DecodeOptions& options, LoadFailure* failure) {
+  if (failure != nullptr) *failure = LoadFailure::kNone;
+  if (path == nullptr || path[0] == '\0') return FailDecode(failure, LoadFailure::kMissing);
+  struct stat info {};
+  if (stat(path, &info) != 0) return FailDecode(failure, FailureOfErrno(errno));
+  if (S_ISDIR(info.st_mode)) return FailDecode(failure, LoadFailure::kFolder);
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+  if (!file) return FailDecode(failure, FailureOfErrno(errno));
+  if (std::fseek(file.get(), 0, SEEK_END) != 0)
+    return FailDecode(failure, LoadFailure::kUnreadable);
+  const long length = std::ftell(file.get());
+  if (length < 0) return FailDecode(failure, LoadFailure::kUnreadable);
+  if (length == 0) return FailDecode(failure, LoadFailure::kEmpty);
+  if (static_cast<unsigned long>(length) > kMaxImageFileBytes)
+    return FailDecode(failure, LoadFailure::kTooLarge);
+  if (std::fseek(file.get(), 0, SEEK_SET) != 0)
+    return FailDecode(failure, LoadFailure::kUnreadable);
+  const size_t size = static_cast<size_t>(length);
+  std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size]);
+  if (!bytes) return FailDecode(failure, LoadFailure::kNoMemory);
+  if (std::fread(bytes.get(), 1, size, file.get()) != size)
+    return FailDecode(failure, LoadFailure::kUnreadable);
+  return DecodeImage(bytes.get(), size, options, failure);
+}
+
+ImageHandle ReadImageFile(const char* path) {
+  return ReadImageFile(path, DecodeOptions{}, nullptr);
 }
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
+uint32_t Be16(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 8 | p[1];
+}
+uint32_t Be32(const uint8_t* p) {
+  return Be16(p) << 16 | Be16(p + 2);
+}
+uint32_t Le16(const uint8_t* p) {
+  return static_cast<uint32_t>(p[1]) << 8 | p[0];
+}
+uint32_t Le32(const uint8_t* p) {
+  return Le16(p + 2) << 16 | Le16(p);
+}
+
+// JPEG: the first start-of-frame marker's size, walking the segments from the start.
+int ProbeJpeg(const std::vector<uint8_t>& b, int32_t* width, int32_t* height) {
+  size_t at = 2;
+  while (at + 9 < b.size()) {
+    if (b[at] != 0xFF) return 0;
+    const uint8_t marker = b[at + 1];
+    if (marker == 0xFF) {
+      ++at;
+      continue;
+    }
+    const size_t length = Be16(&b[at + 2]);
+    const bool frame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      *height = static_cast<int32_t>(Be16(&b[at + 5]));
+      *width = static_cast<int32_t>(Be16(&b[at + 7]));
+      return 1;
+    }
+    at += 2 + length;
+  }
+  return 0;
+}
 
 }  // namespace
 
-ImageHandle ReadImageFile(const char* path) {
-  if (path == nullptr || path[0] == '\0') return 0;
+int ProbeImageFile(const char* path, int32_t* width, int32_t* height) {
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
   if (!file) return 0;
-  if (std::fseek(file.get(), 0, SEEK_END) != 0) return 0;
-  const long length = std::ftell(file.get());
-  if (length <= 0 || static_cast<unsigned long>(length) > kMaxImageFileBytes) return 0;
-  if (std::fseek(file.get(), 0, SEEK_SET) != 0) return 0;
-  const size_t size = static_cast<size_t>(length);
-  std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size]);
-  if (!bytes) return 0;
-  if (std::fread(bytes.get(), 1, size, file.get()) != size) return 0;
-  return DecodeImage(bytes.get(), size);
+  // Headers sit at the start; a JPEG's metadata segments may take up to a few hundred KB.
+  std::vector<uint8_t> b(size_t{1} << 20);
+  b.resize(std::fread(b.data(), 1, b.size(), file.get()));
+  switch (DetectImageFormat(b.data(), b.size())) {
+    case ImageFormat::kPng:
+      if (b.size() < 24) return 0;
+      *width = static_cast<int32_t>(Be32(&b[16]));
+      *height = static_cast<int32_t>(Be32(&b[20]));
+      return 1;
+    case ImageFormat::kGif:
+      if (b.size() < 10) return 0;
+      *width = static_cast<int32_t>(Le16(&b[6]));
+      *height = static_cast<int32_t>(Le16(&b[8]));
+      return 1;
+    case ImageFormat::kBmp: {
+      if (b.size() < 26) return 0;
+      const bool core = Le32(&b[14]) == 12;
+      *width = static_cast<int32_t>(core ? Le16(&b[18]) : Le32(&b[18]));
+      const int32_t h = static_cast<int32_t>(core ? Le16(&b[20]) : Le32(&b[22]));
+      *height = h < 0 ? -h : h;
+      return 1;
+    }
+    case ImageFormat::kWebp:
+      return ProbeWebp(b.data(), b.size(), width, height);
+    case ImageFormat::kJpeg:
+      return ProbeJpeg(b, width, height);
+    case ImageFormat::kUnknown:
+      break;
+  }
+  return 0;
 }
 
 }  // namespace segora::host

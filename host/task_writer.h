@@ -27,6 +27,11 @@ struct TaskOptions {
   int webp_quality = 75;
   // WebP: method 0 (fast) .. 6 (small).
   int webp_method = 4;
+  // GIF and WebP: how many times the animation plays; 0 for ever.
+  int loop = 0;
+  // Folder: whole frames composited as a viewer shows them, as frame_NNNN.png, instead of the
+  // frames exactly as handed over (frame_NNNN.bmp).
+  bool frames_png = false;
 };
 
 // One open task of a writer. Plain record; the destructor discards a task still open.

@@ -1,12 +1,13 @@
 // The GIF task writer (giflib): the task palette as the global colour table sized by the
 // task's bits, a local table for a frame whose own table differs where its pixels look, the
 // transparent index and the delay in each frame's graphic control extension, disposal "do not
-// dispose" so that transparent (unchanged) pixels keep showing the previous frame, the endless
-// looping application extension, and the comment as a comment extension.
+// dispose" so that transparent (unchanged) pixels keep showing the previous frame, the looping
+// application extension (endless unless asked otherwise), and the comment as a comment extension.
 #include <fcntl.h>
 #include <gif_lib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -83,12 +84,15 @@ int TableBits(int count) {
   return bits;
 }
 
-int PutApplicationLoop(GifFileType* gif) {
-  static const uint8_t kLoopForever[3] = {1, 0, 0};  // sub-block 1, loop count 0 = endless
+// The looping extension counts the repeats after the first showing (0: endless); an animation
+// that plays once has none.
+int PutApplicationLoop(GifFileType* gif, int plays) {
+  if (plays == 1) return 1;
+  const int repeats = plays <= 0 ? 0 : std::min(plays - 1, 65535);
+  const uint8_t count[3] = {1, static_cast<uint8_t>(repeats), static_cast<uint8_t>(repeats >> 8)};
   return EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
          EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_OK &&
-         EGifPutExtensionBlock(gif, 3, kLoopForever) == GIF_OK &&
-         EGifPutExtensionTrailer(gif) == GIF_OK;
+         EGifPutExtensionBlock(gif, 3, count) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;
 }
 
 // Creates the file with the mode every other output gets (0666 less the umask): giflib's own
@@ -131,7 +135,7 @@ int BeginGif(TaskOutput* out) {
   const int ok = map != nullptr &&
                  EGifPutScreenDesc(state->gif, out->task.width, out->task.height, out->task.bits, 0,
                                    map) == GIF_OK &&
-                 PutApplicationLoop(state->gif);
+                 PutApplicationLoop(state->gif, out->options.loop);
   GifFreeMapObject(map);
   if (!ok) {
     CloseGif(out);

@@ -2,7 +2,8 @@
 // a canvas of the task's size before encoding, as a viewer would show it: pixels of the
 // frame's transparent value (a colour for 24 and 32-bit frames, an index for palette frames,
 // whose indices go through the frame's own table) keep what the previous frames left there.
-// The encoder then gets the whole canvas, loops endlessly, and takes delays in milliseconds.
+// The encoder then gets the whole canvas, loops as asked (endlessly by default), and takes
+// delays in milliseconds.
 #include <webp/encode.h>
 #include <webp/mux.h>
 
@@ -19,8 +20,8 @@ namespace {
 struct WebpState {
   WebPAnimEncoder* encoder = nullptr;
   WebPConfig config{};
-  std::unique_ptr<uint32_t[]> canvas;  // 0xAARRGGBB, task width x height, top line first
-  int64_t timestamp_ms = 0;            // start of the next frame
+  FrameCanvas canvas;
+  int64_t timestamp_ms = 0;  // start of the next frame
 };
 
 WebpState* StateOf(TaskOutput* out) {
@@ -40,67 +41,11 @@ int Fail(TaskOutput* out, const char* why) {
   return 0;
 }
 
-uint32_t Argb(uint8_t red, uint8_t green, uint8_t blue) {
-  return 0xFF000000u | static_cast<uint32_t>(red) << 16 | static_cast<uint32_t>(green) << 8 | blue;
-}
-
-// Composites one frame row onto a canvas row; chosen once per frame by depth. transparent is
-// the frame's value that keeps the canvas, or -1.
-using CompositeRow = void (*)(const uint8_t* row, uint32_t* canvas, int width,
-                              const uint32_t* table, int64_t transparent);
-
-template <int kBytes>
-void CompositeColourRow(const uint8_t* row, uint32_t* canvas, int width, const uint32_t*,
-                        int64_t transparent) {
-  for (int x = 0; x < width; ++x) {
-    const uint8_t* p = row + kBytes * x;
-    const int64_t colour = static_cast<int64_t>(p[0]) << 16 | p[1] << 8 | p[2];  // 0x00BBGGRR
-    if (colour != transparent) canvas[x] = Argb(p[2], p[1], p[0]);
-  }
-}
-
-template <int kBits>
-void CompositeIndexRow(const uint8_t* row, uint32_t* canvas, int width, const uint32_t* table,
-                       int64_t transparent) {
-  for (int x = 0; x < width; ++x) {
-    uint32_t index;
-    if constexpr (kBits == 8) {
-      index = row[x];
-    } else if constexpr (kBits == 4) {
-      index = (x & 1) ? (row[x >> 1] & 0x0Fu) : (row[x >> 1] >> 4);
-    } else {
-      index = (row[x >> 3] >> (7 - (x & 7))) & 1u;
-    }
-    if (index != transparent) canvas[x] = table[index];
-  }
-}
-
-CompositeRow CompositeRowFor(int bits) {
-  switch (bits) {
-    case 1:
-      return CompositeIndexRow<1>;
-    case 4:
-      return CompositeIndexRow<4>;
-    case 8:
-      return CompositeIndexRow<8>;
-    case 24:
-      return CompositeColourRow<3>;
-    case 32:
-      return CompositeColourRow<4>;
-    default:
-      return nullptr;
-  }
-}
-
 int BeginWebp(TaskOutput* out) {
   auto* state = new (std::nothrow) WebpState();
   if (state == nullptr) return Fail(out, "out of memory");
   out->state = state;
-  const size_t pixels =
-      static_cast<size_t>(out->task.width) * static_cast<size_t>(out->task.height);
-  // The canvas starts fully transparent: what a viewer shows before the first frame.
-  state->canvas.reset(new (std::nothrow) uint32_t[pixels]());
-  if (!state->canvas) {
+  if (!MakeFrameCanvas(&state->canvas, out->task.width, out->task.height)) {
     FreeWebp(out);
     return Fail(out, "out of memory");
   }
@@ -117,7 +62,7 @@ int BeginWebp(TaskOutput* out) {
     FreeWebp(out);
     return Fail(out, "the WebP settings are out of range");
   }
-  options.anim_params.loop_count = 0;
+  options.anim_params.loop_count = out->options.loop < 0 ? 0 : out->options.loop;
   options.allow_mixed = 0;
   state->encoder = WebPAnimEncoderNew(out->task.width, out->task.height, &options);
   if (state->encoder == nullptr) {
@@ -129,19 +74,9 @@ int BeginWebp(TaskOutput* out) {
 
 int AddWebpFrame(TaskOutput* out, const DibHeader* frame, const ImageRecord& record) {
   WebpState* state = StateOf(out);
-  const CompositeRow composite = CompositeRowFor(frame->bits);
-  if (composite == nullptr) return Fail(out, "the frame's depth is not supported");
-  uint32_t table[256] = {};
-  const uint32_t entries = ColourTableEntries(frame->bits);
-  const uint8_t* quads = ImageColourTable(frame);
-  for (uint32_t i = 0; i < entries; ++i)
-    table[i] = Argb(quads[4 * i + 2], quads[4 * i + 1], quads[4 * i]);
-  const int64_t transparent = record.transparent;  // -1 matches no pixel value
+  if (!CompositeFrame(&state->canvas, frame, record.transparent))
+    return Fail(out, "the frame's depth is not supported");
   const int canvas_width = out->task.width;
-  for (int y = 0; y < frame->height; ++y) {
-    composite(ImageRow(frame, y), state->canvas.get() + static_cast<size_t>(y) * canvas_width,
-              frame->width, table, transparent);
-  }
 
   WebPPicture picture;
   if (!WebPPictureInit(&picture)) return Fail(out, "the WebP encoder cannot be set up");
@@ -151,7 +86,7 @@ int AddWebpFrame(TaskOutput* out, const DibHeader* frame, const ImageRecord& rec
   if (!WebPPictureAlloc(&picture)) return Fail(out, "out of memory");
   for (int y = 0; y < picture.height; ++y) {
     std::memcpy(picture.argb + static_cast<size_t>(y) * picture.argb_stride,
-                state->canvas.get() + static_cast<size_t>(y) * canvas_width,
+                state->canvas.pixels.get() + static_cast<size_t>(y) * canvas_width,
                 sizeof(uint32_t) * static_cast<size_t>(canvas_width));
   }
   const int added = WebPAnimEncoderAdd(state->encoder, &picture,

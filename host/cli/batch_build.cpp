@@ -12,6 +12,8 @@
 #include <optional>
 
 #include "batch_run.h"
+#include "interrupt.h"
+#include "list_input.h"
 #include "platform/memory.h"
 #include "plugin/plugin_build.h"
 #include "settings/settings.h"
@@ -59,6 +61,7 @@ class PrivateConfigFolder {
   PrivateConfigFolder& operator=(const PrivateConfigFolder&) = delete;
 
   [[nodiscard]] bool ok() const { return !folder_.empty(); }
+  [[nodiscard]] const std::string& folder() const { return folder_; }
 
  private:
   std::string folder_;
@@ -100,7 +103,7 @@ int32_t BatchHostCallback(TaskRecord* task, int32_t code, int32_t value, intptr_
 // The plug-in's own files in the private folder, as a person's are when the plug-in starts: the
 // run's settings with the dialog's defaults the options give, and the image list file of --list
 // as it stands. 1, or 0 with *error set.
-int WritePluginFiles(const BuildOptions& o, std::string* error) {
+int WritePluginFiles(const BuildOptions& o, std::string* error, int* listed) {
   if (o.has_pause) g_settings.TransitionPause = static_cast<int32_t>(o.pause);
   if (o.has_delay) g_settings.TransitionDelay = static_cast<int32_t>(o.delay);
   if (o.has_transition) g_settings.TransitionType = o.transition;
@@ -113,12 +116,11 @@ int WritePluginFiles(const BuildOptions& o, std::string* error) {
   if (o.list.empty()) return 1;
   std::error_code failure;
   if (!ListFilePath(path, sizeof path) ||
-      !std::filesystem::create_directories(std::filesystem::path(path).parent_path(), failure) ||
-      !std::filesystem::copy_file(o.list, path, failure)) {
+      !std::filesystem::create_directories(std::filesystem::path(path).parent_path(), failure)) {
     *error = "cannot copy the image list file " + o.list + " for the run";
     return 0;
   }
-  return 1;
+  return PrepareListFile(o.list, path, error, listed);
 }
 
 // The plug-in run as a host runs it, over a window of the host's own.
@@ -156,8 +158,26 @@ int RunOutcome(BatchRun& run) {
 }
 
 int TrueColourIntoGif(const BuildOptions& options) {
-  return host::OutputKindForPath(options.output) == host::OutputKind::kGif &&
-         g_settings.TransitionTruecolour != 0;
+  return options.output_kind == host::OutputKind::kGif && g_settings.TransitionTruecolour != 0;
+}
+
+// What a signal must not leave behind: the writer's part file, the temporary file of -o -, and
+// the private configuration folder with what the plug-in writes into it.
+void RegisterLeftovers(const BuildOptions& options, const PrivateConfigFolder& config,
+                       InterruptCleanup* cleanup) {
+  if (options.output_kind != host::OutputKind::kFolder) cleanup->AddFile(options.output + ".part");
+  if (options.to_stdout) cleanup->AddFile(options.output);
+  char path[1024];
+  if (SettingsFolder(kSettingsFileName, path, sizeof path)) {
+    cleanup->AddFile(path);
+  }
+  if (ListFilePath(path, sizeof path)) {
+    cleanup->AddFile(path);
+    const std::filesystem::path list(path);
+    cleanup->AddFolder(list.parent_path().string());
+    cleanup->AddFolder(list.parent_path().parent_path().string());
+  }
+  cleanup->AddFolder(config.folder());
 }
 
 }  // namespace
@@ -169,11 +189,20 @@ void PrintLine(BatchRun& run, const std::string& text) {
 
 void StartHost(BatchRun& run) {
   const BuildOptions& options = *run.options;
-  run.session.output_kind = host::OutputKindForPath(options.output);
+  run.session.output_kind = options.output_kind;
   run.session.output_path = options.output;
+  run.session.options = options.task;
+  // Transparent pictures show the matt colour, as does the frame around a contained picture.
+  const uint32_t matt = static_cast<uint32_t>(g_settings.TransitionMattcolour) & 0xFFFFFF;
+  run.session.decode.matt = matt;
+  run.session.fit = options.fit;
+  run.session.fit.matt = matt;
+  run.session.expected_loads = static_cast<int32_t>(options.images.size());
   run.session.refuse_create = options.refuse_create;
   run.session.refuse_add_image = options.refuse_add;
-  if (!options.quiet && isatty(STDERR_FILENO)) {
+  run.bar.live = !options.quiet && isatty(STDERR_FILENO);
+  run.bar.verbose = options.verbose;
+  if (run.bar.live || run.bar.verbose) {
     run.session.progress_observer = DrawProgress;
     run.session.observer_user = &run.bar;
   }
@@ -184,6 +213,21 @@ void StartHost(BatchRun& run) {
 void DropOutput(BatchRun& run) {
   run.session.output_kind = host::OutputKind::kNone;
   run.session.output_path.clear();
+}
+
+void ReportSettingsOutOfRange(const std::string& file) {
+  for (int32_t r = 0; r < kSettingsCount; ++r) {
+    const SettingDescriptor& row = kSettingsTable[r];
+    int64_t low = 0, high = 0;
+    if ((row.flags & kSettingWriteOnly) != 0 || !SettingRange(row, &low, &high)) continue;
+    const int64_t value = *row.value;
+    if (value >= low && value <= high) continue;
+    std::fprintf(stderr,
+                 "segora: %s: %s = %lld is outside %lld..%lld; the plug-in's own rule for it "
+                 "applies\n",
+                 file.c_str(), row.key, static_cast<long long>(value), static_cast<long long>(low),
+                 static_cast<long long>(high));
+  }
 }
 
 int LoadRunSettings(const std::string& ini, const std::vector<SettingAssignment>& assignments,
@@ -198,6 +242,7 @@ int LoadRunSettings(const std::string& ini, const std::vector<SettingAssignment>
     // The per-user file, when there is one; a batch build never writes it.
     ReadSettings(kSettingsFileName, kSettingsTable, kSettingsCount);
   }
+  ReportSettingsOutOfRange(ini.empty() ? kSettingsFileName : ini);
   for (const SettingAssignment& a : assignments) *a.row->value = a.value;
   return 1;
 }
@@ -226,12 +271,15 @@ int RunBuild(const BuildOptions& options) {
   {
     PrivateConfigFolder config;
     std::string error;
-    if (!config.ok() || !WritePluginFiles(options, &error)) {
+    int listed = 0;  // the pictures the list file names, loaded before the images
+    if (!config.ok() || !WritePluginFiles(options, &error, &listed)) {
       std::fprintf(
           stderr, "segora: %s\n",
           config.ok() ? error.c_str() : "cannot make a private configuration folder for the run");
       return kExitFailed;
     }
+    InterruptCleanup cleanup;
+    RegisterLeftovers(options, config, &cleanup);
     BatchRun run;
     run.options = &options;
     std::string script_error;
@@ -249,20 +297,23 @@ int RunBuild(const BuildOptions& options) {
     run.context = host::MakeHostContext(kCapabilities);
     run.context.callback = BatchHostCallback;
     StartHost(run);
+    run.session.expected_loads += listed;
     {
       ScopedCurrentView scoped(HeadlessViewOf(&run.view));
       RunPlugin(run);
     }
     status = RunOutcome(run);
+    FinishProgress(&run.bar);
     if (run.host_started && !host::EndHostSession() && status == kExitBuilt) {
       PrintLine(run, "cannot write " + options.output + "/trace.txt");
       status = kExitFailed;
     }
     if (status == kExitBuilt && !options.quiet) {
       const host::TaskOutput& out = run.session.output;
-      PrintLine(run, "wrote " + options.output + " (" + std::to_string(out.frames_written) +
-                         " frames, " + std::to_string(out.task.width) + " x " +
-                         std::to_string(out.task.height) + ")");
+      const std::string name = options.to_stdout ? "standard output" : options.output_name;
+      PrintLine(run, "wrote " + name + " (" + std::to_string(out.frames_written) + " frames, " +
+                         std::to_string(out.task.width) + " x " + std::to_string(out.task.height) +
+                         ")");
     }
   }
   // Everything the run made is released by now; a block left over is a fault of ours.

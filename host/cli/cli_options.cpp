@@ -1,8 +1,10 @@
 // Parsers for the option texts of `segora build` and `segora settings`.
 #include "cli_options.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "image/palette.h"
 #include "transitions/transition.h"
@@ -72,8 +74,68 @@ int Fail(std::string* error, const std::string& why) {
   return 0;
 }
 
-// The range a row's value must lie in, or false when any 32-bit value will do.
-bool RowRange(const SettingDescriptor& row, int64_t* low, int64_t* high) {
+// The choices of a choice row, in order.
+std::vector<std::string> ChoiceNames(const char* choices) {
+  std::vector<std::string> names(1);
+  for (const char* p = choices; *p != '\0'; ++p) {
+    if (*p == ';') {
+      names.emplace_back();
+    } else {
+      names.back() += *p;
+    }
+  }
+  return names;
+}
+
+// The names a row's values have, value k at index k; empty for rows of plain numbers.
+std::vector<std::string> ValueNames(const SettingDescriptor& row) {
+  std::vector<std::string> names;
+  if ((row.flags & kSettingChoice) != 0 && row.choices != nullptr) return ChoiceNames(row.choices);
+  if (std::strcmp(row.key, "TransitionType") == 0) {
+    for (int i = 0; i < kTransitionCount; ++i) names.push_back(kTransitionTable[i].name);
+  } else if (std::strcmp(row.key, "TransitionPalette") == 0) {
+    for (int i = 0; i < kNamedPaletteCount; ++i) names.push_back(PaletteName(i));
+  }
+  return names;
+}
+
+int IndexOfName(const std::vector<std::string>& names, const std::string& text) {
+  for (size_t i = 0; i < names.size(); ++i)
+    if (SameIgnoringCase(names[i].c_str(), text)) return static_cast<int>(i);
+  return -1;
+}
+
+// ", did you mean "NAME"?" when one of names is close to text; empty otherwise.
+std::string Suggestion(const std::string& text, const std::vector<std::string>& names) {
+  const std::string closest = ClosestName(text, names);
+  return closest.empty() ? "" : "; did you mean \"" + closest + "\"?";
+}
+
+std::string LowerText(const std::string& text) {
+  std::string out = text;
+  for (char& c : out) c = LowerCase(c);
+  return out;
+}
+
+// Edits (insertions, deletions, substitutions and swaps of neighbours) from a to b.
+size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+}  // namespace
+
+bool SettingRange(const SettingDescriptor& row, int64_t* low, int64_t* high) {
   *low = 0;
   if ((row.flags & kSettingYesNo) != 0) {
     *high = 1;
@@ -91,7 +153,27 @@ bool RowRange(const SettingDescriptor& row, int64_t* low, int64_t* high) {
   return true;
 }
 
-}  // namespace
+std::string ClosestName(const std::string& text, const std::vector<std::string>& candidates) {
+  const std::string wanted = LowerText(text);
+  std::string best;
+  size_t best_distance = std::string::npos;
+  for (const std::string& candidate : candidates) {
+    const size_t d = EditDistance(wanted, LowerText(candidate));
+    if (d < best_distance) {
+      best_distance = d;
+      best = candidate;
+    }
+  }
+  // A typo is a letter or two off (three in long names); more is another word.
+  const size_t allowed = wanted.size() < 4 ? 1 : (wanted.size() < 12 ? 2 : 3);
+  return best_distance <= allowed ? best : "";
+}
+
+std::string SettingValueName(const SettingDescriptor& row) {
+  const std::vector<std::string> names = ValueNames(row);
+  const int32_t value = *row.value;
+  return value >= 0 && static_cast<size_t>(value) < names.size() ? names[value] : "";
+}
 
 int ParseTransition(const std::string& text, int32_t* index, std::string* error) {
   if (IsDigits(text)) {
@@ -113,7 +195,10 @@ int ParseTransition(const std::string& text, int32_t* index, std::string* error)
       return 1;
     }
   }
-  return Fail(error, "unknown transition \"" + text + "\" ('segora transitions' lists them)");
+  std::vector<std::string> names;
+  for (int i = 0; i < kTransitionCount; ++i) names.push_back(kTransitionTable[i].name);
+  return Fail(error, "unknown transition \"" + text + "\"" + Suggestion(text, names) +
+                         " ('segora transitions' lists them)");
 }
 
 int ParseCount(const std::string& text, uint32_t* value, std::string* error) {
@@ -159,8 +244,12 @@ int ParseSettingAssignment(const std::string& text, SettingAssignment* assignmen
   const std::string key = text.substr(0, equals);
   const std::string value_text = text.substr(equals + 1);
   const SettingDescriptor* row = FindSetting(key);
-  if (row == nullptr)
-    return Fail(error, "unknown setting \"" + key + "\" ('segora settings' lists them)");
+  if (row == nullptr) {
+    std::vector<std::string> keys;
+    for (int32_t r = 0; r < kSettingsCount; ++r) keys.push_back(kSettingsTable[r].key);
+    return Fail(error, "unknown setting \"" + key + "\"" + Suggestion(key, keys) +
+                           " ('segora settings' lists them)");
+  }
   if ((row->flags & kSettingWriteOnly) != 0)
     return Fail(error, "setting \"" + key + "\" is kept by the plug-in itself and cannot be set");
 
@@ -170,12 +259,20 @@ int ParseSettingAssignment(const std::string& text, SettingAssignment* assignmen
       return Fail(error, "bad colour \"" + value_text + "\" for " + key + ": expected #RRGGBB");
   } else {
     int64_t number = 0;
-    if (!ParseWholeNumber(value_text, &number)) {
+    const std::vector<std::string> names = ValueNames(*row);
+    const int named = names.empty() ? -1 : IndexOfName(names, value_text);
+    if (named >= 0) {
+      number = named;
+    } else if (!ParseWholeNumber(value_text, &number)) {
+      if (!names.empty()) {
+        return Fail(error, "bad value \"" + value_text + "\" for " + key +
+                               ": expected a number or a name" + Suggestion(value_text, names));
+      }
       return Fail(error, "bad value \"" + value_text + "\" for " + key + ": expected a number" +
                              (IsColourSetting(*row) ? " or #RRGGBB" : ""));
     }
     int64_t low = 0, high = 0;
-    if (RowRange(*row, &low, &high) && (number < low || number > high)) {
+    if (SettingRange(*row, &low, &high) && (number < low || number > high)) {
       return Fail(error, "value " + value_text + " for " + key + " is out of range (" +
                              std::to_string(low) + ".." + std::to_string(high) + ")");
     }
@@ -196,7 +293,126 @@ std::string FormatSettingLine(const SettingDescriptor& row) {
                   (value >> 16) & 0xFF);
     line += hex;
   }
+  const std::string name = SettingValueName(row);
+  if (!name.empty()) line += "  ; " + name;
   return line;
+}
+
+int ParseDelay(const std::string& text, uint32_t* value, std::string* error) {
+  if (!ParseCount(text, value, error)) return 0;
+  if (*value > kLongestDelay) {
+    return Fail(error, "\"" + text + "\" is longer than a GIF frame can show: at most " +
+                           std::to_string(kLongestDelay) + " hundredths of a second (655.35 s)");
+  }
+  return 1;
+}
+
+int ParsePalette(const std::string& text, int32_t* palette, std::string* error) {
+  std::vector<std::string> names;
+  for (int i = 0; i < kNamedPaletteCount; ++i) names.push_back(PaletteName(i));
+  if (IsDigits(text) && text.size() <= 2 && std::stoi(text) < kNamedPaletteCount) {
+    *palette = std::stoi(text);
+    return 1;
+  }
+  const int named = IndexOfName(names, text);
+  if (named >= 0) {
+    *palette = named;
+    return 1;
+  }
+  std::string list;
+  for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+  return Fail(error, "unknown palette \"" + text + "\"" + Suggestion(text, names) +
+                         " (the palettes: " + list + ", or their numbers 0.." +
+                         std::to_string(kNamedPaletteCount - 1) + ")");
+}
+
+int ParseSize(const std::string& text, int32_t* width, int32_t* height, std::string* error) {
+  const std::string usage = "bad size \"" + text + "\": expected WIDTHxHEIGHT, e.g. 800x600";
+  size_t cut = text.find_first_of("xX");
+  size_t skip = 1;
+  if (cut == std::string::npos) {
+    cut = text.find("\xC3\x97");  // the multiplication sign, in UTF-8
+    skip = 2;
+  }
+  if (cut == std::string::npos) return Fail(error, usage);
+  const std::string w = text.substr(0, cut), h = text.substr(cut + skip);
+  if (!IsDigits(w) || !IsDigits(h) || w.size() > 5 || h.size() > 5) return Fail(error, usage);
+  const int32_t wv = std::stoi(w), hv = std::stoi(h);
+  if (wv < 1 || hv < 1 || wv > 16384 || hv > 16384)
+    return Fail(error, "bad size \"" + text + "\": each side must be 1..16384 pixels");
+  *width = wv;
+  *height = hv;
+  return 1;
+}
+
+int ParseFit(const std::string& text, host::FitMode* mode, std::string* error) {
+  static const struct {
+    const char* name;
+    host::FitMode mode;
+  } kModes[] = {{"none", host::FitMode::kNone},
+                {"contain", host::FitMode::kContain},
+                {"cover", host::FitMode::kCover},
+                {"stretch", host::FitMode::kStretch}};
+  std::vector<std::string> names;
+  for (const auto& m : kModes) {
+    if (SameIgnoringCase(m.name, text)) {
+      *mode = m.mode;
+      return 1;
+    }
+    names.push_back(m.name);
+  }
+  return Fail(error, "unknown --fit \"" + text + "\"" + Suggestion(text, names) +
+                         " (contain, cover, stretch or none)");
+}
+
+int ResolveOutput(const std::string& output, const std::string& format, BuildOptions* options,
+                  std::string* error) {
+  using host::OutputKind;
+  OutputKind wanted = OutputKind::kNone;
+  if (!format.empty()) {
+    if (SameIgnoringCase("gif", format)) {
+      wanted = OutputKind::kGif;
+    } else if (SameIgnoringCase("webp", format)) {
+      wanted = OutputKind::kWebp;
+    } else if (SameIgnoringCase("frames", format)) {
+      wanted = OutputKind::kFolder;
+    } else {
+      return Fail(error, "unknown --format \"" + format + "\"" +
+                             Suggestion(format, {"gif", "webp", "frames"}) +
+                             " (gif, webp or frames)");
+    }
+  }
+  options->output_name = output;
+  options->output = output;
+  options->to_stdout = output == "-";
+  const bool slash = !output.empty() && output.back() == '/';
+  const OutputKind named = host::OutputKindForPath(output);
+  OutputKind by_name = named == OutputKind::kFolder ? OutputKind::kNone : named;
+  if (slash) by_name = OutputKind::kFolder;
+  if (options->to_stdout) {
+    if (wanted == OutputKind::kNone)
+      return Fail(error, "-o - needs the format: add --format gif or --format webp");
+    if (wanted == OutputKind::kFolder)
+      return Fail(error, "a folder of frames cannot go to standard output");
+    options->output_kind = wanted;
+    return 1;
+  }
+  if (output.empty()) return Fail(error, "-o needs a file or folder name");
+  if (wanted != OutputKind::kNone && by_name != OutputKind::kNone && wanted != by_name) {
+    return Fail(error,
+                "the name " + output + " and --format " + format + " ask for different formats");
+  }
+  options->output_kind = wanted != OutputKind::kNone ? wanted : by_name;
+  if (options->output_kind == OutputKind::kNone) {
+    return Fail(error, "cannot tell the format of " + output +
+                           ": end the name in .gif or .webp, or give --format gif|webp|frames "
+                           "(a folder of frames may also be named with a trailing /)");
+  }
+  // The writers take the folder's name without the slash.
+  if (options->output_kind == OutputKind::kFolder) {
+    while (options->output.size() > 1 && options->output.back() == '/') options->output.pop_back();
+  }
+  return 1;
 }
 
 }  // namespace segora::cli

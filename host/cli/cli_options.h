@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "image_fit.h"
 #include "settings/settings_table.h"
+#include "task_writer.h"
 
 namespace segora::cli {
 
@@ -24,9 +26,19 @@ struct SettingAssignment {
   int32_t value;
 };
 
+// The longest pause or delay a GIF frame holds: 65535 hundredths of a second (655.35 s).
+inline constexpr uint32_t kLongestDelay = 65535;
+
 struct BuildOptions {
   std::vector<std::string> images;
-  std::string output;
+  std::string output;       // where the writer writes: the file or folder, or a temporary file
+  std::string output_name;  // the output as the user named it, for messages
+  host::OutputKind output_kind = host::OutputKind::kNone;
+  bool to_stdout = false;   // -o -: the finished file goes to standard output
+  bool no_clobber = false;  // refuse to replace an existing output
+  host::TaskOptions task;   // WebP coding, looping, the frame folder's kind
+  host::FitOptions fit;     // --max-size, --size, --fit; the matt colour is the run's setting
+  bool verbose = false;
   bool has_transition = false;
   int32_t transition = 0;
   bool has_pause = false;
@@ -58,7 +70,9 @@ struct BuildOptions {
 // KEY=VALUE with KEY a row of the settings table (exact case) that the configuration file
 // reads (not write-only), and VALUE a decimal number valid for the row: 0 or 1 for yes/no rows,
 // an index of the choices for choice rows, a colour 0..16777215 or #RRGGBB for colour rows, a
-// table row for TransitionType and a palette number 0..8 for TransitionPalette.
+// table row for TransitionType and a palette number 0..8 for TransitionPalette. Where the
+// values have names (choices, transitions, palettes) VALUE may be the name, letter case
+// ignored.
 [[nodiscard]] int ParseSettingAssignment(const std::string& text, SettingAssignment* assignment,
                                          std::string* error);
 
@@ -67,9 +81,38 @@ struct BuildOptions {
 [[nodiscard]] bool IsColourSetting(const SettingDescriptor& row);
 
 // The value as the configuration file writes it ("KEY = VALUE", unsigned), followed for colour
-// rows by "  ; #RRGGBB", which the file reader ignores.
+// rows by "  ; #RRGGBB" and for rows whose values have names by "  ; NAME", which the file
+// reader ignores.
 [[nodiscard]] std::string FormatSettingLine(const SettingDescriptor& row);
 
-// Whether the effect of table row index is built in this version.
+// The output from -o and --format: the writer, and for "-" a temporary file whose bytes go to
+// standard output once the build succeeds. The format comes from --format or else from the
+// name's extension (.gif, .webp, any letter case); a folder of frames is asked for with
+// --format frames or a name ending in "/". Anything else is a usage error. Fills output,
+// output_name, output_kind and to_stdout.
+[[nodiscard]] int ResolveOutput(const std::string& output, const std::string& format,
+                                BuildOptions* options, std::string* error);
+
+// WxH with both sides 1..16384 (also "W×H" and "WXH").
+[[nodiscard]] int ParseSize(const std::string& text, int32_t* width, int32_t* height,
+                            std::string* error);
+// contain, cover, stretch or none.
+[[nodiscard]] int ParseFit(const std::string& text, host::FitMode* mode, std::string* error);
+// A pause or delay for a GIF frame: 0..kLongestDelay hundredths of a second.
+[[nodiscard]] int ParseDelay(const std::string& text, uint32_t* value, std::string* error);
+// A standard palette by name (as the advanced dialog lists them, letter case ignored) or by
+// number 0..8.
+[[nodiscard]] int ParsePalette(const std::string& text, int32_t* palette, std::string* error);
+
+// The range a row's value must lie in, or false when any 32-bit value will do.
+[[nodiscard]] bool SettingRange(const SettingDescriptor& row, int64_t* low, int64_t* high);
+// The name of a row's current value where the value has one (a choice, a transition, a
+// palette); empty otherwise.
+[[nodiscard]] std::string SettingValueName(const SettingDescriptor& row);
+
+// The closest of candidates to text by edit distance, when it is close enough to be a likely
+// typo (letter case ignored); empty otherwise.
+[[nodiscard]] std::string ClosestName(const std::string& text,
+                                      const std::vector<std::string>& candidates);
 
 }  // namespace segora::cli

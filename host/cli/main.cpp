@@ -1,19 +1,29 @@
 // The `segora` command line: `segora build` runs a batch build, `segora transitions` lists the
 // effect table, `segora settings` prints the 67 settings. Exit status 0 for a completed build
-// (or listing), 1 for a failed build, 2 for a usage error.
+// (or listing), 1 for a failed build, 2 for a usage error, 130 and 143 when stopped by Ctrl-C
+// or SIGTERM.
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "batch_build.h"
 #include "cli_options.h"
+#include "memory_estimate.h"
+#include "platform/memory.h"
+#include "settings/settings.h"
 #include "transitions/transition.h"
 
 namespace {
 
 using namespace segora;
 using namespace segora::cli;
+
+constexpr const char* kCommands[] = {"build", "transitions", "settings"};
 
 int UsageError(const std::string& message, const char* command) {
   std::fprintf(stderr, "segora: %s\nRun 'segora %s%s--help' for the options.\n", message.c_str(),
@@ -25,17 +35,28 @@ int UsageError(const std::string& message, const char* command) {
 struct BuildTexts {
   std::vector<std::string> images;
   std::string output;
+  std::string format;
+  std::string frames;
   std::string transition;
   std::string pause;
   std::string delay;
   std::vector<std::string> overrides;
   std::vector<std::string> settings;
+  std::string palette;
   std::string ini;
   std::string list;
+  std::string size;
+  std::string fit;
+  std::string max_size;
+  std::string quality;
+  std::string loop;
+  bool lossy = false;
+  bool no_clobber = false;
   bool test = false;
   bool refuse_create = false;
   std::string refuse_add;
   bool quiet = false;
+  bool verbose = false;
 };
 
 struct SettingsTexts {
@@ -53,6 +74,68 @@ int ParseAssignments(const std::vector<std::string>& texts, std::vector<SettingA
   return 1;
 }
 
+int Prefixed(const char* option, std::string* error) {
+  *error = std::string(option) + ": " + *error;
+  return 0;
+}
+
+// A whole number within low..high for the option named.
+int ParseBounded(const char* option, const std::string& text, uint32_t low, uint32_t high,
+                 int32_t* value, std::string* error) {
+  uint32_t n = 0;
+  if (!ParseCount(text, &n, error)) return Prefixed(option, error);
+  if (n < low || n > high) {
+    *error = std::string(option) + ": " + text + " is out of range (" + std::to_string(low) + ".." +
+             std::to_string(high) + ")";
+    return 0;
+  }
+  *value = static_cast<int32_t>(n);
+  return 1;
+}
+
+// The options about the pictures' size and the output's coding.
+int ToSizeAndCoding(const BuildTexts& t, BuildOptions* o, std::string* error) {
+  if (!t.size.empty() && !ParseSize(t.size, &o->fit.width, &o->fit.height, error)) return 0;
+  if (!t.fit.empty()) {
+    if (t.size.empty()) {
+      *error = "--fit says how pictures fill the --size frame: give --size WxH too";
+      return 0;
+    }
+    if (!ParseFit(t.fit, &o->fit.mode, error)) return 0;
+  }
+  if (!t.max_size.empty() &&
+      !ParseBounded("--max-size", t.max_size, 1, 16384, &o->fit.max_side, error))
+    return 0;
+  if (!t.frames.empty()) {
+    if (t.frames != "bmp" && t.frames != "png") {
+      *error = "--frames: \"" + t.frames + "\" is not bmp or png";
+      return 0;
+    }
+    if (o->output_kind != host::OutputKind::kFolder) {
+      *error = "--frames bmp|png is for a folder of frames (--format frames or a name ending in /)";
+      return 0;
+    }
+    o->task.frames_png = t.frames == "png";
+  }
+  const bool webp = o->output_kind == host::OutputKind::kWebp;
+  if ((t.lossy || !t.quality.empty()) && !webp) {
+    *error = "--lossy and --quality are for WebP output";
+    return 0;
+  }
+  o->task.webp_lossless = t.lossy ? 0 : 1;
+  if (!t.quality.empty() &&
+      !ParseBounded("--quality", t.quality, 0, 100, &o->task.webp_quality, error))
+    return 0;
+  if (!t.loop.empty()) {
+    if (o->output_kind == host::OutputKind::kFolder) {
+      *error = "--loop is for GIF and WebP output";
+      return 0;
+    }
+    if (!ParseBounded("--loop", t.loop, 0, 65535, &o->task.loop, error)) return 0;
+  }
+  return 1;
+}
+
 // 1 with *options filled, or 0 with *error set.
 int ToBuildOptions(const BuildTexts& t, BuildOptions* options, std::string* error) {
   if (t.images.empty() && t.list.empty()) {
@@ -61,44 +144,75 @@ int ToBuildOptions(const BuildTexts& t, BuildOptions* options, std::string* erro
   }
   options->images = t.images;
   options->list = t.list;
-  options->output = t.output;
+  if (!ResolveOutput(t.output, t.format, options, error)) return 0;
   if (!t.transition.empty()) {
     if (!ParseTransition(t.transition, &options->transition, error)) return 0;
     options->has_transition = true;
   }
   if (!t.pause.empty()) {
-    if (!ParseCount(t.pause, &options->pause, error)) {
-      *error = "--pause: " + *error;
-      return 0;
-    }
+    if (!ParseDelay(t.pause, &options->pause, error)) return Prefixed("--pause", error);
     options->has_pause = true;
   }
   if (!t.delay.empty()) {
-    if (!ParseCount(t.delay, &options->delay, error)) {
-      *error = "--delay: " + *error;
-      return 0;
-    }
+    if (!ParseDelay(t.delay, &options->delay, error)) return Prefixed("--delay", error);
     options->has_delay = true;
   }
   for (const std::string& text : t.overrides) {
     OverrideSpec wanted{};
     if (!ParseOverride(text, &wanted, error)) return 0;
+    if (wanted.pause > kLongestDelay || wanted.delay > kLongestDelay) {
+      *error = "--override " + text + ": pause and delay are at most " +
+               std::to_string(kLongestDelay) + " hundredths of a second (655.35 s)";
+      return 0;
+    }
     options->overrides.push_back(wanted);
   }
   if (!ParseAssignments(t.settings, &options->settings, error)) return 0;
+  if (!t.palette.empty()) {
+    SettingAssignment palette{FindSetting("TransitionPalette"), 0};
+    if (!ParsePalette(t.palette, &palette.value, error)) return Prefixed("--palette", error);
+    options->settings.push_back(palette);
+  }
+  if (!ToSizeAndCoding(t, options, error)) return 0;
   options->ini = t.ini;
+  options->no_clobber = t.no_clobber;
   options->test = t.test;
   options->refuse_create = t.refuse_create;
   if (!t.refuse_add.empty()) {
     uint32_t k = 0;
-    if (!ParseCount(t.refuse_add, &k, error)) {
-      *error = "--refuse-add: " + *error;
-      return 0;
-    }
+    if (!ParseCount(t.refuse_add, &k, error)) return Prefixed("--refuse-add", error);
     options->refuse_add = static_cast<int32_t>(k);
   }
   options->quiet = t.quiet;
+  options->verbose = t.verbose;
   return 1;
+}
+
+// -o -: the writer writes a temporary file, whose bytes go to standard output afterwards.
+int MakeStdoutFile(BuildOptions* options) {
+  std::error_code error;
+  std::string path = std::filesystem::temp_directory_path(error).string();
+  if (error || path.empty()) path = "/tmp";
+  path += options->output_kind == host::OutputKind::kGif ? "/segora-out-XXXXXX.gif"
+                                                         : "/segora-out-XXXXXX.webp";
+  const int suffix = options->output_kind == host::OutputKind::kGif ? 4 : 5;
+  const int fd = mkstemps(path.data(), suffix);
+  if (fd < 0) return 0;
+  close(fd);
+  options->output = path;
+  return 1;
+}
+
+int CopyToStdout(const std::string& path) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return 0;
+  char buffer[65536];
+  size_t n = 0;
+  int ok = 1;
+  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+    ok &= std::fwrite(buffer, 1, n, stdout) == n ? 1 : 0;
+  std::fclose(in);
+  return ok && std::fflush(stdout) == 0 ? 1 : 0;
 }
 
 int RunBuildCommand(const BuildTexts& texts) {
@@ -106,9 +220,35 @@ int RunBuildCommand(const BuildTexts& texts) {
   std::string error;
   if (!ToBuildOptions(texts, &options, &error)) return UsageError(error, "build");
   if (!LoadRunSettings(options.ini, options.settings, &error)) return UsageError(error, "build");
-  if (!options.list.empty() && !CheckListFile(options.list, &error))
+  if (!options.list.empty() && options.list != "-" && !CheckListFile(options.list, &error))
     return UsageError(error, "build");
-  return RunBuild(options);
+  // Told before the build starts; the build still runs, since the estimate may be high.
+  const MemoryEstimate estimate = EstimateBuildMemory(
+      options, options.has_transition ? options.transition : g_settings.TransitionType);
+  std::fputs(MemoryWarning(estimate, AvailableMemory(), BlockBudget(), options).c_str(), stderr);
+  std::error_code exists_error;
+  if (options.no_clobber && !options.to_stdout &&
+      std::filesystem::exists(options.output, exists_error)) {
+    std::fprintf(stderr, "segora: %s exists already; --no-clobber leaves it as it is\n",
+                 options.output_name.c_str());
+    return kExitFailed;
+  }
+  if (!options.to_stdout) return RunBuild(options);
+  if (isatty(STDOUT_FILENO)) {
+    return UsageError("-o - would write the animation to the terminal; redirect it to a file",
+                      "build");
+  }
+  if (!MakeStdoutFile(&options)) {
+    std::fprintf(stderr, "segora: cannot make a temporary file for standard output\n");
+    return kExitFailed;
+  }
+  int status = RunBuild(options);
+  if (status == kExitBuilt && !CopyToStdout(options.output)) {
+    std::fprintf(stderr, "segora: cannot write the animation to standard output\n");
+    status = kExitFailed;
+  }
+  std::remove(options.output.c_str());
+  return status;
 }
 
 int RunTransitionsCommand() {
@@ -128,94 +268,143 @@ int RunSettingsCommand(const SettingsTexts& texts) {
   return 0;
 }
 
+// A first word that is no command: the closest command when it looks like a typo.
+int CheckCommand(int argc, char** argv) {
+  if (argc < 2 || argv[1][0] == '-') return 1;
+  std::vector<std::string> names(std::begin(kCommands), std::end(kCommands));
+  for (const std::string& name : names)
+    if (name == argv[1]) return 1;
+  const std::string closest = ClosestName(argv[1], names);
+  UsageError("unknown command \"" + std::string(argv[1]) + "\"" +
+                 (closest.empty() ? "" : "; did you mean \"" + closest + "\"?"),
+             "");
+  return 0;
+}
+
 constexpr const char* kFooter =
-    "Exit status: 0 when the animation was written, 1 when the build failed (the plug-in's\n"
-    "message is on standard error), 2 for a usage error.\n"
+    "Times are in hundredths of a second (100 = one second).\n"
+    "Exit status: 0 when the animation was written, 1 when the build failed (the reason is on\n"
+    "standard error), 2 for a usage error, 130 or 143 when stopped by Ctrl-C or SIGTERM.\n"
     "Environment: SEGORA_CONFIG_HOME replaces the per-user configuration folder\n"
     "($XDG_CONFIG_HOME or ~/.config); SEGORA_MEMORY_BUDGET (bytes, K, M or G) limits the\n"
-    "memory a build may use, so that a build too large ends in \"Memory error\".";
+    "memory a build may use.";
 
 void AddSettingOptions(CLI::App* command, std::vector<std::string>* settings, std::string* ini) {
   command
       ->add_option("--set", *settings,
-                   "Set one of the 67 settings for this run (repeatable). KEY is a name as "
-                   "'segora settings' prints it; colour settings also take #RRGGBB")
+                   "Set one of the 67 settings for this run (repeatable). KEY as 'segora "
+                   "settings' prints it; VALUE a number, the name of a choice, transition or "
+                   "palette, or #RRGGBB for colours")
       ->type_name("KEY=VALUE")
       ->allow_extra_args(false);
   command
       ->add_option("--ini", *ini,
-                   "Read the settings from FILE instead of the per-user configuration file "
-                   "(Brightmoor Studio/SGRWIPE3.INI); neither is ever written")
+                   "Read the settings from FILE instead of your configuration file "
+                   "(~/.config/Brightmoor Studio/SGRWIPE3.INI); neither is ever written")
       ->type_name("FILE");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!CheckCommand(argc, argv)) return kExitUsage;
   CLI::App app{"segora: turns still pictures into a looping transition animation.", "segora"};
   app.require_subcommand(1);
   app.footer(kFooter);
+  app.set_version_flag("-V,--version", std::string("segora ") + SEGORA_VERSION);
 
-  BuildTexts build_texts;
+  BuildTexts t;
   CLI::App* build = app.add_subcommand(
       "build",
-      "Build an animation from the images, in the order given, through the plug-in's own main "
-      "dialog: the defaults are typed in, each image is added with one Add, the overrides go "
-      "through the override dialog, then Build (or Test) is pressed.");
-  build->add_option("images", build_texts.images, "Image files (PNG, JPEG, GIF, BMP)")
+      "Build an animation from pictures, shown in the order given, each for its pause "
+      "and then giving way to the next through a transition; the last leads back to "
+      "the first.");
+  build->add_option("images", t.images, "Pictures: PNG, JPEG, GIF (first frame), BMP or WebP")
       ->type_name("IMAGE");
   build
-      ->add_option("-o,--output", build_texts.output,
-                   "Where to write: a name ending in .gif is a GIF file, .webp an animated WebP "
-                   "file; any other name is a folder that receives frame_NNNN.bmp, task.txt and "
-                   "trace.txt")
+      ->add_option("-o,--output", t.output,
+                   "Where to write. The name's ending picks the format: .gif or .webp; a name "
+                   "ending in / is a folder of frames; - is standard output (with --format)")
       ->type_name("OUT")
       ->required();
   build
-      ->add_option("--transition", build_texts.transition,
-                   "Default transition, by name or index ('segora transitions' lists them)")
-      ->type_name("NAME|INDEX");
+      ->add_option("--format", t.format,
+                   "gif, webp or frames (a folder), when the name does not say it")
+      ->type_name("FORMAT");
   build
-      ->add_option("--pause", build_texts.pause,
-                   "Default pause: how long each image stands still, in hundredths of a second")
+      ->add_option("--frames", t.frames,
+                   "For a folder: png writes each frame whole, as a viewer shows it; bmp "
+                   "(default) writes the frames exactly as the plug-in hands them over")
+      ->type_name("png|bmp");
+  build
+      ->add_option("--transition", t.transition,
+                   "The transition every picture takes, by name or number ('segora transitions' "
+                   "lists them). Default: the TransitionType setting (" +
+                       std::string(kTransitionTable[0].name) + ")")
+      ->type_name("NAME|N");
+  build
+      ->add_option("--pause", t.pause,
+                   "How long each picture stands still, in hundredths of a second, at most "
+                   "65535. Default 100 (one second)")
       ->type_name("N");
   build
-      ->add_option("--delay", build_texts.delay,
-                   "Default delay of each in-between frame, in hundredths of a second")
+      ->add_option("--delay", t.delay,
+                   "How long each in-between frame shows, in hundredths of a second, at most "
+                   "65535. Default 5")
       ->type_name("N");
   build
-      ->add_option("--override", build_texts.overrides,
-                   "Give entry POS (0-based; the entries of --list first, then the images) "
-                   "its own transition, pause and delay through the override dialog "
-                   "(repeatable)")
+      ->add_option("--override", t.overrides,
+                   "Give picture POS (counting from 0, the --list entries first) its own "
+                   "transition, pause and delay (repeatable)")
       ->type_name("POS:TRANSITION:PAUSE:DELAY")
       ->allow_extra_args(false);
-  AddSettingOptions(build, &build_texts.settings, &build_texts.ini);
   build
-      ->add_option("--list", build_texts.list,
-                   "Read the entries of an image list file, as the plug-in saves its list, "
-                   "before the images given: one line per entry, PATH<TAB>TRANSITION<TAB>PAUSE"
-                   "<TAB>DELAY, the bottom entry first (the last line becomes the first entry); "
-                   "missing fields take the defaults, lines naming no existing file are skipped. "
-                   "--override positions count the list's entries first")
+      ->add_option("--size", t.size,
+                   "Make every frame WxH pixels; --fit says how pictures fill it. Default: the "
+                   "pictures' own sizes")
+      ->type_name("WxH");
+  build
+      ->add_option("--fit", t.fit,
+                   "With --size: contain (whole picture, matt colour around), cover (fill the "
+                   "frame, edges cut off), stretch (aspect not kept) or none (no scaling, "
+                   "centred; the default)")
+      ->type_name("MODE");
+  build
+      ->add_option("--max-size", t.max_size,
+                   "Shrink pictures whose longer side is above N pixels to N (saves memory and "
+                   "time with camera photographs)")
+      ->type_name("N");
+  build
+      ->add_option("--palette", t.palette,
+                   "The colours of the frames: a standard palette by name or number, e.g. "
+                   "\"256 gray levels\" (the TransitionPalette setting)")
+      ->type_name("NAME|N");
+  build->add_flag("--lossy", t.lossy, "WebP: lossy coding (smaller files); default lossless");
+  build
+      ->add_option("--quality", t.quality,
+                   "WebP: quality 0..100 with --lossy, effort without it. Default 75")
+      ->type_name("N");
+  build
+      ->add_option("--loop", t.loop,
+                   "GIF and WebP: how many times the animation plays; 0 (default) for ever")
+      ->type_name("N");
+  build->add_flag("--no-clobber", t.no_clobber, "Refuse to replace an existing output");
+  AddSettingOptions(build, &t.settings, &t.ini);
+  build
+      ->add_option("--list", t.list,
+                   "Add the pictures of an image list file (as the plug-in saves its list; - "
+                   "reads standard input) before the IMAGEs. Relative paths are taken from the "
+                   "list file's folder; lines naming no file are skipped and reported")
       ->type_name("FILE");
-  build->add_flag("--test", build_texts.test,
-                  "Run a Test build (the host gets CreateTestTask; no supercompression)");
-  build->add_flag("--refuse-create", build_texts.refuse_create,
-                  "Make the host refuse to create the task (for tests)");
-  build
-      ->add_option("--refuse-add", build_texts.refuse_add,
-                   "Make the host refuse the K-th AddImage, 0-based (for tests)")
-      ->type_name("K");
-  build->add_flag("-q,--quiet", build_texts.quiet,
-                  "No progress bar and no summary line; the plug-in's messages still go to "
-                  "standard error");
+  build->add_flag("--test", t.test, "A quick test build, without supercompression");
+  build->add_flag("--refuse-create", t.refuse_create, "")->group("");
+  build->add_option("--refuse-add", t.refuse_add, "")->group("");
+  build->add_flag("-q,--quiet", t.quiet, "No progress display and no summary line");
+  build->add_flag("-v,--verbose", t.verbose, "Print the time each stage took when done");
   build->footer(kFooter);
 
   CLI::App* transitions =
-      app.add_subcommand("transitions",
-                         "List the transition effects: index and name; effects not built yet are "
-                         "marked");
+      app.add_subcommand("transitions", "List the transition effects: number and name");
   SettingsTexts settings_texts;
   CLI::App* settings =
       app.add_subcommand("settings",
@@ -229,12 +418,14 @@ int main(int argc, char** argv) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {
     return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
   } catch (const CLI::ParseError& e) {
     const char* command = build->parsed() ? "build" : (settings->parsed() ? "settings" : "");
     return UsageError(e.what(), command);
   }
 
-  if (build->parsed()) return RunBuildCommand(build_texts);
+  if (build->parsed()) return RunBuildCommand(t);
   if (transitions->parsed()) return RunTransitionsCommand();
   if (settings->parsed()) return RunSettingsCommand(settings_texts);
   return UsageError("no command given", "");

@@ -2,12 +2,11 @@
 #pragma once
 
 #include "records/host_records.h"
+#include "records/publisher.h"
 
 namespace segora {
 
 inline constexpr const char* kPluginName = "Segora #3";
-// The publisher's web page: named in the descriptive comment and opened by the About box.
-inline constexpr const char* kPublisherWebPage = "https://www.brightmoor-studio.example/segora3/";
 inline constexpr const char* kPluginNotice =
     "Segora #3 transition animation plug-in. Free software, provided without warranty.";
 

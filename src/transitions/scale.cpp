@@ -163,15 +163,9 @@ int ScaledLength(int32_t length, int32_t percent) {
   return v >= 0 && v <= INT32_MAX ? static_cast<int>(v) : -1;
 }
 
-}  // namespace
-
-ImageHandle ScaleImage(ImageHandle source, int32_t horizontal_percent, int32_t vertical_percent) {
-  BlockLock source_lock(source);
-  if (!source_lock.ok()) return 0;
-  const DibHeader* src = source_lock.as<const DibHeader>();
+// The resampling of a source the caller holds locked, to w2 x h2.
+ImageHandle ScaleLockedImage(ImageHandle source, const DibHeader* src, int w2, int h2) {
   const int w = src->width, h = src->height, bits = src->bits;
-  const int w2 = ScaledLength(w, horizontal_percent);
-  const int h2 = ScaledLength(h, vertical_percent);
   if (w2 < 0 || h2 < 0) return 0;
   if (w2 == w && h2 == h && kBlurFactor == 1.0) return DuplicateImage(source);
   if (bits != 8 && bits != 24 && bits != 32) return 0;
@@ -232,6 +226,22 @@ ImageHandle ScaleImage(ImageHandle source, int32_t horizontal_percent, int32_t v
     ScaleRowsAnyDepth(dest, mid, across_list);
   }
   return result.release();
+}
+
+}  // namespace
+
+ImageHandle ScaleImage(ImageHandle source, int32_t horizontal_percent, int32_t vertical_percent) {
+  BlockLock source_lock(source);
+  if (!source_lock.ok()) return 0;
+  const DibHeader* src = source_lock.as<const DibHeader>();
+  return ScaleLockedImage(source, src, ScaledLength(src->width, horizontal_percent),
+                          ScaledLength(src->height, vertical_percent));
+}
+
+ImageHandle ScaleImageToSize(ImageHandle source, int32_t width, int32_t height) {
+  BlockLock source_lock(source);
+  if (!source_lock.ok()) return 0;
+  return ScaleLockedImage(source, source_lock.as<const DibHeader>(), width, height);
 }
 
 }  // namespace segora

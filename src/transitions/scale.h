@@ -18,4 +18,9 @@ namespace segora {
 [[nodiscard]] ImageHandle ScaleImage(ImageHandle source, int32_t horizontal_percent,
                                      int32_t vertical_percent);
 
+// The same resampling to an exact new width and height (a negative one fails); ScaleImage is
+// this with the sizes its percentages give. The reference hosts use it to fit pictures to a
+// size before handing them over.
+[[nodiscard]] ImageHandle ScaleImageToSize(ImageHandle source, int32_t width, int32_t height);
+
 }  // namespace segora

@@ -26,7 +26,7 @@ endif()
 
 execute_process(
   COMMAND "${CMAKE_COMMAND}" -E env "SEGORA_CONFIG_HOME=${WORK}/segora-config" "${SEGORA}" build
-          ${segora_args} ${ini_option} -o "${WORK}/segora" -q
+          ${segora_args} ${ini_option} -o "${WORK}/segora/" -q
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "segora build failed (${status})")

@@ -2,17 +2,21 @@
 #include "e2e/e2e_support.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "host/host_test_support.h"
 #include "support/fixtures.h"
@@ -88,7 +92,14 @@ RunResult Spawn(bool search_path, std::vector<std::string> argv, const RunSetup&
   posix_spawn_file_actions_adddup2(&actions, err_pair[1], STDERR_FILENO);
   posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
   posix_spawn_file_actions_addclose(&actions, err_pair[0]);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  int in_pipe[2] = {-1, -1};
+  if (!setup.input.empty()) {
+    if (pipe(in_pipe) != 0) return result;
+    posix_spawn_file_actions_adddup2(&actions, in_pipe[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, in_pipe[1]);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  }
   std::vector<std::string> env = Environment(setup.env);
   std::vector<char*> env_p = Pointers(env);
   std::vector<char*> argv_p = Pointers(argv);
@@ -99,13 +110,30 @@ RunResult Spawn(bool search_path, std::vector<std::string> argv, const RunSetup&
   posix_spawn_file_actions_destroy(&actions);
   close(out_pipe[1]);
   close(err_pair[1]);
+  if (in_pipe[0] >= 0) close(in_pipe[0]);
   if (spawned != 0) {
     close(out_pipe[0]);
     close(err_pair[0]);
+    if (in_pipe[1] >= 0) close(in_pipe[1]);
     result.status = 127;
     return result;
   }
+  if (in_pipe[1] >= 0) {
+    // Small inputs only: the pipe takes them whole before the program reads.
+    (void)!write(in_pipe[1], setup.input.data(), setup.input.size());
+    close(in_pipe[1]);
+  }
+  std::thread signaller;
+  std::atomic<bool> done{false};
+  if (!setup.signal_when_exists.empty()) {
+    signaller = std::thread([&] {
+      while (!done && access(setup.signal_when_exists.c_str(), F_OK) != 0) usleep(2000);
+      if (!done) kill(pid, setup.signal_number);
+    });
+  }
   Drain(out_pipe[0], err_pair[0], &result);
+  done = true;
+  if (signaller.joinable()) signaller.join();
   int wait_status = 0;
   while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
   }
@@ -143,7 +171,10 @@ std::vector<std::string> WriteSamplePictures(const std::string& folder,
   for (size_t i = 0; i < photos.size(); ++i) {
     OwnedBlock image(LoadPhotoSampled(photos[i], step));
     const std::string path = folder + "/picture" + std::to_string(i) + ".bmp";
-    if (!image || !host::WriteBmpFile(image.get(), path)) return {};
+    // The list keeps its length either way, so that a failure here is reported once and the
+    // caller's indexing stays in bounds.
+    if (!image || !host::WriteBmpFile(image.get(), path))
+      ADD_FAILURE() << "cannot write the sample picture " << path;
     paths.push_back(path);
   }
   return paths;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image/dib.h"
@@ -20,8 +21,15 @@ struct RunResult {
 };
 
 struct RunSetup {
+  RunSetup() = default;
+  RunSetup(std::vector<std::string> environment) : env(std::move(environment)) {}  // NOLINT
+
   std::vector<std::string> env;  // NAME=VALUE entries added to (or replacing in) the environment
   bool stderr_terminal = false;  // standard error on a pseudo-terminal instead of a pipe
+  std::string input;             // standard input's bytes (empty: /dev/null)
+  // When not empty: the program gets signal_number as soon as this file exists.
+  std::string signal_when_exists;
+  int signal_number = 0;
 };
 
 // Runs SEGORA_BINARY_DIR/segora with the arguments and waits for it.
@@ -31,7 +39,7 @@ RunResult RunProgram(const std::vector<std::string>& argv);
 
 // Writes the sample photographs numbered in photos (0..5, repeats allowed), reduced by taking
 // every step-th pixel, as BMP files picture0.bmp, picture1.bmp, ... into folder; returns their
-// paths in order, or nothing when one cannot be made.
+// paths in order (a picture that cannot be written fails the test, naming its file).
 std::vector<std::string> WriteSamplePictures(const std::string& folder,
                                              const std::vector<int>& photos, int step);
 

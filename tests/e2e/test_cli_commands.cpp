@@ -52,7 +52,7 @@ TEST(CliSettings, PerUserFileIsReadAndNeverWritten) {
   ASSERT_TRUE(WriteBytes(ini, content));
 
   // No --transition: the file's TransitionType (None) is the default.
-  const RunResult run = RunSegora({"build", images[0], images[1], "-q", "-o", dir + "/out"},
+  const RunResult run = RunSegora({"build", images[0], images[1], "-q", "-o", dir + "/out/"},
                                   {{"SEGORA_CONFIG_HOME=" + home}});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(HandedDelays(dir + "/out"), (std::vector<int64_t>{44, 44}));
@@ -95,7 +95,7 @@ TEST(CliSettings, LaterSourcesWinOverEarlierOnes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pause);
     std::vector<std::string> args{"build", images[0], images[1], "--transition",
-                                  "None",  "-q",      "-o",      dir + "/out"};
+                                  "None",  "-q",      "-o",      dir + "/out/"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     const RunResult run = RunSegora(args, {{"SEGORA_CONFIG_HOME=" + home}});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -127,7 +127,7 @@ TEST(CliSettings, SettingsCommandPrintsTheTableAndReadsItsOutputBack) {
   EXPECT_NE(changed.out.find("TransitionMattcolour = 3153936  ; #102030\n"), std::string::npos);
   EXPECT_NE(changed.out.find("TransitionSubmergeColor = 4276545  ; #414141\n"), std::string::npos);
   EXPECT_NE(changed.out.find("RandomSeed = 4294967291\n"), std::string::npos);
-  EXPECT_NE(changed.out.find("TransitionSpiralStep = 16\n"), std::string::npos);
+  EXPECT_NE(changed.out.find("TransitionSpiralStep = 16  ; 60 degrees\n"), std::string::npos);
 
   ASSERT_TRUE(WriteBytes(dir + "/printed.ini", Bytes(changed.out.begin(), changed.out.end())));
   const RunResult again = RunSegora({"settings", "--ini", dir + "/printed.ini"});
@@ -151,12 +151,36 @@ TEST(CliCommands, TransitionsListsTheTable) {
 TEST(CliCommands, HelpDocumentsEveryOption) {
   const RunResult run = RunSegora({"build", "--help"});
   ASSERT_EQ(run.status, 0);
-  for (const char* option :
-       {"-o,--output", "--transition", "--pause", "--delay", "--override", "--set", "--ini",
-        "--list", "--test", "--refuse-create", "--refuse-add", "--quiet", "SEGORA_CONFIG_HOME",
-        "SEGORA_MEMORY_BUDGET", "Exit status"}) {
+  for (const char* option : {"-o,--output",
+                             "--format",
+                             "--frames",
+                             "--transition",
+                             "--pause",
+                             "--delay",
+                             "--override",
+                             "--size",
+                             "--fit",
+                             "--max-size",
+                             "--palette",
+                             "--lossy",
+                             "--quality",
+                             "--loop",
+                             "--no-clobber",
+                             "--set",
+                             "--ini",
+                             "--list",
+                             "--test",
+                             "--quiet",
+                             "--verbose",
+                             "SEGORA_CONFIG_HOME",
+                             "SEGORA_MEMORY_BUDGET",
+                             "Exit status",
+                             "Default 100"}) {
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
   }
+  // The switches that make the host fail on purpose are for tests: not in the help, still taken.
+  for (const char* hidden : {"--refuse-create", "--refuse-add"})
+    EXPECT_EQ(run.out.find(hidden), std::string::npos) << hidden;
   const RunResult top = RunSegora({"--help"});
   EXPECT_EQ(top.status, 0);
   for (const char* command : {"build", "transitions", "settings"})
@@ -187,8 +211,10 @@ TEST(CliCommands, ProgressLineOnlyOnATerminal) {
   terminal.stderr_terminal = true;
   const RunResult shown = RunSegora(args, terminal);
   ASSERT_EQ(shown.status, 0) << shown.err;
-  for (const char* piece : {"\rAdjusting", "] 2/2", "\rSupercompressing", "\rRemapping",
-                            "[###############---------------] 1/2", "\r\033[K"}) {
+  // Every phase shows, the host's own (loading, writing) with the plug-in's.
+  for (const char* piece :
+       {"\rLoading", "\rAdjusting", "] 2/2", "\rQuantizing", "\rSupercompressing", "\rRemapping",
+        "\rWriting", "] 1/2  0:00", "\r\033[K"}) {
     EXPECT_NE(shown.err.find(piece), std::string::npos) << piece;
   }
   // The line is cleared before the summary.

@@ -80,7 +80,7 @@ TEST(CliConfigFolder, UsersFolderIsLeftExactlyAsItWas) {
     const std::string out = dir + "/out-" + std::to_string(&c - cases);
     std::vector<std::string> args{"build"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    args.insert(args.end(), {"-q", "-o", out});
+    args.insert(args.end(), {"-q", "-o", out + "/"});
     const RunResult run = RunSegora(args, {{"SEGORA_CONFIG_HOME=" + home, "TMPDIR=" + tmp}});
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_EQ(LoadedPaths(out), c.loaded);

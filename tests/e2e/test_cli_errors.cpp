@@ -22,11 +22,19 @@ struct BadInput {
 
 const BadInput kBadInputs[] = {
     // The build fails: exit 1 with the plug-in's message.
+    // A picture that cannot be used: the plug-in's message, then the file and the reason.
     {"missing picture",
      {"{img}", "{dir}/missing.png", "--transition", "None"},
      1,
-     "Error reading file\n"},
-    {"file that is no picture", {"{bad}", "--transition", "None"}, 1, "Error reading file\n"},
+     "Error reading file\nsegora: {dir}/missing.png: no such file\n"},
+    {"file that is no picture",
+     {"{bad}", "--transition", "None"},
+     1,
+     "Error reading file\nsegora: {dir}/bad.png: not a picture"},
+    {"folder", {"{dir}", "--transition", "None"}, 1, "segora: {dir}: is a folder"},
+    {"unsupported kind", {"{dir}/tiff.tif"}, 1, "tiff.tif: an unsupported kind of picture\n"},
+    {"corrupt picture", {"{dir}/cut.bmp"}, 1, "cut.bmp: the picture is corrupt or truncated\n"},
+    {"picture too large", {"{dir}/huge.bmp"}, 1, "huge.bmp: the picture is too large"},
     {"output in a folder that does not exist",
      {"{img}", "--transition", "None", "-o", "{dir}/no/such/folder/x.gif"},
      1,
@@ -104,6 +112,12 @@ TEST(CliErrors, BadInputGivesTheStatusAndTheMessage) {
   const std::vector<std::string> images = WriteSamplePictures(dir, {0}, 16);
   ASSERT_EQ(images.size(), 1u);
   ASSERT_TRUE(WriteBytes(dir + "/bad.png", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'}));
+  ASSERT_TRUE(WriteBytes(dir + "/tiff.tif", {'I', 'I', '*', 0, 8, 0, 0, 0, 0, 0, 0, 0}));
+  Bytes bmp = ReadBytes(images[0]);
+  ASSERT_GT(bmp.size(), 1000u);
+  ASSERT_TRUE(WriteBytes(dir + "/cut.bmp", Bytes(bmp.begin(), bmp.begin() + 1000)));
+  bmp[18] = 0x20, bmp[19] = 0x4E, bmp[20] = 0, bmp[21] = 0;  // 20000 pixels wide
+  ASSERT_TRUE(WriteBytes(dir + "/huge.bmp", bmp));
   for (const BadInput& c : kBadInputs) {
     SCOPED_TRACE(c.name);
     const std::string out = dir + "/out.gif";
@@ -118,7 +132,7 @@ TEST(CliErrors, BadInputGivesTheStatusAndTheMessage) {
     const RunResult run = RunSegora(args);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, c.status) << run.err;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(Replace(c.message, "{dir}", dir)), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.find("internal error"), std::string::npos) << run.err;
     EXPECT_FALSE(FileExists(out));
@@ -135,7 +149,9 @@ TEST(CliErrors, TooSmallAMemoryBudgetEndsInMemoryError) {
                                   {{"SEGORA_MEMORY_BUDGET=1200K"}});
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "Memory error\n");
+  // The estimate says so first; the plug-in's message ends the run.
+  EXPECT_EQ(run.err.rfind("segora: this build needs about", 0), 0u) << run.err;
+  EXPECT_TRUE(run.err.ends_with("\nMemory error\n")) << run.err;
   EXPECT_FALSE(FileExists(dir + "/x.gif"));
 }
 
@@ -158,7 +174,12 @@ TEST(CliErrors, EveryBudgetEndsInAResultNeverACrash) {
     } else {
       ++failed;
       EXPECT_EQ(run.status, 1);
-      EXPECT_TRUE(run.err == "Memory error\n" || run.err.rfind("Error reading file\n", 0) == 0)
+      // After the estimate's warning, if any.
+      const size_t end = run.err.find("\n", run.err.rfind("segora: smaller frames") + 1);
+      const std::string message = run.err.find("segora: smaller frames") == std::string::npos
+                                      ? run.err
+                                      : run.err.substr(end + 1);
+      EXPECT_TRUE(message == "Memory error\n" || message.rfind("Error reading file\n", 0) == 0)
           << run.err;
       EXPECT_FALSE(FileExists(out));
     }

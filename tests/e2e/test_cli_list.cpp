@@ -57,7 +57,7 @@ std::vector<std::string> Build(const std::vector<std::string>& inputs,
   std::vector<std::string> args{"build"};
   args.insert(args.end(), inputs.begin(), inputs.end());
   args.insert(args.end(), options.begin(), options.end());
-  args.insert(args.end(), {"-q", "-o", out});
+  args.insert(args.end(), {"-q", "-o", out.find(".gif") == std::string::npos ? out + "/" : out});
   return args;
 }
 
@@ -147,7 +147,10 @@ TEST(CliList, HandWrittenLinesFollowTheListFileRules) {
   listed_options.insert(listed_options.end(), {"--list", dir + "/hand.txt"});
   const RunResult listed = RunSegora(Build({}, listed_options, dir + "/listed"));
   ASSERT_EQ(listed.status, 0) << listed.err;
-  EXPECT_EQ(listed.err, "");
+  // The lines the plug-in skips are named, with the file's line number.
+  EXPECT_EQ(listed.err, "segora: " + dir + "/hand.txt:3: " + dir +
+                            "/missing.bmp: no such file; skipped\nsegora: " + dir +
+                            "/hand.txt:4: no picture named; skipped\n");
 
   const std::vector<std::string> order{img[5], img[4], img[3], img[2], img[1], img[0]};
   std::vector<std::string> one_by_one = defaults;
@@ -172,7 +175,8 @@ TEST(CliList, PictureTheHostCannotLoadEndsTheRun) {
   ASSERT_TRUE(WriteBytes(dir + "/list.txt", Bytes(text.begin(), text.end())));
   const RunResult run = RunSegora(Build({img[1]}, {"--list", dir + "/list.txt"}, dir + "/out.gif"));
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "Error reading file\nsegora: " + bad + ": the file cannot be read\n");
+  EXPECT_EQ(run.err, "Error reading file\nsegora: " + bad +
+                         ": not a picture (PNG, JPEG, GIF, BMP or WebP)\n");
   EXPECT_FALSE(FileExists(dir + "/out.gif"));
 }
 

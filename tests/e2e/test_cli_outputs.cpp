@@ -138,7 +138,7 @@ TEST(CliOutputs, GifAndWebpShowExactlyTheFramesHandedOver) {
     ASSERT_EQ(images.size(), c.photos.size());
 
     const RunResult frames =
-        RunSegora(BuildArgs(images, c.options, folder + "/frames", c.transition));
+        RunSegora(BuildArgs(images, c.options, folder + "/frames/", c.transition));
     ASSERT_EQ(frames.status, 0) << frames.err;
     EXPECT_EQ(frames.err, "");
     const HandedOver h = ReadHandedOver(folder + "/frames");

@@ -183,7 +183,7 @@ TEST(CliTrace, RequestsFollowTheDocumentedOrder) {
     ASSERT_EQ(images.size(), c.photos.size());
     std::vector<std::string> args{"build"};
     args.insert(args.end(), images.begin(), images.end());
-    args.insert(args.end(), {"--transition", "None", "-q", "-o", folder + "/out"});
+    args.insert(args.end(), {"--transition", "None", "-q", "-o", folder + "/out/"});
     args.insert(args.end(), c.options.begin(), c.options.end());
     const RunResult run = RunSegora(args);
     EXPECT_EQ(run.status, c.status);

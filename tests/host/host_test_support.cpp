@@ -202,6 +202,10 @@ Bytes MakeGif(int screen_width, int screen_height, int background,
       GifFreeMapObject(gif->Image.ColorMap);
       gif->Image.ColorMap = nullptr;
     }
+    if (frame.transparent >= 0) {
+      const GifByteType control[4] = {1, 0, 0, static_cast<GifByteType>(frame.transparent)};
+      EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
+    }
     EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, frame.interlaced,
                      local);
     GifFreeMapObject(local);
@@ -221,6 +225,49 @@ Bytes MakeGif(int screen_width, int screen_height, int background,
     }
   }
   EGifCloseFile(gif, &error);
+  return out;
+}
+
+// An APP1 segment with an EXIF orientation tag, in either byte order, put after the SOI.
+Bytes WithOrientation(const Bytes& jpeg, int orientation, bool little) {
+  Bytes tiff;
+  const auto put16 = [&](uint32_t v) {
+    tiff.push_back(static_cast<uint8_t>(little ? v : v >> 8));
+    tiff.push_back(static_cast<uint8_t>(little ? v >> 8 : v));
+  };
+  const auto put32 = [&](uint32_t v) {
+    if (little) {
+      put16(v & 0xFFFF);
+      put16(v >> 16);
+    } else {
+      put16(v >> 16);
+      put16(v & 0xFFFF);
+    }
+  };
+  put16(little ? 0x4949 : 0x4D4D);  // "II" or "MM"
+  put16(42);
+  put32(8);  // the first IFD follows the header
+  put16(1);  // one entry: orientation, SHORT, count 1, the value left-justified
+  put16(0x0112);
+  put16(3);
+  put32(1);
+  put16(static_cast<uint32_t>(orientation));
+  put16(0);
+  put32(0);  // no next IFD
+  const size_t length = 2 + 6 + tiff.size();
+  Bytes out;
+  out.reserve(jpeg.size() + length + 2);
+  out.push_back(jpeg[0]);
+  out.push_back(jpeg[1]);
+  out.push_back(0xFF);
+  out.push_back(0xE1);
+  out.push_back(static_cast<uint8_t>(length >> 8));
+  out.push_back(static_cast<uint8_t>(length));
+  for (char c : std::string("Exif", 4)) out.push_back(static_cast<uint8_t>(c));
+  out.push_back(0);
+  out.push_back(0);
+  for (uint8_t b : tiff) out.push_back(b);
+  for (size_t i = 2; i < jpeg.size(); ++i) out.push_back(jpeg[i]);
   return out;
 }
 
@@ -247,10 +294,12 @@ Bytes MakeBmp(const BmpSpec& wanted) {
   const int entry_size = wanted.header_size == 12 ? 3 : 4;
   const uint32_t masks = wanted.compression == 3 ? 12 : 0;
   const uint32_t offset = 14 + wanted.header_size + masks + entries * entry_size;
+  const uint32_t data_size =
+      wanted.coded.empty() ? stride * rows : static_cast<uint32_t>(wanted.coded.size());
   Bytes out;
   out.push_back('B');
   out.push_back('M');
-  Put32(&out, offset + stride * rows);
+  Put32(&out, offset + data_size);
   Put32(&out, 0);
   Put32(&out, offset);
   Put32(&out, static_cast<uint32_t>(wanted.header_size));
@@ -265,15 +314,16 @@ Bytes MakeBmp(const BmpSpec& wanted) {
     Put16(&out, 1);
     Put16(&out, static_cast<uint32_t>(wanted.bits));
     Put32(&out, wanted.compression);
-    Put32(&out, stride * rows);
+    Put32(&out, data_size);
     Put32(&out, 2835);
     Put32(&out, 2835);
     Put32(&out, static_cast<uint32_t>(wanted.colours_used));
     Put32(&out, 0);
     if (masks != 0) {
-      Put32(&out, 0x00FF0000);
-      Put32(&out, 0x0000FF00);
-      Put32(&out, 0x000000FF);
+      const std::vector<uint32_t> m =
+          wanted.masks.empty() ? std::vector<uint32_t>{0x00FF0000, 0x0000FF00, 0x000000FF}
+                               : wanted.masks;
+      for (size_t i = 0; i < 3; ++i) Put32(&out, m[i]);
     }
   }
   for (int i = 0; i < entries; ++i) {
@@ -282,6 +332,10 @@ Bytes MakeBmp(const BmpSpec& wanted) {
     out.push_back(p + 1 < wanted.palette.size() ? wanted.palette[p + 1] : 0);
     out.push_back(p < wanted.palette.size() ? wanted.palette[p] : 0);
     if (entry_size == 4) out.push_back(0);
+  }
+  if (!wanted.coded.empty()) {
+    out.insert(out.end(), wanted.coded.begin(), wanted.coded.end());
+    return out;
   }
   for (int r = 0; r < rows; ++r) {
     const int y = wanted.height < 0 ? r : rows - 1 - r;  // image line stored as this row
@@ -298,12 +352,16 @@ Bytes MakeBmp(const BmpSpec& wanted) {
         case 8:
           row[x] = static_cast<uint8_t>(v);
           break;
+        case 16:
+          row[2 * x] = static_cast<uint8_t>(v);
+          row[2 * x + 1] = static_cast<uint8_t>(v >> 8);
+          break;
         default: {
           const int bytes = wanted.bits / 8;
           row[bytes * x + 0] = static_cast<uint8_t>(v >> 16);
           row[bytes * x + 1] = static_cast<uint8_t>(v >> 8);
           row[bytes * x + 2] = static_cast<uint8_t>(v);
-          if (bytes == 4) row[bytes * x + 3] = 0x80;
+          if (bytes == 4) row[bytes * x + 3] = wanted.alpha;
           break;
         }
       }

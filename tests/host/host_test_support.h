@@ -33,12 +33,15 @@ enum class JpegKind { kColour, kGrey, kCmyk, kProgressive };
 // A JPEG at quality 100 without chroma subsampling. samples: 3 (colour, progressive), 1 (grey)
 // or 4 (CMYK, stored as Adobe does: 255 = no ink) bytes per pixel, rows top first.
 Bytes MakeJpeg(int width, int height, JpegKind kind, const std::vector<uint8_t>& samples);
+// The JPEG with an APP1 EXIF segment naming orientation 1..8 (II or MM byte order) after SOI.
+Bytes WithOrientation(const Bytes& jpeg, int orientation, bool little);
 
 struct GifFrameSpec {
   int left = 0, top = 0, width = 0, height = 0;
   bool interlaced = false;
   std::vector<uint8_t> local_palette;  // red, green, blue triples (power of two count) or empty
   std::vector<uint8_t> indices;        // width x height, top row first
+  int transparent = -1;                // index named by a graphic control extension, or none
 };
 // A GIF with the given screen, global table (may be empty) and frames.
 Bytes MakeGif(int screen_width, int screen_height, int background,
@@ -51,8 +54,12 @@ struct BmpSpec {
   int colours_used = 0;  // 0 = 2^bits
   uint32_t compression = 0;
   std::vector<uint8_t> palette;  // red, green, blue triples
-  // One value per pixel, top row first: an index, or 0x00BBGGRR for 24 and 32 bits.
+  // One value per pixel, top row first: an index, 0x00BBGGRR for 24 and 32 bits, the packed
+  // 16-bit value for 16 bits.
   std::vector<uint32_t> pixels;
+  uint8_t alpha = 0;            // the fourth byte of 32-bit pixels
+  std::vector<uint32_t> masks;  // with compression 3: the masks written (default 8-8-8)
+  std::vector<uint8_t> coded;   // when not empty: the pixel data as written (run-length)
 };
 Bytes MakeBmp(const BmpSpec& wanted);
 

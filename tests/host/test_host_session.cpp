@@ -164,7 +164,10 @@ TEST(HostSession, FolderOutputOfAThreeFrameTask) {
   const std::vector<Event> expected_events = {
       {kStageName, "Calculating", 0, 0}, {kStageName, "Adjusting", 0, 0},
       {kProgress, "Adjusting", 1, 2},    {kProgress, "Adjusting", 2, 2},
-      {kProgress, "Adjusting", 0, 0},    {kStageName, "Remapping", 0, 0}};
+      {kProgress, "Adjusting", 0, 0},    {kStageName, "Remapping", 0, 0},
+      {kStageName, "Writing", 0, 0},     {kProgress, "Writing", 0, 3},
+      {kProgress, "Writing", 1, 3},      {kProgress, "Writing", 2, 3},
+      {kProgress, "Writing", 3, 3}};
   EXPECT_EQ(events, expected_events);
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }

@@ -2,6 +2,7 @@
 // the pixels they were made from, the sample photographs, and malformed files refused cleanly.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <webp/encode.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "host/host_test_support.h"
 #include "image_decode.h"
 #include "support/fixtures.h"
+#include "task_writer.h"
 
 namespace segora {
 namespace {
@@ -35,6 +37,16 @@ uint8_t Blue(uint32_t c) {
 }
 uint32_t Grey(uint32_t v) {
   return v | v << 8 | v << 16;
+}
+// A colour of coverage alpha over the decoders' default matt colour, channel by channel.
+constexpr uint32_t kMatt = 0xCCCCCC;
+uint32_t OverMatt(uint32_t c, uint32_t alpha) {
+  uint32_t out = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const uint32_t v = (c >> shift) & 255, m = (kMatt >> shift) & 255;
+    out |= ((v * alpha + m * (255 - alpha) + 127) / 255) << shift;
+  }
+  return out;
 }
 
 const std::vector<uint8_t> kPalette7 = {0,   0,   0,   255, 0,  0,  0,  255, 0,   0, 0,
@@ -80,13 +92,14 @@ std::vector<GoodCase> PngCases() {
                    24,
                    Pixels(5, 3, colour),
                    {}});
-  cases.push_back({"png rgba 8, alpha dropped",
-                   testing::MakePng(5, 3, PNG_COLOR_TYPE_RGB_ALPHA, 8, ColourSamples(5, 3, 4)),
-                   5,
-                   3,
-                   24,
-                   Pixels(5, 3, colour),
-                   {}});
+  cases.push_back(
+      {"png rgba 8 over the matt colour",
+       testing::MakePng(5, 3, PNG_COLOR_TYPE_RGB_ALPHA, 8, ColourSamples(5, 3, 4)),
+       5,
+       3,
+       24,
+       Pixels(5, 3, [](int x, int y) { return OverMatt(ColourAt(x, y), (x * 50) & 255); }),
+       {}});
   cases.push_back({"png rgb 16, high bytes kept",
                    testing::MakePng(5, 3, PNG_COLOR_TYPE_RGB, 16, ColourSamples(5, 3, 3, 1)),
                    5,
@@ -123,7 +136,10 @@ std::vector<GoodCase> PngCases() {
                      5,
                      3,
                      24,
-                     Pixels(5, 3, grey_at),
+                     Pixels(5, 3,
+                            [&](int x, int y) {
+                              return OverMatt(grey_at(x, y), static_cast<uint32_t>(y * 100));
+                            }),
                      {}});
     cases.push_back({"png grey 1",
                      testing::MakePng(5, 3, PNG_COLOR_TYPE_GRAY, 1, bits),
@@ -229,6 +245,16 @@ std::vector<GoodCase> GifCases() {
                           }),
                    kPalette4});
 
+  // The transparent index shows the matt colour; so does the screen the frame leaves open.
+  testing::GifFrameSpec see_through{1, 0, 4, 3, false, {}, {}, 2};
+  for (uint32_t v : Pixels(4, 3, index4)) see_through.indices.push_back(static_cast<uint8_t>(v));
+  std::vector<uint8_t> matt_table = kPalette4;
+  matt_table[6] = 0xCC, matt_table[7] = 0xCC, matt_table[8] = 0xCC;
+  cases.push_back({"gif transparent index over the matt colour",
+                   testing::MakeGif(5, 3, 0, kPalette4, {see_through}), 5, 3, 8,
+                   Pixels(5, 3, [&](int x, int y) { return x == 0 ? 2u : index4(x - 1, y); }),
+                   matt_table});
+
   testing::GifFrameSpec interlaced{0, 0, 3, 11, true, {}, {}};
   for (int i = 0; i < 33; ++i) interlaced.indices.push_back(static_cast<uint8_t>((i / 3) % 4));
   cases.push_back({"gif interlaced", testing::MakeGif(3, 11, 0, kPalette4, {interlaced}), 3, 11, 8,
@@ -269,7 +295,67 @@ std::vector<GoodCase> BmpCases() {
   };
   add("bmp 24 bottom-up", Bmp(5, 3, 24), 24, colour, {});
   add("bmp 24 top-down", Bmp(5, -3, 24), 24, colour, {});
-  add("bmp 32", Bmp(5, 3, 32), 24, colour, {});
+  add("bmp 32, alpha all zero: opaque", Bmp(5, 3, 32), 24, colour, {});
+  {
+    testing::BmpSpec translucent = Bmp(5, 3, 32);
+    translucent.alpha = 0x80;
+    translucent.pixels = Pixels(5, 3, colour);
+    cases.push_back({"bmp 32 with alpha over the matt colour",
+                     testing::MakeBmp(translucent),
+                     5,
+                     3,
+                     24,
+                     Pixels(5, 3, [](int x, int y) { return OverMatt(ColourAt(x, y), 0x80); }),
+                     {}});
+  }
+  // 16 bits: 5-5-5 by default, 5-6-5 through bit-field masks; fields widen to 8 bits.
+  const auto packed555 = [](int x, int y) {
+    return static_cast<uint32_t>(x * 0x0C63 + y * 0x1084);
+  };
+  const auto widened555 = [&](int x, int y) {
+    const uint32_t v = packed555(x, y);
+    const auto widen = [](uint32_t f, uint32_t top) { return (f * 255 + top / 2) / top; };
+    return widen(v >> 10 & 31, 31) | widen(v >> 5 & 31, 31) << 8 | widen(v & 31, 31) << 16;
+  };
+  {
+    testing::BmpSpec b = Bmp(5, 3, 16);
+    b.pixels = Pixels(5, 3, packed555);
+    cases.push_back({"bmp 16 5-5-5", testing::MakeBmp(b), 5, 3, 24, Pixels(5, 3, widened555), {}});
+    b.compression = 3;
+    b.masks = {0xF800, 0x07E0, 0x001F};
+    cases.push_back({"bmp 16 bitfields 5-6-5",
+                     testing::MakeBmp(b),
+                     5,
+                     3,
+                     24,
+                     Pixels(5, 3,
+                            [&](int x, int y) {
+                              const uint32_t v = packed555(x, y);
+                              const auto widen = [](uint32_t f, uint32_t top) {
+                                return (f * 255 + top / 2) / top;
+                              };
+                              return widen(v >> 11 & 31, 31) | widen(v >> 5 & 63, 63) << 8 |
+                                     widen(v & 31, 31) << 16;
+                            }),
+                     {}});
+  }
+  // Run-length coded, rows stored bottom-up: runs, absolute stretches, end of line, a move
+  // (its skipped pixels keep index 0) and the end of the bitmap.
+  {
+    testing::BmpSpec b = Bmp(5, 3, 8, 40, 7, 1, kPalette7);
+    b.coded = {3, 1, 2, 4, 0, 0,              // bottom row: 1 1 1 4 4
+               0, 5, 0, 1, 2, 3, 4, 0, 0, 0,  // middle: absolute 0 1 2 3 4, padded
+               0, 2, 2, 0, 3, 6, 0, 1};       // top: move right 2, then 6 6 6; end
+    const uint32_t rle8[15] = {0, 0, 6, 6, 6, 0, 1, 2, 3, 4, 1, 1, 1, 4, 4};
+    cases.push_back({"bmp rle8", testing::MakeBmp(b), 5, 3, 8,
+                     std::vector<uint32_t>(rle8, rle8 + 15), kPalette7});
+    testing::BmpSpec b4 = Bmp(5, 2, 4, 40, 7, 2, kPalette7);
+    b4.coded = {5, 0x12, 0,    0,            // bottom row: 1 2 1 2 1
+                0, 3,    0x34, 0x50, 0, 1};  // top: absolute 3 4 5 in two bytes; end
+    const uint32_t rle4[10] = {3, 4, 5, 0, 0, 1, 2, 1, 2, 1};
+    cases.push_back({"bmp rle4", testing::MakeBmp(b4), 5, 2, 8,
+                     std::vector<uint32_t>(rle4, rle4 + 10), kPalette7});
+  }
   add("bmp 32 bitfields top-down", Bmp(5, -3, 32, 40, 0, 3), 24, colour, {});
   add("bmp 8 with 7 colours", Bmp(5, 3, 8, 40, 7, 0, kPalette7), 8, index7, kPalette7);
   add("bmp 8 core header", Bmp(5, 3, 8, 12, 0, 0, kPalette7), 8, index7, kPalette7);
@@ -337,13 +423,115 @@ TEST(ImageDecode, BmpFilesDecodeToTheirPixels) {
   for (const GoodCase& c : BmpCases()) ExpectDecodes(c);
 }
 
+TEST(ImageDecode, JpegOrientationTurnsThePictureUpright) {
+  // 32 x 16 in four flat quadrants A B / C D; each orientation puts them elsewhere.
+  static const uint32_t kQuadrant[4] = {0x00204080, 0x00F0E0D0, 0x0010C030, 0x00808080};
+  std::vector<uint8_t> rgb;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const uint32_t c = kQuadrant[(x / 16) + 2 * (y / 8)];
+      rgb.insert(rgb.end(), {Red(c), Green(c), Blue(c)});
+    }
+  const Bytes jpeg = testing::MakeJpeg(32, 16, testing::JpegKind::kColour, rgb);
+  // Which stored quadrant shows at top left, top right, bottom left, bottom right.
+  const int kShown[9][4] = {{},           {0, 1, 2, 3}, {1, 0, 3, 2}, {3, 2, 1, 0}, {2, 3, 0, 1},
+                            {0, 2, 1, 3}, {2, 0, 3, 1}, {3, 1, 2, 0}, {1, 3, 0, 2}};
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    for (bool little : {true, false}) {
+      SCOPED_TRACE("orientation " + std::to_string(orientation) + (little ? " II" : " MM"));
+      const Bytes file = testing::WithOrientation(jpeg, orientation, little);
+      OwnedBlock image(DecodeImage(file.data(), file.size()));
+      ASSERT_TRUE(image);
+      BlockLock lock(image.get());
+      const auto* h = lock.as<const DibHeader>();
+      const bool turned = orientation >= 5;
+      ASSERT_EQ(h->width, turned ? 16 : 32);
+      ASSERT_EQ(h->height, turned ? 32 : 16);
+      for (int q = 0; q < 4; ++q) {
+        const int x = (q % 2) * h->width / 2 + h->width / 4;
+        const int y = (q / 2) * h->height / 2 + h->height / 4;
+        const uint32_t got = ReadPixel(h, x, y), want = kQuadrant[kShown[orientation][q]];
+        EXPECT_LE(std::abs(Red(got) - Red(want)) + std::abs(Blue(got) - Blue(want)), 6)
+            << "quadrant " << q << std::hex << " got " << got << " want " << want;
+      }
+    }
+  }
+}
+
+TEST(ImageDecode, JpegsAreDecodedSmallerOnlyAsFarAsTheFittingLeavesRoom) {
+  const std::vector<uint8_t> rgb(64 * 32 * 3, 90);
+  const Bytes jpeg = testing::MakeJpeg(64, 32, testing::JpegKind::kColour, rgb);
+  const struct {
+    int32_t keep_longer, keep_shorter;
+    int width, height;
+  } cases[] = {{0, 0, 64, 32}, {16, 0, 16, 8},  {17, 0, 32, 16}, {0, 8, 16, 8},
+               {0, 9, 32, 16}, {64, 0, 64, 32}, {1, 0, 8, 4},    {16, 16, 32, 16}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.keep_longer) + " " + std::to_string(c.keep_shorter));
+    host::DecodeOptions options;
+    options.keep_longer = c.keep_longer;
+    options.keep_shorter = c.keep_shorter;
+    OwnedBlock image(DecodeImage(jpeg.data(), jpeg.size(), options, nullptr));
+    ASSERT_TRUE(image);
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(ImageInfo(image.get(), &w, &h, nullptr, nullptr));
+    EXPECT_EQ(w, c.width);
+    EXPECT_EQ(h, c.height);
+    EXPECT_NEAR(static_cast<int>(testing::PixelAt(image.get(), w / 2, h / 2) & 0xFF), 90, 2);
+  }
+}
+
+TEST(ImageDecode, WebpFilesDecodeOverTheMattColour) {
+  std::vector<uint8_t> rgba;
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) {
+      const uint32_t c = ColourAt(x, y);
+      rgba.insert(rgba.end(), {Red(c), Green(c), Blue(c), static_cast<uint8_t>(x * 60)});
+    }
+  uint8_t* encoded = nullptr;
+  const size_t size = WebPEncodeLosslessRGBA(rgba.data(), 5, 3, 20, &encoded);
+  ASSERT_GT(size, 0u);
+  const Bytes file(encoded, encoded + size);
+  WebPFree(encoded);
+  testing::BlockLeakCheck leaks;
+  {
+    host::DecodeOptions options;
+    options.matt = 0x336699;
+    host::LoadFailure why = host::LoadFailure::kCorrupt;
+    OwnedBlock image(DecodeImage(file.data(), file.size(), options, &why));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(why, host::LoadFailure::kNone);
+    BlockLock lock(image.get());
+    const auto* h = lock.as<const DibHeader>();
+    ASSERT_EQ(h->bits, 24);
+    ASSERT_EQ(h->width, 5);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 5; ++x) {
+        uint32_t want = 0;
+        const uint32_t c = ColourAt(x, y), a = static_cast<uint32_t>(x * 60);
+        for (int shift = 0; shift < 24; shift += 8) {
+          const uint32_t v = (c >> shift) & 255, m = (options.matt >> shift) & 255;
+          want |= ((v * a + m * (255 - a) + 127) / 255) << shift;
+        }
+        EXPECT_EQ(ReadPixel(h, x, y), want) << x << "," << y;
+      }
+    const Bytes cut(file.begin(), file.begin() + static_cast<long>(file.size()) / 2);
+    EXPECT_EQ(DecodeImage(cut.data(), cut.size(), options, &why), 0u);
+    EXPECT_EQ(why, host::LoadFailure::kCorrupt);
+  }
+  EXPECT_EQ(leaks.LeakedBlocks(), 0);
+}
+
 TEST(ImageDecode, SamplePhotographsInBothFormatsMatchTheReference) {
   testing::BlockLeakCheck leaks;
   for (int i = 0; i < testing::kPhotoCount; ++i) {
-    const std::string bmp = testing::PhotoPath(i);
-    const std::string png = bmp.substr(0, bmp.size() - 4) + ".png";
+    const std::string png = testing::PhotoPath(i);
     OwnedBlock reference(testing::LoadPhoto(i));
     ASSERT_TRUE(reference);
+    // The BMP form is the reference written as a plain bottom-up 24-bit file.
+    const std::string bmp =
+        testing::ScratchFolder("ImageDecode.Photos") + "/photo" + std::to_string(i) + ".bmp";
+    ASSERT_TRUE(host::WriteBmpFile(reference.get(), bmp));
     for (const std::string& path : {bmp, png}) {
       SCOPED_TRACE(path);
       OwnedBlock image(host::ReadImageFile(path.c_str()));
@@ -405,17 +593,23 @@ void Patch32(Bytes* bytes, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) (*bytes)[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+using host::LoadFailure;
+
 struct BadCase {
   std::string name;
   Bytes file;
+  LoadFailure why = LoadFailure::kCorrupt;  // the reason the decoder gives
 };
 
 std::vector<BadCase> BadCases() {
   std::vector<BadCase> cases;
   const Bytes png = PngCases()[0].file, jpeg = JpegCases()[0].file, gif = GifCases()[0].file;
   const Bytes bmp = BmpCases()[0].file;
-  cases.push_back({"empty", {}});
-  cases.push_back({"garbage", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}});
+  cases.push_back({"empty", {}, LoadFailure::kEmpty});
+  cases.push_back({"garbage",
+                   {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'},
+                   LoadFailure::kNotAPicture});
+  cases.push_back({"tiff", {'I', 'I', '*', 0, 8, 0, 0, 0, 0, 0}, LoadFailure::kUnsupported});
   // PNG.
   cases.push_back({"png signature only", Bytes(png.begin(), png.begin() + 8)});
   cases.push_back({"png truncated", Truncated(png, 0.6)});
@@ -425,18 +619,20 @@ std::vector<BadCase> BadCases() {
     cases.push_back({"png corrupt data", bad_crc});
   }
   cases.push_back({"png zero size", PngClaiming(0, 0)});
-  cases.push_back({"png side beyond the bound", PngClaiming(16385, 1)});
-  cases.push_back({"png too many pixels", PngClaiming(16384, 16385)});
-  cases.push_back({"png absurd size", PngClaiming(0x7FFFFFFF, 0x7FFFFFFF)});
+  cases.push_back({"png side beyond the bound", PngClaiming(16385, 1), LoadFailure::kTooLarge});
+  cases.push_back({"png too many pixels", PngClaiming(16384, 16385), LoadFailure::kTooLarge});
+  cases.push_back({"png absurd size", PngClaiming(0x7FFFFFFF, 0x7FFFFFFF), LoadFailure::kTooLarge});
   // A real, tiny file that is simply too wide: refused by the bound, not by a failed allocation.
-  cases.push_back({"png 16385 x 1", testing::MakePng(16385, 1, PNG_COLOR_TYPE_GRAY, 1,
-                                                     std::vector<uint32_t>(16385, 0))});
+  cases.push_back(
+      {"png 16385 x 1",
+       testing::MakePng(16385, 1, PNG_COLOR_TYPE_GRAY, 1, std::vector<uint32_t>(16385, 0)),
+       LoadFailure::kTooLarge});
   // JPEG.
   cases.push_back({"jpeg start only", Bytes(jpeg.begin(), jpeg.begin() + 20)});
   cases.push_back({"jpeg truncated", Truncated(jpeg, 0.7)});
   cases.push_back({"jpeg zero size", JpegClaiming(0, 0)});
-  cases.push_back({"jpeg side beyond the bound", JpegClaiming(20000, 8)});
-  cases.push_back({"jpeg too many pixels", JpegClaiming(16384, 16385)});
+  cases.push_back({"jpeg side beyond the bound", JpegClaiming(20000, 8), LoadFailure::kTooLarge});
+  cases.push_back({"jpeg too many pixels", JpegClaiming(16384, 16385), LoadFailure::kTooLarge});
   // GIF.
   cases.push_back({"gif header only", Bytes(gif.begin(), gif.begin() + 6)});
   cases.push_back({"gif truncated", Truncated(gif, 0.85)});
@@ -447,7 +643,8 @@ std::vector<BadCase> BadCases() {
   }
   {
     testing::GifFrameSpec tiny{0, 0, 1, 1, false, {}, {0}};
-    cases.push_back({"gif huge screen", testing::MakeGif(65535, 65535, 0, kPalette4, {tiny})});
+    cases.push_back({"gif huge screen", testing::MakeGif(65535, 65535, 0, kPalette4, {tiny}),
+                     LoadFailure::kTooLarge});
     cases.push_back({"gif without colour table", testing::MakeGif(1, 1, 0, {}, {tiny})});
   }
   // BMP.
@@ -457,28 +654,36 @@ std::vector<BadCase> BadCases() {
                      s->width = 0;
                      s->pixels.clear();
                    })});
-  cases.push_back({"bmp 16 bits", BmpWith([](testing::BmpSpec* s) { s->bits = 16; })});
+  cases.push_back({"bmp embedded JPEG", BmpWith([](testing::BmpSpec* s) { s->compression = 4; }),
+                   LoadFailure::kUnsupported});
   cases.push_back({"bmp 2 bits", BmpWith([](testing::BmpSpec* s) {
                      s->bits = 2;
                      s->pixels.assign(15, 1);
-                   })});
-  cases.push_back({"bmp run-length", BmpWith([](testing::BmpSpec* s) {
+                   }),
+                   LoadFailure::kUnsupported});
+  cases.push_back({"bmp run-length that runs out", BmpWith([](testing::BmpSpec* s) {
                      s->bits = 8;
                      s->compression = 1;
-                     s->pixels.assign(15, 1);
+                     s->coded = {3, 1, 0, 0, 2};
                    })});
-  cases.push_back(
-      {"bmp bitfields on 24 bits", BmpWith([](testing::BmpSpec* s) { s->compression = 3; })});
+  cases.push_back({"bmp run-length on 24 bits", BmpWith([](testing::BmpSpec* s) {
+                     s->compression = 1;
+                     s->coded = {3, 1, 0, 1};
+                   }),
+                   LoadFailure::kUnsupported});
+  cases.push_back({"bmp bitfields on 24 bits",
+                   BmpWith([](testing::BmpSpec* s) { s->compression = 3; }),
+                   LoadFailure::kUnsupported});
   {
     Bytes b = bmp;
     Patch32(&b, 18, 20000);
-    cases.push_back({"bmp width beyond the bound", b});
+    cases.push_back({"bmp width beyond the bound", b, LoadFailure::kTooLarge});
     b = bmp;
     Patch32(&b, 22, 0x80000000u);
-    cases.push_back({"bmp height INT_MIN", b});
+    cases.push_back({"bmp height INT_MIN", b, LoadFailure::kTooLarge});
     b = bmp;
     Patch32(&b, 14, 20);
-    cases.push_back({"bmp unknown header size", b});
+    cases.push_back({"bmp unknown header size", b, LoadFailure::kUnsupported});
     b = bmp;
     Patch32(&b, 10, 0x7FFFFFF0u);
     cases.push_back({"bmp pixels beyond the file", b});
@@ -493,7 +698,9 @@ TEST(ImageDecode, MalformedFilesGiveNoImageAndLeaveNothingBehind) {
   for (const BadCase& c : BadCases()) {
     SCOPED_TRACE(c.name);
     testing::BlockLeakCheck leaks;
-    EXPECT_EQ(DecodeImage(c.file.data(), c.file.size()), 0u);
+    LoadFailure why = LoadFailure::kNone;
+    EXPECT_EQ(DecodeImage(c.file.data(), c.file.size(), host::DecodeOptions{}, &why), 0u);
+    EXPECT_EQ(why, c.why) << host::DescribeLoadFailure(why);
     EXPECT_EQ(leaks.LeakedBlocks(), 0);
   }
   EXPECT_EQ(DecodeImage(nullptr, 10), 0u);
@@ -530,10 +737,19 @@ TEST(ImageDecode, AllocationAndLockFailuresGiveNoImage) {
 TEST(ImageDecode, FilesThatCannotBeReadGiveNoImage) {
   const std::string folder = testing::ScratchFolder("ImageDecode.Files");
   ASSERT_TRUE(testing::WriteBytes(folder + "/empty.png", {}));
-  EXPECT_EQ(host::ReadImageFile((folder + "/missing.png").c_str()), 0u);
-  EXPECT_EQ(host::ReadImageFile((folder + "/empty.png").c_str()), 0u);
-  EXPECT_EQ(host::ReadImageFile(folder.c_str()), 0u);
-  EXPECT_EQ(host::ReadImageFile(""), 0u);
+  const struct {
+    std::string path;
+    LoadFailure why;
+  } cases[] = {{folder + "/missing.png", LoadFailure::kMissing},
+               {folder + "/missing/inside.png", LoadFailure::kMissing},
+               {folder + "/empty.png", LoadFailure::kEmpty},
+               {folder, LoadFailure::kFolder},
+               {"", LoadFailure::kMissing}};
+  for (const auto& c : cases) {
+    LoadFailure why = LoadFailure::kNone;
+    EXPECT_EQ(host::ReadImageFile(c.path.c_str(), host::DecodeOptions{}, &why), 0u) << c.path;
+    EXPECT_EQ(why, c.why) << c.path;
+  }
   EXPECT_EQ(host::ReadImageFile(nullptr), 0u);
 }
 

@@ -47,14 +47,14 @@ TEST(FrameList, FailedAppendLeavesListAsItWasAndCallerOwnsImage) {
   EXPECT_EQ(LiveBlockCount(), live);
   ASSERT_TRUE(AppendFrame(&list, image, 5));
 
-  ImageHandle second = CreateImage(2, 2, nullptr, 24);
+  OwnedBlock second(CreateImage(2, 2, nullptr, 24));
   FailNthAllocation(1);  // growth fails
-  EXPECT_FALSE(AppendFrame(&list, second, 6));
+  EXPECT_FALSE(AppendFrame(&list, second.get(), 6));
   EXPECT_EQ(list.count, 1);
   FailNthLock(1);  // the write after growth fails: count drops back
-  EXPECT_FALSE(AppendFrame(&list, second, 6));
+  EXPECT_FALSE(AppendFrame(&list, second.get(), 6));
   EXPECT_EQ(list.count, 1);
-  FreeBlock(second);
+  second.reset();
   FreeFrameList(&list);
   FreeFrameList(&list);  // an empty list frees nothing
   EXPECT_EQ(leaks.LeakedBlocks(), 0);

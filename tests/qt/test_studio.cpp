@@ -82,10 +82,10 @@ TEST(Studio, BuildsThreePicturesThroughItsMenusAsTheCommandLineDoes) {
   ASSERT_NE(info, nullptr);
   EXPECT_TRUE(info->text().startsWith(QString::number(animation.frames.size()) + " frames"));
 
-  const std::string out = home.Home() + "/cli-frames";
+  const std::string out = home.Home() + "/cli-frames";  // a folder: named with its slash
   std::string command = std::string(SEGORA_BINARY_DIR "/segora build -q");
   for (const std::string& p : pictures) command += " '" + p + "'";
-  command += " -o '" + out + "'";
+  command += " -o '" + out + "/'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   ASSERT_GT(animation.frames.size(), 3u);
   for (size_t i = 0; i < animation.frames.size(); ++i) {

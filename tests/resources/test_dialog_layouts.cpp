@@ -164,45 +164,72 @@ TEST(DialogLayout, EveryControlTheDialogLogicAddressesExistsWithItsKind) {
     const DialogTemplate* dialog;
     int32_t id;
     ControlKind kind;
+    const char* text;  // nullptr: written when the dialog starts
   };
   const Addressed addressed[] = {
-      {&kMainDialogTemplate, kMainBuild, K::kDefaultButton},
-      {&kMainDialogTemplate, kMainCancel, K::kPushButton},
-      {&kMainDialogTemplate, kMainHelp, K::kPushButton},
-      {&kMainDialogTemplate, kMainAdd, K::kPushButton},
-      {&kMainDialogTemplate, kMainPaste, K::kPushButton},
-      {&kMainDialogTemplate, kMainTrueColour, K::kCheckBox},
-      {&kMainDialogTemplate, kMainPauseEdit, K::kEdit},
-      {&kMainDialogTemplate, kMainDelayEdit, K::kEdit},
-      {&kMainDialogTemplate, kMainAdvanced, K::kPushButton},
-      {&kMainDialogTemplate, kMainMattColour, K::kOwnerDrawButton},
-      {&kMainDialogTemplate, kMainDefaultTransition, K::kComboBox},
-      {&kMainDialogTemplate, kMainPalette, K::kComboBox},
-      {&kMainDialogTemplate, kMainCustomPalette, K::kCheckBox},
-      {&kMainDialogTemplate, kMainDither, K::kCheckBox},
-      {&kMainDialogTemplate, kMainRemove, K::kPushButton},
-      {&kMainDialogTemplate, kMainImageList, K::kListBox},
-      {&kMainDialogTemplate, kMainEmblem, K::kOwnerDrawButton},
-      {&kMainDialogTemplate, kMainAbout, K::kPushButton},
-      {&kMainDialogTemplate, kMainSupercompress, K::kCheckBox},
-      {&kMainDialogTemplate, kMainTest, K::kPushButton},
-      {&kMainDialogTemplate, kMainPauseUpDown, K::kUpDown},
-      {&kMainDialogTemplate, kMainDelayUpDown, K::kUpDown},
-      {&kOverrideDialogTemplate, kButtonOk, K::kPushButton},
-      {&kOverrideDialogTemplate, kButtonCancel, K::kPushButton},
-      {&kOverrideDialogTemplate, kButtonHelp, K::kPushButton},
-      {&kOverrideDialogTemplate, kOverridePreview, K::kOwnerDrawButton},
-      {&kOverrideDialogTemplate, kOverrideTransition, K::kComboBox},
-      {&kOverrideDialogTemplate, kOverrideDelayEdit, K::kEdit},
-      {&kOverrideDialogTemplate, kOverridePauseEdit, K::kEdit},
-      {&kAdvancedDialogTemplate, kButtonOk, K::kPushButton},
-      {&kAdvancedDialogTemplate, kButtonCancel, K::kPushButton},
-      {&kAdvancedDialogTemplate, kButtonHelp, K::kPushButton},
+      {&kMainDialogTemplate, kMainBuild, K::kDefaultButton, "Build"},
+      {&kMainDialogTemplate, kMainCancel, K::kPushButton, "Cancel"},
+      {&kMainDialogTemplate, kMainHelp, K::kPushButton, "Help"},
+      {&kMainDialogTemplate, kMainAdd, K::kPushButton, "&Add"},
+      {&kMainDialogTemplate, kMainPaste, K::kPushButton, "&Paste"},
+      {&kMainDialogTemplate, kMainTrueColour, K::kCheckBox, "Tr&ue color"},
+      {&kMainDialogTemplate, kMainPauseEdit, K::kEdit, ""},
+      {&kMainDialogTemplate, kMainDelayEdit, K::kEdit, ""},
+      {&kMainDialogTemplate, kMainAdvanced, K::kPushButton, "Ad&vanced"},
+      {&kMainDialogTemplate, kMainMattColour, K::kOwnerDrawButton, nullptr},
+      {&kMainDialogTemplate, kMainDefaultTransition, K::kComboBox, ""},
+      {&kMainDialogTemplate, kMainPalette, K::kComboBox, ""},
+      {&kMainDialogTemplate, kMainCustomPalette, K::kCheckBox, "&Custom palette"},
+      {&kMainDialogTemplate, kMainDither, K::kCheckBox, "&Dither"},
+      {&kMainDialogTemplate, kMainRemove, K::kPushButton, "&Remove"},
+      {&kMainDialogTemplate, kMainImageList, K::kListBox, ""},
+      {&kMainDialogTemplate, kMainEmblem, K::kOwnerDrawButton, ""},
+      {&kMainDialogTemplate, kMainAbout, K::kPushButton, "A&bout"},
+      {&kMainDialogTemplate, kMainSupercompress, K::kCheckBox, "&Supercompress"},
+      {&kMainDialogTemplate, kMainTest, K::kPushButton, "&Test"},
+      {&kMainDialogTemplate, kMainPauseUpDown, K::kUpDown, nullptr},
+      {&kMainDialogTemplate, kMainDelayUpDown, K::kUpDown, nullptr},
+      {&kOverrideDialogTemplate, kButtonOk, K::kPushButton, "OK"},
+      {&kOverrideDialogTemplate, kButtonCancel, K::kPushButton, "Cancel"},
+      {&kOverrideDialogTemplate, kButtonHelp, K::kPushButton, "Help"},
+      {&kOverrideDialogTemplate, kOverridePreview, K::kOwnerDrawButton, ""},
+      {&kOverrideDialogTemplate, kOverrideTransition, K::kComboBox, ""},
+      {&kOverrideDialogTemplate, kOverrideDelayEdit, K::kEdit, ""},
+      {&kOverrideDialogTemplate, kOverridePauseEdit, K::kEdit, ""},
+      {&kAdvancedDialogTemplate, kButtonOk, K::kPushButton, "OK"},
+      {&kAdvancedDialogTemplate, kButtonCancel, K::kPushButton, "Cancel"},
+      {&kAdvancedDialogTemplate, kButtonHelp, K::kPushButton, "Help"},
   };
   for (const Addressed& a : addressed) {
     const ControlTemplate* c = FindById(*a.dialog, a.id);
     ASSERT_NE(c, nullptr) << a.dialog->id << ": control " << a.id;
     EXPECT_EQ(c->kind, a.kind) << a.dialog->id << ": control " << a.id;
+    if (a.text != nullptr) {
+      EXPECT_STREQ(c->text, a.text) << a.dialog->id << ": control " << a.id;
+    }
+  }
+  // The fields are led by their labels, each the static right before its control.
+  struct Labelled {
+    const DialogTemplate* dialog;
+    int32_t id;
+    const char* label;
+  };
+  const Labelled labelled[] = {
+      {&kMainDialogTemplate, kMainDelayEdit, "Delay:"},
+      {&kMainDialogTemplate, kMainPauseEdit, "Pause:"},
+      {&kMainDialogTemplate, kMainPalette, "Palette:"},
+      {&kMainDialogTemplate, kMainDefaultTransition, "Default transition:"},
+      {&kMainDialogTemplate, kMainMattColour, "Matt color:"},
+      {&kOverrideDialogTemplate, kOverrideDelayEdit, "Delay:"},
+      {&kOverrideDialogTemplate, kOverridePauseEdit, "Pause:"},
+      {&kOverrideDialogTemplate, kOverrideTransition, "Transition:"},
+  };
+  for (const Labelled& l : labelled) {
+    const ControlTemplate* c = FindById(*l.dialog, l.id);
+    ASSERT_NE(c, nullptr) << l.label;
+    ASSERT_GT(c - l.dialog->controls, 0) << l.label;
+    EXPECT_EQ(c[-1].kind, K::kStatic) << l.label;
+    EXPECT_STREQ(c[-1].text, l.label);
   }
   // The owner-drawn list needs the notifications and the scroll bar the logic relies on.
   const ControlTemplate* list = FindById(kMainDialogTemplate, kMainImageList);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -77,34 +78,118 @@ TEST(AdvancedTemplate, EveryBoundRowHasItsControlOfTheRightKind) {
   }
 }
 
-TEST(AdvancedTemplate, LabelsAndRangesOfSomeRows) {
-  struct Case {
-    int32_t id;
-    const char* label;
-    const char* range;
-  } cases[] = {
-      {122, "Spike count:", "1,16,6"},
-      {106, "Random seed:", "100,32760,10000"},
-      {150, "Framework energy:", "200,4000,500"},
-      {127, "Hurricane angle:", "0,359,45"},
-      {140, "Alpha color:", nullptr},
-      {133, "Spiral step:", nullptr},
-      {157, "Maximum spiral quality", nullptr},
-  };
+// Every bound row of the advanced dialog: its control, label, setting, up-down range and the
+// setting's built-in default, so that no control ends up showing another setting's value.
+enum class Row { kNumber, kColour, kChoice, kCheck };
+struct AdvancedRow {
+  int32_t id;
+  Row kind;
+  const char* label;
+  const char* key;
+  const char* range;  // "minimum,maximum,start" of a number's up-down
+  int32_t default_value;
+};
+
+constexpr AdvancedRow kAdvancedRows[] = {
+    {144, Row::kNumber, "Alpha bar count:", "TransitionAlphaBarCount", "4,256,20", 20},
+    {143, Row::kNumber, "Alpha bar/tile step:", "TransitionAlphaTileStep", "2,50,5", 8},
+    {141, Row::kNumber, "Alpha tile count:", "TransitionAlphaTileCount", "4,50,20", 20},
+    {142, Row::kNumber, "Alpha tile size:", "TransitionAlphaTileSize", "2,128,16", 16},
+    {131, Row::kNumber, "Backscatter size:", "TransitionSparkleSize", "3,100,10", 10},
+    {132, Row::kNumber, "Backscatter step:", "TransitionSparkleStep", "2,50,5", 5},
+    {116, Row::kNumber, "Distortion gravity:", "TransitionImplodeMax", "10,250,100", 150},
+    {117, Row::kNumber, "Distortion horizontal:", "TransitionImplodeXPos", "30,70,50", 50},
+    {115, Row::kNumber, "Distortion step:", "TransitionImplodeStep", "1,25,5", 5},
+    {118, Row::kNumber, "Distortion vertical:", "TransitionImplodeYPos", "30,70,50", 50},
+    {100, Row::kNumber, "Dither brightness:", "DitherBrightness", "1,50,20", 20},
+    {101, Row::kNumber, "Dither contrast:", "DitherContrast", "1,50,20", 20},
+    {149, Row::kNumber, "Framework cycles:", "TransitionFrameworkCycles", "4,40,20", 20},
+    {150, Row::kNumber, "Framework energy:", "TransitionFrameworkIntensity", "200,4000,500", 500},
+    {151, Row::kNumber, "Framework step:", "TransitionFrameworkStep", "2,64,10", 10},
+    {127, Row::kNumber, "Hurricane angle:", "TransitionMotionBlurAngle", "0,359,45", 90},
+    {128, Row::kNumber, "Hurricane radius:", "TransitionMotionBlurRadius", "5,300,50", 25},
+    {129, Row::kNumber, "Hurricane step:", "TransitionMotionBlurStep", "2,20,5", 10},
+    {110, Row::kNumber, "Iris blur:", "TransitionIrisRadius", "2,400,20", 100},
+    {111, Row::kNumber, "Iris step:", "TransitionIrisStep", "2,20,5", 5},
+    {136, Row::kNumber, "Liquid metal center X:", "TransitionLiquidMetalCenterX", "50,150,100",
+     100},
+    {137, Row::kNumber, "Liquid metal center Y:", "TransitionLiquidMetalCenterY", "50,150,100",
+     100},
+    {134, Row::kNumber, "Liquid metal step:", "TransitionLiquidMetalStep", "2,50,5", 10},
+    {135, Row::kNumber, "Liquid metal viscosity:", "TransitionLiquidMetalViscosity", "200,600,400",
+     300},
+    {147, Row::kNumber, "Paintball perturb:", "TransitionPaintballPerturb", "0,99,90", 90},
+    {148, Row::kNumber, "Paintball size:", "TransitionPaintballSize", "2,128,16", 16},
+    {156, Row::kNumber, "Quad step:", "TransitionQuadStepSize", "2,50,10", 10},
+    {106, Row::kNumber, "Random seed:", "RandomSeed", "100,32760,10000", 16129},
+    {154, Row::kNumber, "Raster size:", "TransitionDiagonalRasterSize", "2,64,8", 8},
+    {155, Row::kNumber, "Raster step:", "TransitionDiagonalRasterStep", "2,50,10", 10},
+    {153, Row::kNumber, "Rollerblind step:", "TransitionRollerblindStep", "2,50,10", 10},
+    {113, Row::kNumber, "Silent movie blur:", "TransitionSilentMovieRadius", "2,400,20", 35},
+    {114, Row::kNumber, "Silent movie step:", "TransitionSilentMovieStep", "2,20,5", 10},
+    {123, Row::kNumber, "Slide blur:", "TransitionSoftSlideRadius", "2,400,20", 75},
+    {124, Row::kNumber, "Slide step:", "TransitionSoftSlideStep", "2,50,5", 5},
+    {125, Row::kNumber, "Solarize intensity:", "TransitionSolarizeIntensity", "10,100,50", 50},
+    {126, Row::kNumber, "Solarize step:", "TransitionSolarizeStep", "2,64,5", 5},
+    {120, Row::kNumber, "Spike blur:", "TransitionSpikeRadius", "2,400,20", 25},
+    {122, Row::kNumber, "Spike count:", "TransitionSpikeCount", "1,16,6", 6},
+    {121, Row::kNumber, "Spike step:", "TransitionSpikeStep", "2,20,5", 5},
+    {139, Row::kNumber, "Submerge step:", "TransitionSubmergeStep", "2,50,5", 10},
+    {146, Row::kNumber, "Unplugged TV step:", "TransitionUnpluggedTVStep", "2,50,5", 10},
+    {140, Row::kColour, "Alpha color:", "TransitionAlphaTileColor", nullptr, 16777215},
+    {130, Row::kColour, "Backscatter color:", "TransitionSparkleColor", nullptr, 16724940},
+    {112, Row::kColour, "Silent movie back:", "TransitionSilentMovieBackground", nullptr, 8421504},
+    {138, Row::kColour, "Submerge color:", "TransitionSubmergeColor", nullptr, 9726785},
+    {119, Row::kChoice, "Distortion track:", "TransitionImplodeTrack", nullptr, 1},
+    {133, Row::kChoice, "Spiral step:", "TransitionSpiralStep", nullptr, 10},
+    {103, Row::kCheck, "Add comment block", "AddDescriptiveCommentBlock", nullptr, 1},
+    {102, Row::kCheck, "Fast color remapping", "FastRemap", nullptr, 1},
+    {105, Row::kCheck, "Preserve list contents", "PreserveListContents", nullptr, 1},
+    {152, Row::kCheck, "Rollerblind shading", "TransitionRollerblindShading", nullptr, 1},
+    {104, Row::kCheck, "Show list labels", "ShowListLabels", nullptr, 1},
+    {145, Row::kCheck, "Unplugged TV afterglow", "TransitionUnpluggedTVAfterglow", nullptr, 1},
+    {157, Row::kCheck, "Maximum spiral quality", "TransitionSpiralShear", nullptr, 1},
+};
+
+// The row's flags in the settings table.
+uint32_t FlagsOf(Row kind) {
+  switch (kind) {
+    case Row::kNumber:
+      return 0x0044;
+    case Row::kColour:
+      return 0x4004;
+    case Row::kChoice:
+      return 0x0014;
+    case Row::kCheck:
+      return 0x8001;
+  }
+  return 0;
+}
+
+TEST(AdvancedTemplate, EveryRowShowsItsSettingUnderItsLabelWithItsRange) {
   const DialogTemplate& t = kAdvancedDialogTemplate;
-  for (const Case& c : cases) {
-    const ControlTemplate* control = FindControl(t, c.id);
+  int bound_rows = 0;
+  for (int i = 0; i < kSettingsCount; ++i) bound_rows += kSettingsTable[i].control != 0 ? 1 : 0;
+  EXPECT_EQ(bound_rows, static_cast<int>(std::size(kAdvancedRows)));
+  for (const AdvancedRow& row : kAdvancedRows) {
+    SCOPED_TRACE(row.label);
+    const SettingDescriptor* setting = FindSetting(row.key);
+    ASSERT_NE(setting, nullptr);
+    EXPECT_EQ(setting->control, row.id);
+    EXPECT_EQ(setting->flags, FlagsOf(row.kind));
+    EXPECT_EQ(setting->default_value, row.default_value);
+    const ControlTemplate* control = FindControl(t, row.id);
     ASSERT_NE(control, nullptr);
-    if (control->kind == ControlKind::kCheckBox) {
-      EXPECT_STREQ(control->text, c.label);
+    if (row.kind == Row::kCheck) {
+      EXPECT_STREQ(control->text, row.label);
       continue;
     }
     // The label is the static right before the control.
     const ControlTemplate* label = control - 1;
     EXPECT_EQ(label->kind, ControlKind::kStatic);
-    EXPECT_STREQ(label->text, c.label);
-    if (c.range != nullptr) {
-      EXPECT_STREQ(FindControl(t, c.id + kUpDownIdOffset)->text, c.range);
+    EXPECT_STREQ(label->text, row.label);
+    if (row.range != nullptr) {
+      EXPECT_STREQ(FindControl(t, row.id + kUpDownIdOffset)->text, row.range);
       EXPECT_EQ(label->x, control->x - 76);
       EXPECT_EQ(label->width, 73);
       EXPECT_NE(label->style & kStyleAlignRight, 0u);

@@ -1,7 +1,13 @@
-// Loading the sample photographs and comparing images for tests and benchmarks.
+// Loading the sample photographs (tests/data/photos) and comparing images for tests and
+// benchmarks.
 #include "support/fixtures.h"
 
+#include <png.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace segora::testing {
@@ -10,44 +16,43 @@ namespace {
 const char* const kPhotoNames[kPhotoCount] = {"01-dune",     "02-freshflower", "03-aqua",
                                               "04-ladybird", "05-storm",       "06-yellowflower"};
 
-uint32_t Le32(const uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
+// A fixture that is not there is a fault of the checkout, not of the code under test: say which
+// file it is and stop, rather than hand the test a null image to crash on.
+[[noreturn]] void MissingFixture(const std::string& path, const char* why) {
+  std::fprintf(stderr, "test fixture %s: %s\n", path.c_str(), why);
+  std::fflush(stderr);
+  std::exit(2);
 }
 
 }  // namespace
 
 std::string PhotoPath(int index) {
-#ifdef SEGORA_PHOTOS_DIR
-  return std::string(SEGORA_PHOTOS_DIR) + "/" + kPhotoNames[index] + ".bmp";
-#else
-  return std::string("../shared/data/photos/") + kPhotoNames[index] + ".bmp";
-#endif
+  return std::string(SEGORA_PHOTOS_DIR) + "/" + kPhotoNames[index] + ".png";
 }
 
 ImageHandle LoadPhotoSampled(int index, int step) {
-  std::FILE* f = std::fopen(PhotoPath(index).c_str(), "rb");
-  if (f == nullptr) return 0;
-  std::vector<uint8_t> bytes;
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  std::fclose(f);
-  // The sample photographs are plain bottom-up 24-bit BMP files.
-  if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return 0;
-  const uint32_t offset = Le32(&bytes[10]);
-  const int width = static_cast<int>(Le32(&bytes[18]));
-  const int height = static_cast<int>(Le32(&bytes[22]));
-  if (bytes[28] != 24 || width <= 0 || height <= 0) return 0;
-  const uint32_t stride = ImageStride(width, 24);
-  if (bytes.size() < offset + stride * static_cast<size_t>(height)) return 0;
+  const std::string path = PhotoPath(index);
+  std::FILE* probe = std::fopen(path.c_str(), "rb");
+  if (probe == nullptr) MissingFixture(path, std::strerror(errno));
+  std::fclose(probe);
+  // The sample photographs are 8-bit RGB PNG files; libpng's simplified reader gives their
+  // rows top line first in blue-green-red order, as a 24-bit image stores them.
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) MissingFixture(path, png.message);
+  png.format = PNG_FORMAT_BGR;
+  const int width = static_cast<int>(png.width), height = static_cast<int>(png.height);
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr))
+    MissingFixture(path, png.message);
+  const size_t stride = 3 * static_cast<size_t>(width);
   const int out_w = (width + step - 1) / step, out_h = (height + step - 1) / step;
   ImageHandle image = CreateImage(out_w, out_h, nullptr, 24);
   if (image == 0) return 0;
   BlockLock lock(image);
   auto* h = lock.as<DibHeader>();
   for (int y = 0; y < out_h; ++y) {
-    const uint8_t* src = &bytes[offset + static_cast<size_t>(height - 1 - y * step) * stride];
+    const uint8_t* src = &pixels[static_cast<size_t>(y * step) * stride];
     uint8_t* dst = ImageRow(h, y);
     for (int x = 0; x < out_w; ++x) {
       dst[3 * x + 0] = src[3 * x * step + 0];

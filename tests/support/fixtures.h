@@ -11,7 +11,7 @@ namespace segora::testing {
 // Number of sample photographs (640 x 480, 24 bits).
 inline constexpr int kPhotoCount = 6;
 
-// Path of sample photograph 0..5 in BMP form.
+// Path of sample photograph 0..5 (a PNG file under tests/data/photos).
 std::string PhotoPath(int index);
 // Loads sample photograph 0..5 as a 24-bit image; 0 when it cannot be read.
 ImageHandle LoadPhoto(int index);

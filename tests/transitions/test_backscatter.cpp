@@ -129,7 +129,7 @@ TEST_F(Backscatter, SeamLineInQuarterHalfAndFullColour) {
 
 TEST_F(Backscatter, ScatterMatchesReferenceDrawForDraw) {
   BlockLeakCheck leaks;
-  ImageHandle base = NoiseImage(40, 30, 8);
+  OwnedBlock base(NoiseImage(40, 30, 8));
   struct Case {
     PushDirection direction;
     int seam, size;
@@ -143,7 +143,7 @@ TEST_F(Backscatter, ScatterMatchesReferenceDrawForDraw) {
       {PushDirection::kHorizontal, 39, 5},  {PushDirection::kHorizontal, 10, 100},
   };
   for (const Case& c : cases) {
-    ImageHandle got = DuplicateImage(base), want = DuplicateImage(base);
+    ImageHandle got = DuplicateImage(base.get()), want = DuplicateImage(base.get());
     SeedRandom(16129);
     SparkleSeam(got, c.seam, c.size, 0xFF33CC, c.direction);
     const uint32_t after_got = NextRandom();
@@ -155,7 +155,7 @@ TEST_F(Backscatter, ScatterMatchesReferenceDrawForDraw) {
     FreeBlock(got);
     FreeBlock(want);
   }
-  FreeBlock(base);
+  base.reset();
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }
 
@@ -207,12 +207,13 @@ void ExpectBackscatterFrames(TransitionFunction effect, PushDirection d, ImageHa
 TEST_F(Backscatter, FramesWithDefaultsOnTheWorkedCanvas) {
   BlockLeakCheck leaks;
   ImageHandle current = testing::LoadPhotoSampled(0, 2);  // 320 x 240
-  ImageHandle next = testing::LoadPhotoSampled(1, 2);
-  ExpectBackscatterFrames(TransitionBackscatterVertical, PushDirection::kVertical, current, next);
+  OwnedBlock next(testing::LoadPhotoSampled(1, 2));
+  ExpectBackscatterFrames(TransitionBackscatterVertical, PushDirection::kVertical, current,
+                          next.get());
   ExpectBackscatterFrames(TransitionBackscatterHorizontal, PushDirection::kHorizontal, current,
-                          next);
+                          next.get());
   FreeBlock(current);
-  FreeBlock(next);
+  next.reset();
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }
 

@@ -92,24 +92,22 @@ TEST(CrossFade, HandCheckedPixels) {
 
 TEST(CrossFade, EndWeightsCopyTheImagesAndEveryWeightMatchesReference) {
   BlockLeakCheck leaks;
-  ImageHandle a = RandomImage(37, 23, 24, 1);
-  ImageHandle b = RandomImage(37, 23, 24, 2);
+  OwnedBlock a(RandomImage(37, 23, 24, 1));
+  OwnedBlock b(RandomImage(37, 23, 24, 2));
   for (int w : {0, 1, 64, 127, 128, 200, 254, 255, 256, -1, 1000}) {
-    ImageHandle out = CrossFade(a, b, w);
-    ImageHandle ref = ReferenceCrossFade(a, b, w);
-    ASSERT_NE(out, 0u);
-    EXPECT_TRUE(SameImage(out, ref)) << w;
+    OwnedBlock out(CrossFade(a.get(), b.get(), w));
+    OwnedBlock ref(ReferenceCrossFade(a.get(), b.get(), w));
+    ASSERT_NE(out.get(), 0u);
+    EXPECT_TRUE(SameImage(out.get(), ref.get())) << w;
     if (w == 0) {
-      EXPECT_TRUE(SameImage(out, a));
+      EXPECT_TRUE(SameImage(out.get(), a.get()));
     }
     if (w == 255) {
-      EXPECT_TRUE(SameImage(out, b));
+      EXPECT_TRUE(SameImage(out.get(), b.get()));
     }
-    FreeBlock(out);
-    FreeBlock(ref);
   }
-  FreeBlock(a);
-  FreeBlock(b);
+  a.reset();
+  b.reset();
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }
 

@@ -154,13 +154,13 @@ TEST(BlurImage, WindowSetsTheNumberOfWeights) {
   for (const Case& c : cases) {
     BlockLeakCheck leaks;
     ImageHandle line = MakeImage24(61, 25, [](int x, int) { return x == 30 ? 0xFFFFFFu : 0u; });
-    ImageHandle blurred = BlurImage(line, c.window, 100);
-    ASSERT_NE(blurred, 0u);
+    OwnedBlock blurred(BlurImage(line, c.window, 100));
+    ASSERT_NE(blurred.get(), 0u);
     int lit = 0;
-    for (int x = 0; x < 61; ++x) lit += PixelAt(blurred, x, 12) != 0;
+    for (int x = 0; x < 61; ++x) lit += PixelAt(blurred.get(), x, 12) != 0;
     EXPECT_EQ(lit, c.weights) << "window " << c.window;
     FreeBlock(line);
-    FreeBlock(blurred);
+    blurred.reset();
     EXPECT_EQ(leaks.LeakedBlocks(), 0);
   }
 }

@@ -201,18 +201,18 @@ TEST_F(Distortion, AmountZeroStillTakesTheHalfPixelMix) {
 
 TEST_F(Distortion, DistortImageRefusesOtherDepthsAndFailsCleanly) {
   BlockLeakCheck leaks;
-  ImageHandle palette_image = CreateImage(8, 8, nullptr, 8);
-  EXPECT_EQ(DistortImage(palette_image, 50, 4, 4, 0), 0u);
-  FreeBlock(palette_image);
-  ImageHandle image = NoiseImage(8, 8, 1);
+  OwnedBlock palette_image(CreateImage(8, 8, nullptr, 8));
+  EXPECT_EQ(DistortImage(palette_image.get(), 50, 4, 4, 0), 0u);
+  palette_image.reset();
+  OwnedBlock image(NoiseImage(8, 8, 1));
   FailNthAllocation(1);
-  EXPECT_EQ(DistortImage(image, 50, 4, 4, 0), 0u);
+  EXPECT_EQ(DistortImage(image.get(), 50, 4, 4, 0), 0u);
   for (int n = 1; n <= 3; ++n) {
     FailNthLock(n);
-    EXPECT_EQ(DistortImage(image, 50, 4, 4, 0), 0u) << n;
+    EXPECT_EQ(DistortImage(image.get(), 50, 4, 4, 0), 0u) << n;
     FailNthLock(0);
   }
-  FreeBlock(image);
+  image.reset();
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }
 

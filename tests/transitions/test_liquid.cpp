@@ -108,9 +108,9 @@ TEST_F(LiquidSubmerge, RippleHoldsTheRowMixesInSinglePrecision) {
 
 TEST_F(LiquidSubmerge, RippleRefusesOtherDepthsAndFailsCleanly) {
   BlockLeakCheck leaks;
-  ImageHandle palette_image = CreateImage(8, 8, nullptr, 8);
-  EXPECT_EQ(RippleImage(palette_image, 1.0, 100, 100), 0u);
-  FreeBlock(palette_image);
+  OwnedBlock palette_image(CreateImage(8, 8, nullptr, 8));
+  EXPECT_EQ(RippleImage(palette_image.get(), 1.0, 100, 100), 0u);
+  palette_image.reset();
   ImageHandle image = MakeImage24(8, 8, [](int x, int y) { return 0x10203u * (x + y); });
   for (int n = 1; n <= 2; ++n) {
     FailNthAllocation(n);
@@ -171,17 +171,18 @@ void ExpectSubmergeFrames(ImageHandle current, ImageHandle next, const std::vect
 
 TEST_F(LiquidSubmerge, SubmergeFloodsThenSurfaces) {
   BlockLeakCheck leaks;
-  ImageHandle current = testing::LoadPhotoSampled(2, 20);
-  ImageHandle next = testing::LoadPhotoSampled(3, 20);
+  OwnedBlock current(testing::LoadPhotoSampled(2, 20));
+  OwnedBlock next(testing::LoadPhotoSampled(3, 20));
   std::vector<int> flooding, surfacing;
   for (int t = 10; t <= 250; t += 10) flooding.push_back(t);
   for (int t = 245; t >= 5; t -= 10) surfacing.push_back(t);
-  ExpectSubmergeFrames(current, next, flooding, surfacing);  // 25 + 25 with the defaults
+  ExpectSubmergeFrames(current.get(), next.get(), flooding,
+                       surfacing);  // 25 + 25 with the defaults
   g_settings.TransitionSubmergeStep = 50;
   g_settings.TransitionSubmergeColor = 0x00FF00;
-  ExpectSubmergeFrames(current, next, {50, 100, 150, 200, 250}, {205, 155, 105, 55, 5});
-  FreeBlock(current);
-  FreeBlock(next);
+  ExpectSubmergeFrames(current.get(), next.get(), {50, 100, 150, 200, 250}, {205, 155, 105, 55, 5});
+  current.reset();
+  next.reset();
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }
 
@@ -225,8 +226,8 @@ void ExpectLiquidFrames(ImageHandle current, ImageHandle next, int32_t step,
 
 TEST_F(LiquidSubmerge, LiquidMetalRipplesSwellAndCalmWithHeldDelays) {
   BlockLeakCheck leaks;
-  ImageHandle current = testing::LoadPhotoSampled(0, 20);
-  ImageHandle next = testing::LoadPhotoSampled(4, 20);
+  OwnedBlock current(testing::LoadPhotoSampled(0, 20));
+  OwnedBlock next(testing::LoadPhotoSampled(4, 20));
   // Step 10, viscosity 300: amounts 3 t / 128 for t = 10 .. 120, then back from 120 / 128 and
   // 10 / 128 once more. half = 12: frames with 7 .. 12 amounts stored last 10 .. 15.
   std::vector<RippleFrame> frames;
@@ -236,14 +237,14 @@ TEST_F(LiquidSubmerge, LiquidMetalRipplesSwellAndCalmWithHeldDelays) {
   for (int k = 11; k >= -1; --k) {
     frames.push_back({3.0 * (10 * (std::max(k, 0) + 1)) / 128, falling_delays[11 - k]});
   }
-  ExpectLiquidFrames(current, next, 10, frames);
+  ExpectLiquidFrames(current.get(), next.get(), 10, frames);
 
   // The centre at the top-left corner.
   g_settings.TransitionLiquidMetalCenterX = 50;
   g_settings.TransitionLiquidMetalCenterY = 50;
-  ExpectLiquidFrames(current, next, 10, frames);
-  FreeBlock(current);
-  FreeBlock(next);
+  ExpectLiquidFrames(current.get(), next.get(), 10, frames);
+  current.reset();
+  next.reset();
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }
 
@@ -253,8 +254,8 @@ TEST_F(LiquidSubmerge, LiquidMetalAmountsAreSinglePrecision) {
   // t = 16 is 0.2549999952 and trunc(600 a) is 152, where the double 0.255 gives 153.
   g_settings.TransitionLiquidMetalStep = 16;
   g_settings.TransitionLiquidMetalViscosity = 204;
-  ImageHandle current = testing::LoadPhotoSampled(2, 20);
-  ImageHandle next = testing::LoadPhotoSampled(5, 20);
+  OwnedBlock current(testing::LoadPhotoSampled(2, 20));
+  OwnedBlock next(testing::LoadPhotoSampled(5, 20));
   const float v = static_cast<float>(204 * 0.01);
   auto amount = [v](int t) { return static_cast<double>(static_cast<float>(t * 0.0078125f) * v); };
   // half = 15 / 2 = 7: frames that leave 4 .. 8 amounts stored are held, 5 + 10 k / 7.
@@ -263,18 +264,16 @@ TEST_F(LiquidSubmerge, LiquidMetalAmountsAreSinglePrecision) {
   for (int k = 1; k <= 8; ++k) frames.push_back({amount(16 * k), rising_delays[k - 1]});
   const int32_t falling_delays[7] = {15, 13, 12, 10, 5, 5, 5};
   for (int k = 7; k >= 1; --k) frames.push_back({amount(16 * (k + 1)), falling_delays[7 - k]});
-  ExpectLiquidFrames(current, next, 16, frames);
+  ExpectLiquidFrames(current.get(), next.get(), 16, frames);
   {
-    EffectRun run(TransitionLiquidMetal, current, next);
+    EffectRun run(TransitionLiquidMetal, current.get(), next.get());
     ASSERT_EQ(run.result, 1);
-    ImageHandle blend = CrossFade(current, next, 16);
-    ImageHandle in_double = RippleImage(blend, 16 / 128.0 * 2.04, 100, 100);
-    EXPECT_FALSE(SameImage(run.frame(1).image, in_double));
-    FreeBlock(blend);
-    FreeBlock(in_double);
+    OwnedBlock blend(CrossFade(current.get(), next.get(), 16));
+    OwnedBlock in_double(RippleImage(blend.get(), 16 / 128.0 * 2.04, 100, 100));
+    EXPECT_FALSE(SameImage(run.frame(1).image, in_double.get()));
   }
-  FreeBlock(current);
-  FreeBlock(next);
+  current.reset();
+  next.reset();
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }
 

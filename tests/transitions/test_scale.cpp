@@ -138,15 +138,15 @@ TEST(ScaleImage, NewSizeRoundsThePercentage) {
   };
   for (const Case& c : cases) {
     BlockLeakCheck leaks;
-    ImageHandle image = CreateImage(c.width, c.height, nullptr, 24);
-    ImageHandle scaled = ScaleImage(image, c.hp, c.vp);
-    ASSERT_NE(scaled, 0u);
-    const Size s = SizeOf(scaled);
+    OwnedBlock image(CreateImage(c.width, c.height, nullptr, 24));
+    OwnedBlock scaled(ScaleImage(image.get(), c.hp, c.vp));
+    ASSERT_NE(scaled.get(), 0u);
+    const Size s = SizeOf(scaled.get());
     EXPECT_EQ(s.width, c.width2) << c.width << " " << c.hp;
     EXPECT_EQ(s.height, c.height2) << c.height << " " << c.vp;
     EXPECT_EQ(s.bits, 24);
-    FreeBlock(image);
-    FreeBlock(scaled);
+    image.reset();
+    scaled.reset();
     EXPECT_EQ(leaks.LeakedBlocks(), 0);
   }
 }
@@ -303,14 +303,14 @@ TEST(ScaleImage, MatchesReferenceOnAPhotograph) {
 
 TEST(ScaleImage, RefusesWhatItCannotScale) {
   BlockLeakCheck leaks;
-  ImageHandle bilevel = RandomImage(16, 16, 1, 1);
-  ImageHandle image = RandomImage(16, 16, 24, 2);
-  EXPECT_EQ(ScaleImage(bilevel, 50, 50), 0u);  // 1 and 4 bits are only duplicated
-  EXPECT_EQ(ScaleImage(image, -50, 100), 0u);
-  EXPECT_EQ(ScaleImage(image, 100, INT32_MAX), 0u);
+  OwnedBlock bilevel(RandomImage(16, 16, 1, 1));
+  OwnedBlock image(RandomImage(16, 16, 24, 2));
+  EXPECT_EQ(ScaleImage(bilevel.get(), 50, 50), 0u);  // 1 and 4 bits are only duplicated
+  EXPECT_EQ(ScaleImage(image.get(), -50, 100), 0u);
+  EXPECT_EQ(ScaleImage(image.get(), 100, INT32_MAX), 0u);
   EXPECT_EQ(ScaleImage(0, 50, 50), 0u);
-  FreeBlock(bilevel);
-  FreeBlock(image);
+  bilevel.reset();
+  image.reset();
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }
 

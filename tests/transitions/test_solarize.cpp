@@ -131,31 +131,27 @@ TEST_F(SolarizeHurricane, KernelLengthGivenOrFoundAutomatically) {
 
 TEST_F(SolarizeHurricane, MotionBlurMatchesReference) {
   BlockLeakCheck leaks;
-  ImageHandle image = NoiseImage(40, 30, 5);
+  OwnedBlock image(NoiseImage(40, 30, 5));
   for (int angle : {0, 30, 45, 90, 135, 180, 200, 270, 315, 359, 400, -45}) {
     for (int radius : {1, 3, 25, 0}) {
       for (int sigma : {5, 30}) {
-        ImageHandle got = MotionBlurImage(image, radius, sigma, angle, 0x3366FF);
-        ImageHandle want = ReferenceMotionBlur(image, radius, sigma, angle, 0x3366FF);
-        ASSERT_NE(got, 0u);
-        EXPECT_TRUE(SameImage(got, want))
+        OwnedBlock got(MotionBlurImage(image.get(), radius, sigma, angle, 0x3366FF));
+        OwnedBlock want(ReferenceMotionBlur(image.get(), radius, sigma, angle, 0x3366FF));
+        ASSERT_NE(got.get(), 0u);
+        EXPECT_TRUE(SameImage(got.get(), want.get()))
             << "angle " << angle << " radius " << radius << " sigma " << sigma;
-        FreeBlock(got);
-        FreeBlock(want);
       }
     }
   }
-  FreeBlock(image);
+  image.reset();
   // Rows wider than the stretch the blur works in at a time.
-  ImageHandle wide = NoiseImage(301, 6, 9);
+  OwnedBlock wide(NoiseImage(301, 6, 9));
   for (int angle : {90, 270, 45, 160}) {
-    ImageHandle got = MotionBlurImage(wide, 25, 10, angle, 0x808000);
-    ImageHandle want = ReferenceMotionBlur(wide, 25, 10, angle, 0x808000);
-    EXPECT_TRUE(SameImage(got, want)) << "wide, angle " << angle;
-    FreeBlock(got);
-    FreeBlock(want);
+    OwnedBlock got(MotionBlurImage(wide.get(), 25, 10, angle, 0x808000));
+    OwnedBlock want(ReferenceMotionBlur(wide.get(), 25, 10, angle, 0x808000));
+    EXPECT_TRUE(SameImage(got.get(), want.get())) << "wide, angle " << angle;
   }
-  FreeBlock(wide);
+  wide.reset();
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }
 
@@ -212,17 +208,17 @@ TEST_F(SolarizeHurricane, MattColourBleedsInFromBeyondTheEdge) {
 
 TEST_F(SolarizeHurricane, MotionBlurRefusesAndFailsCleanly) {
   BlockLeakCheck leaks;
-  ImageHandle image = NoiseImage(12, 9, 2);
-  EXPECT_EQ(MotionBlurImage(image, 5, 0, 90, 0), 0u);  // no spread
-  ImageHandle palette_image = CreateImage(4, 4, nullptr, 8);
-  EXPECT_EQ(MotionBlurImage(palette_image, 5, 5, 90, 0), 0u);
-  FreeBlock(palette_image);
+  OwnedBlock image(NoiseImage(12, 9, 2));
+  EXPECT_EQ(MotionBlurImage(image.get(), 5, 0, 90, 0), 0u);  // no spread
+  OwnedBlock palette_image(CreateImage(4, 4, nullptr, 8));
+  EXPECT_EQ(MotionBlurImage(palette_image.get(), 5, 5, 90, 0), 0u);
+  palette_image.reset();
   for (int n = 1; n <= 4; ++n) {  // output, kernel, offsets, work rows
     FailNthAllocation(n);
-    EXPECT_EQ(MotionBlurImage(image, 5, 5, 90, 0), 0u) << n;
+    EXPECT_EQ(MotionBlurImage(image.get(), 5, 5, 90, 0), 0u) << n;
     FailNthAllocation(0);
   }
-  FreeBlock(image);
+  image.reset();
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }
 

@@ -107,7 +107,7 @@ TEST_F(MainDialogListTest, TheFolderGetsOneSeparatorAndNamesSortByBytes) {
 TEST_F(MainDialogListTest, OnlyTheFirst260NamesOfTheHostsListAreAdded) {
   Names strings = {"/many"};
   for (int i = 299; i >= 0; --i) {
-    char name[8];
+    char name[16];  // room for any int, so no compiler sees a cut
     std::snprintf(name, sizeof name, "n%03d", i);
     strings.push_back(name);
   }

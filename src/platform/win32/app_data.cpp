@@ -4,6 +4,7 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace segora {
@@ -11,7 +12,14 @@ namespace segora {
 int ApplicationDataFolder(char* path, size_t capacity) {
   if (capacity > 0) path[0] = '\0';
   char folder[MAX_PATH];
-  if (SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK) {
+  // SEGORA_CONFIG_HOME stands in for the user's folder here too, so that test hosts and batch
+  // runs never touch the user's own settings and list files.
+  const char* forced = std::getenv("SEGORA_CONFIG_HOME");
+  if (forced != nullptr && forced[0] != '\0') {
+    if (std::strlen(forced) >= sizeof folder) return 0;
+    std::strcpy(folder, forced);
+  } else if (SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder) !=
+             S_OK) {
     return 0;
   }
   const size_t n = std::strlen(folder);

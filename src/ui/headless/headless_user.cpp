@@ -98,17 +98,12 @@ ImageHandle HeadlessDrawItem(HeadlessView* view, WindowId window, int32_t contro
   request.state |= extra_state;
   const int32_t width = request.rect.right - request.rect.left;
   const int32_t height = request.rect.bottom - request.rect.top;
-  request.canvas = CreateImage(width, height, nullptr, 24);
-  if (request.canvas == 0) return 0;
   {
-    BlockLock lock(request.canvas);
-    if (!lock.ok()) {
-      FreeBlock(request.canvas);
-      return 0;
-    }
-    auto* h = lock.as<DibHeader>();
+    NewImage canvas(width, height, nullptr, 24);
+    if (!canvas.ok()) return 0;
     for (int32_t y = 0; y < height; ++y)
-      for (int32_t x = 0; x < width; ++x) WritePixel(h, x, y, background);
+      for (int32_t x = 0; x < width; ++x) WritePixel(canvas.header(), x, y, background);
+    request.canvas = canvas.release();
   }
   DialogEvent event = headless::MakeEvent(DialogEventKind::kOwnerDraw, window);
   event.control = control;

@@ -1,11 +1,12 @@
-// The toolkit view of the Windows DLL: real Win32 dialogs. Until that view is written there is
-// none, and the plug-in falls back to its headless view.
+// The toolkit view of the Windows DLL: real Win32 dialogs.
 #include "ui/toolkit_view.h"
+
+#include "ui/win32/win32_view.h"
 
 namespace segora {
 
 const View* ToolkitView() {
-  return nullptr;
+  return win32::Win32View();
 }
 
 }  // namespace segora

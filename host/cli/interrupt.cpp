@@ -1,0 +1,73 @@
+// The signal guard of a build: fixed path storage, and a handler that only unlinks, removes
+// folders and exits, all of which are async-signal-safe.
+#include "interrupt.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+namespace segora::cli {
+namespace {
+
+constexpr int kMaxPaths = 16;
+constexpr size_t kMaxPathBytes = 4096;
+
+struct CleanupPaths {
+  char files[kMaxPaths][kMaxPathBytes];
+  int file_count;
+  char folders[kMaxPaths][kMaxPathBytes];
+  int folder_count;
+};
+
+// Written only while the signals are blocked; read by the handler.
+CleanupPaths g_paths;
+
+void Store(char (*slots)[kMaxPathBytes], int* count, const std::string& path) {
+  if (*count >= kMaxPaths || path.size() >= kMaxPathBytes) return;
+  sigset_t block, old;
+  sigemptyset(&block);
+  sigaddset(&block, SIGINT);
+  sigaddset(&block, SIGTERM);
+  sigprocmask(SIG_BLOCK, &block, &old);
+  std::memcpy(slots[*count], path.c_str(), path.size() + 1);
+  ++*count;
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+extern "C" void OnInterrupt(int signal_number) {
+  for (int i = 0; i < g_paths.file_count; ++i) unlink(g_paths.files[i]);
+  for (int i = 0; i < g_paths.folder_count; ++i) rmdir(g_paths.folders[i]);
+  // The progress line, if any, ends on a line of its own.
+  static const char kNewline[] = "\n";
+  if (isatty(STDERR_FILENO)) (void)!write(STDERR_FILENO, kNewline, 1);
+  _exit(128 + signal_number);
+}
+
+}  // namespace
+
+InterruptCleanup::InterruptCleanup() {
+  g_paths.file_count = 0;
+  g_paths.folder_count = 0;
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGTERM);
+  sigaction(SIGINT, &action, &previous_int_);
+  sigaction(SIGTERM, &action, &previous_term_);
+}
+
+InterruptCleanup::~InterruptCleanup() {
+  sigaction(SIGINT, &previous_int_, nullptr);
+  sigaction(SIGTERM, &previous_term_, nullptr);
+}
+
+void InterruptCleanup::AddFile(const std::string& path) {
+  Store(g_paths.files, &g_paths.file_count, path);
+}
+
+void InterruptCleanup::AddFolder(const std::string& path) {
+  Store(g_paths.folders, &g_paths.folder_count, path);
+}
+
+}  // namespace segora::cli

@@ -1,0 +1,33 @@
+// Ctrl-C and SIGTERM during a build: the files the run made that would otherwise stay behind
+// (the writer's OUT.part, the temporary file of -o -, the private configuration folder) are
+// removed, and the program ends at once with 128 + the signal's number (130, 143), as shells
+// report it.
+#pragma once
+
+#include <csignal>
+#include <string>
+
+namespace segora::cli {
+
+// While alive, SIGINT and SIGTERM remove the registered paths (files first, then folders, in
+// the order given) and end the program; the previous handlers come back when it ends. One guard
+// at a time. The paths are copied into fixed storage when registered, since a signal handler
+// may use nothing that allocates.
+class InterruptCleanup {
+ public:
+  InterruptCleanup();
+  ~InterruptCleanup();
+  InterruptCleanup(const InterruptCleanup&) = delete;
+  InterruptCleanup& operator=(const InterruptCleanup&) = delete;
+
+  // A file removed on a signal (if it exists by then).
+  void AddFile(const std::string& path);
+  // A folder removed on a signal when it is empty by then (after the files).
+  void AddFolder(const std::string& path);
+
+ private:
+  struct sigaction previous_int_ {};
+  struct sigaction previous_term_ {};
+};
+
+}  // namespace segora::cli

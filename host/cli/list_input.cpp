@@ -1,0 +1,102 @@
+// Preparing the --list file for the plug-in: relative paths resolved against the list's own
+// folder, skipped lines reported.
+#include "list_input.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "settings/list_file.h"
+
+namespace segora::cli {
+namespace {
+
+int ReadAll(std::FILE* f, std::string* text) {
+  char buffer[65536];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text->append(buffer, n);
+  return std::ferror(f) ? 0 : 1;
+}
+
+}  // namespace
+
+std::string RewriteListText(const std::string& text, const std::string& folder,
+                            const std::string& list_name, std::string* messages, int* kept) {
+  std::string out;
+  *kept = 0;
+  size_t start = 0;
+  int line_number = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    const size_t next = end == std::string::npos ? text.size() : end + 1;
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = next;
+    ++line_number;
+    const std::string ending = !line.empty() && line.back() == '\r' ? "\r\n" : "\n";
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // Lines longer than the reader's piece are the reader's to split; they stay as written.
+    if (line.size() > kListPieceChars) {
+      out += line + ending;
+      continue;
+    }
+    const ListFileLine parsed = ParseListFileLine(line);
+    std::string name(parsed.name);
+    const std::string rest = line.substr(name.size());
+    if (!name.empty() && name[0] != '/') {
+      name = (std::filesystem::path(folder) / name).lexically_normal().string();
+    }
+    std::error_code error;
+    if (name.empty() || !std::filesystem::is_regular_file(name, error)) {
+      if (!(name.empty() && rest.empty())) {
+        *messages += "segora: " + list_name + ":" + std::to_string(line_number) + ": " +
+                     (name.empty() ? std::string("no picture named") : name + ": no such file") +
+                     "; skipped\n";
+      }
+    } else {
+      ++*kept;
+    }
+    out += name + rest + ending;
+  }
+  return out;
+}
+
+int PrepareListFile(const std::string& source, const std::string& dest, std::string* error,
+                    int* kept) {
+  std::string text;
+  std::string folder;
+  std::string name = source;
+  std::error_code path_error;
+  if (source == "-") {
+    name = "standard input";
+    folder = std::filesystem::current_path(path_error).string();
+    if (!ReadAll(stdin, &text)) {
+      *error = "cannot read the image list from standard input";
+      return 0;
+    }
+  } else {
+    std::FILE* f = std::fopen(source.c_str(), "rb");
+    if (f == nullptr || !ReadAll(f, &text)) {
+      if (f != nullptr) std::fclose(f);
+      *error = "cannot read the image list file " + source;
+      return 0;
+    }
+    std::fclose(f);
+    folder = std::filesystem::absolute(source, path_error).parent_path().string();
+  }
+  std::string messages;
+  const std::string rewritten = RewriteListText(text, folder, name, &messages, kept);
+  std::fputs(messages.c_str(), stderr);
+  std::FILE* out = std::fopen(dest.c_str(), "wb");
+  if (out == nullptr) {
+    *error = "cannot write the image list for the run";
+    return 0;
+  }
+  const bool written = std::fwrite(rewritten.data(), 1, rewritten.size(), out) == rewritten.size();
+  if (std::fclose(out) != 0 || !written) {
+    *error = "cannot write the image list for the run";
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace segora::cli
