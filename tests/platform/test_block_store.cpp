@@ -2,6 +2,7 @@
 // back, least-recently-used order, failed writes and reads, the disk limit, the budget's meaning,
 // several threads at once, and whole builds identical with every block forced out.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -219,6 +220,29 @@ TEST_F(StoreTest, TheStoreFileIsGoneFromItsFolderWhileInUse) {
     EXPECT_NE(target.find("(deleted)"), std::string::npos) << target;
   }
   EXPECT_EQ(found, 1);
+}
+
+TEST_F(StoreTest, AForkedChildUsesTheStoreWithoutTouchingItsParentsBlocks) {
+  SegoraSetResidentLimit(1);
+  OwnedBlock a(Filled(6000, 51, true)), b(Filled(6000, 52, true)), c(Filled(10, 53));
+  ASSERT_EQ(SegoraBlockIsStored(a.get()) + SegoraBlockIsStored(b.get()), 2);
+  const pid_t child = fork();
+  if (child == 0) {
+    // Bring a back and free it, then store new blocks where it was in the file.
+    int ok = HasFill(a.get(), 6000, 51, true);
+    FreeBlock(a.release());
+    std::vector<OwnedBlock> more;
+    for (int i = 0; i < 4; ++i) more.emplace_back(Filled(6000, 60 + i, true));
+    for (int i = 0; i < 4; ++i) ok = ok && HasFill(more[i].get(), 6000, 60 + i, true);
+    ok = ok && HasFill(b.get(), 6000, 52, true);
+    _exit(ok ? 0 : 1);
+  }
+  ASSERT_GT(child, 0);
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(HasFill(b.get(), 6000, 52, true));
+  EXPECT_TRUE(HasFill(a.get(), 6000, 51, true));
 }
 
 TEST_F(StoreTest, ThreadsSharingATinyLimitEachSeeTheirOwnBytes) {

@@ -17,26 +17,59 @@
 namespace segora {
 namespace {
 
-// Makes the file and unlinks it at once: from then on only the descriptor keeps it, so the
-// system removes it however the process ends (exit, abort, a signal, a kill).
-int OpenStore(BlockStore& store) {
-  if (store.fd >= 0) return 1;
-  if (store.open_failed) return 0;
-  const char* folder = StoreFolder();
+int WriteAll(int fd, const char* bytes, size_t length, uint64_t offset);
+int ReadAll(int fd, char* bytes, size_t length, uint64_t offset);
+
+// Makes a file and unlinks it at once: from then on only the descriptor keeps it, so the
+// system removes it however the process ends (exit, abort, a signal, a kill). -1 on failure.
+int MakeUnlinkedFile() {
   char path[4096];
-  const int n = std::snprintf(path, sizeof path, "%s/segora-blocks-XXXXXX", folder);
-  if (n <= 0 || static_cast<size_t>(n) >= sizeof path) {
-    store.open_failed = true;
+  const int n = std::snprintf(path, sizeof path, "%s/segora-blocks-XXXXXX", StoreFolder());
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof path) return -1;
+  const int fd = mkostemp(path, O_CLOEXEC);
+  if (fd >= 0) unlink(path);
+  return fd;
+}
+
+int CopyFile(int from, int to, uint64_t length) {
+  char buffer[65536];
+  for (uint64_t at = 0; at < length;) {
+    const size_t n = length - at < sizeof buffer ? static_cast<size_t>(length - at) : sizeof buffer;
+    if (!ReadAll(from, buffer, n, at) || !WriteAll(to, buffer, n, at)) return 0;
+    at += n;
+  }
+  return 1;
+}
+
+// A child forked with blocks in the store shares the parent's file, where both would write
+// over each other's places: the child's first use of the store copies the file into one of its
+// own.
+int OwnStore(BlockStore& store) {
+  const int self = static_cast<int>(getpid());
+  if (store.fd < 0 || store.owner == self) return 1;
+  const int fd = MakeUnlinkedFile();
+  if (fd < 0) return 0;
+  if (!CopyFile(store.fd, fd, store.end)) {
+    close(fd);
     return 0;
   }
-  const int fd = mkostemp(path, O_CLOEXEC);
+  close(store.fd);
+  store.fd = fd;
+  store.owner = self;
+  return 1;
+}
+
+int OpenStore(BlockStore& store) {
+  if (store.fd >= 0) return OwnStore(store);
+  if (store.open_failed) return 0;
+  const int fd = MakeUnlinkedFile();
   if (fd < 0) {
     store.open_failed = true;
     return 0;
   }
-  unlink(path);
   store.fd = fd;
-  if (store.limit == 0) store.limit = DefaultStoreLimit(folder);
+  store.owner = static_cast<int>(getpid());
+  if (store.limit == 0) store.limit = DefaultStoreLimit(StoreFolder());
   return 1;
 }
 
@@ -136,7 +169,9 @@ void FreeExtent(BlockStore& store, uint64_t offset, uint64_t length) {
   if (i + 1 == store.free_count && last.offset + last.length == store.end) {
     store.end = last.offset;
     store.free_count--;
-    if (ftruncate(store.fd, static_cast<off_t>(store.end)) != 0) {
+    // A forked child that has not made its own file yet leaves the parent's length alone.
+    if (store.owner == static_cast<int>(getpid()) &&
+        ftruncate(store.fd, static_cast<off_t>(store.end)) != 0) {
       // The file keeps its length on disk; its bytes past end are unused and rewritten first.
     }
   }
@@ -176,7 +211,7 @@ int WriteStoredBytes(BlockStore& store, const void* bytes, size_t size, StoredBy
 }
 
 int ReadStoredBytes(BlockStore& store, const StoredBytes& where, void* out, size_t size) {
-  if (!AllowStoreRead() || store.fd < 0) return 0;
+  if (!AllowStoreRead() || store.fd < 0 || !OwnStore(store)) return 0;
   if (where.raw) {
     return where.length == size && ReadAll(store.fd, static_cast<char*>(out), size, where.offset);
   }

@@ -26,6 +26,7 @@ struct StoreExtent {
 
 struct BlockStore {
   int fd = -1;         // -1 until the first block moves out
+  int owner = 0;       // the process that made fd; a forked child makes its own copy
   uint64_t end = 0;    // the file's length: every byte below it is a block's or free
   uint64_t peak = 0;   // the most the file has held
   uint64_t limit = 0;  // the most the file may hold; 0 = a share of the free space, set at open
