@@ -70,13 +70,13 @@ struct BuildBench {
   }
 
   // The list as six Adds leave it: entries owning a copy of each photograph.
-  int FillList() {
+  int FillList(int32_t transition) {
     for (const OwnedBlock& photo : photos) {
       ListItem item;
       std::memset(&item, 0, sizeof item);
       item.added_image = DuplicateImage(photo.get());
       std::snprintf(item.name, sizeof item.name, "photo");
-      item.transition = kTransitionNone;
+      item.transition = transition;
       item.pause = 100;
       item.delay = 5;
       const BlockHandle block = AllocBlock(kBlockMovable | kBlockZeroInit, sizeof item);
@@ -105,6 +105,7 @@ struct BuildBench {
 struct ColourOptions {
   int32_t custom_palette, dither, supercompress, true_colour;
   const char* output;  // file name under the temporary folder
+  int32_t transition = kTransitionNone;
 };
 
 void BM_BuildSixPhotos(benchmark::State& state, ColourOptions options) {
@@ -128,7 +129,7 @@ void BM_BuildSixPhotos(benchmark::State& state, ColourOptions options) {
   int frames = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    if (!bench.FillList()) {
+    if (!bench.FillList(options.transition)) {
       state.SkipWithError("the list cannot be filled");
       break;
     }
@@ -177,6 +178,10 @@ void BM_BuildSixPhotos(benchmark::State& state, ColourOptions options) {
 BENCHMARK_CAPTURE(BM_BuildSixPhotos, CustomDitherSupercompress, ColourOptions{1, 1, 1, 0, ".gif"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BuildSixPhotos, StandardPlain, ColourOptions{0, 0, 0, 0, ".gif"})
+    ->Unit(benchmark::kMillisecond);
+// The slideshow users build most: a soft circular iris ("Soft iris (ellipse)", row 23)
+// between the pictures.
+BENCHMARK_CAPTURE(BM_BuildSixPhotos, IrisDitherSupercompress, ColourOptions{1, 1, 1, 0, ".gif", 23})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BuildSixPhotos, TrueColourFolder, ColourOptions{0, 0, 1, 1, "-frames"})
     ->Unit(benchmark::kMillisecond);

@@ -58,6 +58,9 @@ SEGORA_BLOCKS_API int SegoraBlockLockCount(SegoraBlock block);
 SEGORA_BLOCKS_API void SegoraFailNthAllocation(int n);
 /* The n-th lock of a live block from now fails; 1 is the next one, 0 turns the hook off. */
 SEGORA_BLOCKS_API void SegoraFailNthLock(int n);
+/* 1 while an allocation or lock failure is armed and has not fired yet, else 0. Work that could
+ * run on several threads runs on one then, so the n-th allocation is the same one every time. */
+SEGORA_BLOCKS_API int SegoraBlockFailureArmed(void);
 /* Blocks allocated and not yet freed, and the bytes they hold. */
 SEGORA_BLOCKS_API size_t SegoraLiveBlockCount(void);
 SEGORA_BLOCKS_API size_t SegoraLiveBlockBytes(void);

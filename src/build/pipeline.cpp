@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
+#include <new>
 
 #include "image/frame_list.h"
 #include "image/palette.h"
 #include "image/quantize.h"
 #include "image/remap.h"
 #include "image/rows.h"
+#include "platform/thread_pool.h"
 #include "records/publisher.h"
 #include "settings/settings.h"
 #include "transitions/transition.h"
@@ -208,8 +211,25 @@ int Adjust(Build& b) {
   return 1;
 }
 
-int BuildFrames(Build& b) {
-  SendStage(b, "Building");
+// An array of n records for one stage's bookkeeping; small beside the frames, so it comes from
+// the heap (without throwing) rather than from a block.
+template <typename T>
+std::unique_ptr<T[]> NewRecords(int32_t n) {
+  return std::unique_ptr<T[]>(new (std::nothrow) T[n > 0 ? n : 1]());
+}
+
+// Fills the context of entry i: the entry itself with its neighbours' prepared images.
+void CompleteContext(const Build& b, TransitionContext* context, const ListItem& previous,
+                     const ListItem& next) {
+  context->next_image = next.prepared_image;
+  context->previous_image = previous.prepared_image;
+  context->carry = b.carry;
+  context->palette_depth = b.palette_depth;
+  context->window = b.dialog;
+  std::memcpy(context->palette, b.palette, sizeof b.palette);
+}
+
+int BuildFramesSerially(Build& b) {
   for (int32_t i = 0; i < b.count; ++i) {
     SendProgress(b, i + 1, b.count);
     ListItem previous, next;
@@ -218,16 +238,86 @@ int BuildFrames(Build& b) {
         !LoadEntry(b, i == b.count - 1 ? 0 : i + 1, &next) || !LoadEntry(b, i, &context)) {
       return 0;
     }
-    context.next_image = next.prepared_image;
-    context.previous_image = previous.prepared_image;
-    context.carry = b.carry;
-    context.palette_depth = b.palette_depth;
-    context.window = b.dialog;
-    std::memcpy(context.palette, b.palette, sizeof b.palette);
+    CompleteContext(b, &context, previous, next);
     const TransitionEntry& effect = TransitionForIndex(context.transition);
     if (!effect.function(&context)) return 0;
     b.carry = context.carry;
   }
+  return 1;
+}
+
+// The effects of all entries at once: each appends to a frame list of its own, and the entries'
+// frames join the build's list in entry order as they are taken back. Effects keep nothing
+// between calls and every random one reseeds its (per-thread) generator first, so each entry's
+// frames are the ones a serial build makes.
+struct EntryEffects {
+  Build* build;
+  TransitionContext* contexts;
+  FrameList* lists;
+  int* results;
+};
+
+void RunEntryEffect(void* user, int32_t i) {
+  auto* e = static_cast<EntryEffects*>(user);
+  TransitionContext* context = &e->contexts[i];
+  context->frame_list = &e->lists[i];
+  e->results[i] = TransitionForIndex(context->transition).function(context);
+}
+
+// Moves every record of from to the end of to; what could not be moved stays in from.
+int MoveFrames(FrameList* from, FrameList* to) {
+  {
+    BlockLock lock(from->records);
+    if (from->count > 0 && !lock.ok()) return 0;
+    FrameRecord* records = lock.as<FrameRecord>();
+    for (int32_t moved = 0; moved < from->count; ++moved) {
+      if (!FrameListAppend(to, records[moved])) {
+        // The records before this one belong to the build's list now: forget them here.
+        std::memset(records, 0, sizeof(FrameRecord) * static_cast<size_t>(moved));
+        return 0;
+      }
+    }
+  }
+  FreeBlock(from->records);  // the images went with the records
+  from->records = 0;
+  from->count = 0;
+  return 1;
+}
+
+int TakeEntryFrames(void* user, int32_t i) {
+  auto* e = static_cast<EntryEffects*>(user);
+  Build& b = *e->build;
+  SendProgress(b, i + 1, b.count);
+  if (!e->results[i]) return 0;
+  if (!MoveFrames(&e->lists[i], &b.frames)) return 0;
+  b.carry = e->contexts[i].carry;
+  return 1;
+}
+
+int BuildFramesInParallel(Build& b) {
+  auto contexts = NewRecords<TransitionContext>(b.count);
+  auto lists = NewRecords<FrameList>(b.count);
+  auto results = NewRecords<int>(b.count);
+  if (!contexts || !lists || !results) return BuildFramesSerially(b);
+  // The entries are read here, on the caller's thread; nothing changes them while effects run.
+  for (int32_t i = 0; i < b.count; ++i) {
+    if (!LoadEntry(b, i, &contexts[i])) return BuildFramesSerially(b);
+  }
+  for (int32_t i = 0; i < b.count; ++i) {
+    CompleteContext(b, &contexts[i], contexts[i == 0 ? b.count - 1 : i - 1],
+                    contexts[i == b.count - 1 ? 0 : i + 1]);
+  }
+  EntryEffects effects{&b, contexts.get(), lists.get(), results.get()};
+  const int32_t taken = RunOrdered(b.count, OrderedLoop{&effects, RunEntryEffect, TakeEntryFrames});
+  for (int32_t i = 0; i < b.count; ++i) FreeFrameList(&lists[i]);
+  return taken == b.count ? 1 : 0;
+}
+
+int BuildFrames(Build& b) {
+  SendStage(b, "Building");
+  const int built =
+      WorkerThreads() > 1 && b.count > 1 ? BuildFramesInParallel(b) : BuildFramesSerially(b);
+  if (!built) return 0;
   SendProgress(b, 0, 0);
   return b.frames.count >= 2 ? 1 : 0;
 }
@@ -283,8 +373,7 @@ void MarkUnchanged(DibHeader* reference, const DibHeader* frame, DibHeader* mask
   }
 }
 
-int Supercompress(Build& b) {
-  SendStage(b, "Supercompressing");
+int SupercompressSerially(Build& b) {
   const int32_t f = b.frames.count;
   for (int32_t i = 0; i < f; ++i) {
     SendProgress(b, i, f);
@@ -308,6 +397,112 @@ int Supercompress(Build& b) {
     if (!WriteFrame(frame, &b.frames, i)) return 0;
     (void)mask.release();
   }
+  return 1;
+}
+
+// When every frame is a 24-bit picture of one size, the reference before frame i is frame i - 1
+// itself (each frame's changed pixels were copied into it, the rest already agreed), so each
+// mask compares two neighbouring frames and the masks can be made at once.
+void MarkUnchangedSincePrevious(const DibHeader* previous, const DibHeader* frame,
+                                DibHeader* mask) {
+  const int width = frame->width;
+  const size_t row_bytes = 3 * static_cast<size_t>(width);
+  for (int y = 0; y < frame->height; ++y) {
+    const uint8_t* before = ImageRow(previous, y);
+    const uint8_t* pix = ImageRow(frame, y);
+    uint8_t* bits = ImageRow(mask, y);
+    if (std::memcmp(before, pix, row_bytes) == 0) {
+      std::memset(bits, 0xFF, static_cast<size_t>(width >> 3));
+      for (int x = width & ~7; x < width; ++x)
+        bits[x >> 3] = static_cast<uint8_t>(bits[x >> 3] | (0x80u >> (x & 7)));
+      continue;
+    }
+    for (int x = 0; x < width; x += 8) {
+      const int n = std::min(8, width - x);
+      const uint8_t* a = before + 3 * x;
+      const uint8_t* c = pix + 3 * x;
+      uint32_t byte = 0;
+      for (int k = 0; k < n; ++k, a += 3, c += 3) {
+        if (a[0] == c[0] && a[1] == c[1] && a[2] == c[2]) byte |= 0x80u >> k;
+      }
+      bits[x >> 3] = static_cast<uint8_t>(byte);
+    }
+  }
+}
+
+struct FrameMasks {
+  Build* build;
+  const ImageHandle* images;  // every frame's image, read before the loop
+  BlockHandle* masks;         // made by the work, taken by the commit
+};
+
+void MakeMask(void* user, int32_t i) {
+  auto* m = static_cast<FrameMasks*>(user);
+  if (i == 0) return;  // the first frame is shown whole
+  int32_t width = 0, height = 0;
+  if (!ImageInfo(m->images[i], &width, &height, nullptr, nullptr)) return;
+  OwnedBlock mask(CreateImage(width, height, nullptr, 1));
+  if (!mask) return;
+  {
+    BlockLock previous(m->images[i - 1]), image(m->images[i]), bits(mask.get());
+    if (!previous.ok() || !image.ok() || !bits.ok()) return;
+    MarkUnchangedSincePrevious(previous.as<const DibHeader>(), image.as<const DibHeader>(),
+                               bits.as<DibHeader>());
+  }
+  m->masks[i] = mask.release();
+}
+
+int TakeMask(void* user, int32_t i) {
+  auto* m = static_cast<FrameMasks*>(user);
+  Build& b = *m->build;
+  SendProgress(b, i, b.frames.count);
+  if (i == 0) return 1;
+  FrameRecord frame;
+  if (m->masks[i] == 0 || !ReadFrame(&frame, &b.frames, i)) return 0;
+  frame.mask = m->masks[i];
+  if (!WriteFrame(frame, &b.frames, i)) return 0;
+  m->masks[i] = 0;
+  return 1;
+}
+
+// Reads every frame's image handle; 0 unless all are 24-bit pictures of frame 0's size.
+int ReadUniformFrames(const Build& b, ImageHandle* images) {
+  int32_t width0 = 0, height0 = 0;
+  for (int32_t i = 0; i < b.frames.count; ++i) {
+    FrameRecord frame;
+    int32_t width = 0, height = 0;
+    int bits = 0;
+    if (!ReadFrame(&frame, &b.frames, i) ||
+        !ImageInfo(frame.image, &width, &height, &bits, nullptr) || bits != 24) {
+      return 0;
+    }
+    if (i == 0) {
+      width0 = width;
+      height0 = height;
+    } else if (width != width0 || height != height0) {
+      return 0;
+    }
+    images[i] = frame.image;
+  }
+  return 1;
+}
+
+int SupercompressInParallel(Build& b) {
+  const int32_t f = b.frames.count;
+  auto images = NewRecords<ImageHandle>(f);
+  auto masks = NewRecords<BlockHandle>(f);
+  if (!images || !masks || !ReadUniformFrames(b, images.get())) return SupercompressSerially(b);
+  FrameMasks work{&b, images.get(), masks.get()};
+  const int32_t taken = RunOrdered(f, OrderedLoop{&work, MakeMask, TakeMask});
+  for (int32_t i = 0; i < f; ++i) FreeBlock(masks[i]);
+  return taken == f ? 1 : 0;
+}
+
+int Supercompress(Build& b) {
+  SendStage(b, "Supercompressing");
+  const int done = WorkerThreads() > 1 && b.frames.count > 1 ? SupercompressInParallel(b)
+                                                             : SupercompressSerially(b);
+  if (!done) return 0;
   SendProgress(b, 0, 0);
   return 1;
 }
@@ -368,6 +563,60 @@ int MaskFrame(const Build& b, FrameRecord* frame) {
   return 1;
 }
 
+// One frame's remapping: the work makes the new image (and applies the mask), the commit puts
+// the new record in place and releases the frame's 24-bit image, in frame order.
+struct RemappedFrame {
+  FrameRecord record;    // the frame as it will be stored
+  ImageHandle original;  // the image the list names until then
+  BlockHandle remapped;  // the new image while the list does not own it yet
+  int32_t width, height;
+  int ok;
+};
+
+struct FrameRemaps {
+  Build* build;
+  const RemapTables* tables;
+  RemapOptions options;
+  RemappedFrame* frames;
+};
+
+void RemapOneFrame(void* user, int32_t i) {
+  auto* r = static_cast<FrameRemaps*>(user);
+  const Build& b = *r->build;
+  RemappedFrame& out = r->frames[i];
+  FrameRecord& frame = out.record;
+  if (!ReadFrame(&frame, &b.frames, i)) return;
+  out.original = frame.image;
+  if (!g_settings.TransitionTruecolour) {
+    out.remapped = g_settings.TransitionDither
+                       ? RemapDitherWithTables(frame.image, b.palette_depth, r->tables, r->options)
+                       : RemapPlainWithTables(frame.image, b.palette_depth, r->tables, r->options);
+    if (out.remapped == 0) return;
+    frame.image = out.remapped;
+  }
+  if (b.supercompress && frame.mask != 0 && !MaskFrame(b, &frame)) return;
+  if (!ImageInfo(frame.image, &out.width, &out.height, nullptr, nullptr)) return;
+  out.ok = 1;
+}
+
+int TakeRemappedFrame(void* user, int32_t i) {
+  auto* r = static_cast<FrameRemaps*>(user);
+  Build& b = *r->build;
+  RemappedFrame& out = r->frames[i];
+  SendProgress(b, i, b.frames.count);
+  if (!out.ok) return 0;
+  b.frame_width = std::max(b.frame_width, out.width);
+  b.frame_height = std::max(b.frame_height, out.height);
+  // The list names the original image until the new record is in place, so a failure here
+  // never leaves a record pointing at a released block.
+  if (!WriteFrame(out.record, &b.frames, i)) return 0;
+  if (out.remapped != 0) {
+    out.remapped = 0;
+    FreeBlock(out.original);
+  }
+  return 1;
+}
+
 int Remap(Build& b) {
   SendStage(b, "Remapping");
   // The palette is final now, so its lookup tables are made once for all frames rather than by
@@ -379,33 +628,13 @@ int Remap(Build& b) {
     return 0;
   }
   const int32_t f = b.frames.count;
-  for (int32_t i = 0; i < f; ++i) {
-    SendProgress(b, i, f);
-    FrameRecord frame;
-    if (!ReadFrame(&frame, &b.frames, i)) return 0;
-    const ImageHandle original = frame.image;
-    OwnedBlock remapped;
-    if (!g_settings.TransitionTruecolour) {
-      remapped.reset(
-          g_settings.TransitionDither
-              ? RemapDitherWithTables(frame.image, b.palette_depth, tables.get(), options)
-              : RemapPlainWithTables(frame.image, b.palette_depth, tables.get(), options));
-      if (!remapped) return 0;
-      frame.image = remapped.get();
-    }
-    if (b.supercompress && frame.mask != 0 && !MaskFrame(b, &frame)) return 0;
-    int32_t width = 0, height = 0;
-    if (!ImageInfo(frame.image, &width, &height, nullptr, nullptr)) return 0;
-    b.frame_width = std::max(b.frame_width, width);
-    b.frame_height = std::max(b.frame_height, height);
-    // The list names the original image until the new record is in place, so a failure here
-    // never leaves a record pointing at a released block.
-    if (!WriteFrame(frame, &b.frames, i)) return 0;
-    if (remapped) {
-      (void)remapped.release();
-      FreeBlock(original);
-    }
-  }
+  auto frames = NewRecords<RemappedFrame>(f);
+  if (!frames) return 0;
+  FrameRemaps work{&b, tables.get(), options, frames.get()};
+  const int32_t taken = RunOrdered(f, OrderedLoop{&work, RemapOneFrame, TakeRemappedFrame});
+  // Frames remapped but never taken back: their new images are still ours.
+  for (int32_t i = 0; i < f; ++i) FreeBlock(frames[i].remapped);
+  if (taken != f) return 0;
   SendProgress(b, 0, 0);
   return 1;
 }

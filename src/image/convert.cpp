@@ -1,5 +1,6 @@
 // Conversion to 24 bits, the mask mix of two images, and the in-place tint.
 #include <algorithm>
+#include <cstring>
 
 #include "image/dib.h"
 #include "image/rows.h"
@@ -112,6 +113,30 @@ void MixRows(DibHeader* out, const DibHeader* a, const DibHeader* b, const DibHe
     const uint8_t* pa = ImageRow(a, y);
     const uint8_t* pb = ImageRow(b, y);
     const uint8_t* m = ImageRow(mask, y);
+    if constexpr (kBits == 8) {
+      // Soft masks are white or black almost everywhere, and Mix at 255 is A, at 0 is B
+      // exactly: such runs are copied whole.
+      int x = 0;
+      while (x < width) {
+        const uint32_t c = m[x];
+        if (c == 255 || c == 0) {
+          int end = x + 1;
+          while (end < width && m[end] == c) ++end;
+          const size_t offset = 3 * static_cast<size_t>(x);
+          std::memcpy(o + offset, (c == 255 ? pa : pb) + offset, 3 * static_cast<size_t>(end - x));
+          x = end;
+          continue;
+        }
+        uint8_t* q = o + 3 * x;
+        const uint8_t* qa = pa + 3 * x;
+        const uint8_t* qb = pb + 3 * x;
+        q[0] = Mix(c, qa[0], qb[0]);
+        q[1] = Mix(c, qa[1], qb[1]);
+        q[2] = Mix(c, qa[2], qb[2]);
+        ++x;
+      }
+      continue;
+    }
     for (int x = 0; x < width; ++x, o += 3, pa += 3, pb += 3) {
       const uint32_t c = MaskLevel<kBits>(m, x);
       o[0] = Mix(c, pa[0], pb[0]);

@@ -9,6 +9,7 @@
 #include "image/frame_list.h"
 #include "image/palette.h"
 #include "image/quantize_internal.h"
+#include "platform/thread_pool.h"
 
 namespace segora {
 namespace {
@@ -125,6 +126,85 @@ template <int Depth>
   return node;
 }
 
+// A frame's runs of equal colour, row by row: colour k (blue in the low byte, then green, then
+// red) and its length, the runs of row y from
+// row_start[y] to row_start[y + 1]. They live in one block of RunBlockBytes(width, height).
+struct FrameRuns {
+  int32_t height;
+  uint32_t* colours;
+  uint32_t* lengths;
+  int32_t* row_start;
+};
+
+size_t RunBlockBytes(int32_t width, int32_t height) {
+  const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+  return 2 * sizeof(uint32_t) * pixels + sizeof(int32_t) * (static_cast<size_t>(height) + 1);
+}
+
+// Lays out a run list over a block of RunBlockBytes(width, height) bytes.
+FrameRuns RunsIn(void* bytes, int32_t width, int32_t height) {
+  const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+  auto* words = static_cast<uint32_t*>(bytes);
+  return FrameRuns{height, words, words + pixels, reinterpret_cast<int32_t*>(words + 2 * pixels)};
+}
+
+// A frame's pixels as runs of equal colour within each row, scanned from its rows: the classic
+// path, and the one a serial build takes.
+struct PixelRuns {
+  const DibHeader* frame;
+  int height() const { return frame->height; }
+  // Calls visit(b, g, r, e) for every run of row y in order; false when visit stops it.
+  template <typename Visit>
+  bool Row(int y, Visit&& visit) const {
+    const uint8_t* row = ImageRow(frame, y);
+    const int width = frame->width;
+    int x = 0;
+    while (x < width) {
+      const uint8_t* p = row + 3 * x;
+      const int b = p[0], g = p[1], r = p[2];
+      int e = 1;
+      while (x + e < width && p[3 * e] == b && p[3 * e + 1] == g && p[3 * e + 2] == r) ++e;
+      if (!visit(b, g, r, e)) return false;
+      x += e;
+    }
+    return true;
+  }
+};
+
+// The same runs read from a list made beforehand (MakeFrameRuns), possibly on another thread.
+struct ListedRuns {
+  const FrameRuns* runs;
+  int height() const { return runs->height; }
+  template <typename Visit>
+  bool Row(int y, Visit&& visit) const {
+    const uint32_t* colour = runs->colours;
+    const uint32_t* length = runs->lengths;
+    for (int32_t k = runs->row_start[y]; k < runs->row_start[y + 1]; ++k) {
+      const uint32_t c = colour[k];
+      if (!visit(static_cast<int>(c & 0xFF), static_cast<int>(c >> 8 & 0xFF),
+                 static_cast<int>(c >> 16), static_cast<int>(length[k]))) {
+        return false;
+      }
+    }
+    return true;
+  }
+};
+
+// Lists the runs of a 24-bit frame, exactly those PixelRuns visits.
+void MakeFrameRuns(FrameRuns* runs, const DibHeader* frame) {
+  int32_t k = 0;
+  for (int y = 0; y < frame->height; ++y) {
+    runs->row_start[y] = k;
+    (void)PixelRuns{frame}.Row(y, [&](int b, int g, int r, int e) {
+      runs->colours[k] = static_cast<uint32_t>(b | g << 8 | r << 16);
+      runs->lengths[k] = static_cast<uint32_t>(e);
+      ++k;
+      return true;
+    });
+  }
+  runs->row_start[frame->height] = k;
+}
+
 // Classifies rows from first_row on at one fixed depth, so that the level loop unrolls. Returns
 // the row before which the deepest level must be merged (height when every row is done), or -1
 // when a node cannot be made.
@@ -133,8 +213,8 @@ template <int Depth>
 // code, so their loads do not wait on each other; only the levels below are followed link by
 // link. The root's error is summed in a local (no node on a path is the root), in the same
 // order as in place.
-template <int Depth>
-int ClassifyRows(ColourTree* tree, const DibHeader* frame, int first_row) {
+template <int Depth, typename Runs>
+int ClassifyRows(ColourTree* tree, const Runs& runs, int first_row) {
   constexpr int kDirect = Depth - 1 < kShortcutLevels ? Depth - 1 : kShortcutLevels;
   if (tree->shortcuts_stale) {
     std::memset(tree->shortcuts, 0, sizeof(TreeNode*) * kShortcutEntries);
@@ -142,63 +222,81 @@ int ClassifyRows(ColourTree* tree, const DibHeader* frame, int first_row) {
   }
   TreeNode* const root = tree->root;
   TreeNode* const* const shortcuts = tree->shortcuts;
-  const int width = frame->width;
   double root_error = root->error;
-  int result = frame->height;
-  for (int y = first_row; y < frame->height; ++y) {
+  const int height = runs.height();
+  int result = height;
+  const auto classify = [&](int b, int g, int r, int e) {
+    const double weight = e;
+    const uint32_t code = (kSpread[r] << 2 | kSpread[g] << 1 | kSpread[b]) >> (3 * (8 - Depth));
+
+    TreeNode* path[Depth + 1];
+    bool complete = true;
+    for (int j = 1; j <= kDirect; ++j) {
+      path[j] = shortcuts[ShortcutOffset(j) + static_cast<int>(code >> (3 * (Depth - j)))];
+      complete = complete && path[j] != nullptr;
+    }
+    for (int j = kDirect + 1; j <= Depth && complete; ++j) {
+      path[j] = path[j - 1]->children[(code >> (3 * (Depth - j))) & 7];
+      complete = path[j] != nullptr;
+    }
+    if (!complete) [[unlikely]] {
+      if (WalkDown<Depth>(tree, code, path) == nullptr) return false;
+    }
+    for (int j = 1; j <= Depth; ++j) {
+      TreeNode* node = path[j];
+      node->error +=
+          weight * (kCentreDistance[j][b] + kCentreDistance[j][r] + kCentreDistance[j][g]);
+      root_error += node->error;
+    }
+    TreeNode* leaf = path[Depth];
+    leaf->pixel_count += weight;
+    leaf->red_sum += weight * r;
+    leaf->green_sum += weight * g;
+    leaf->blue_sum += weight * b;
+    return true;
+  };
+  for (int y = first_row; y < height; ++y) {
     if (y > first_row && DeepestLevelFull(tree)) {
       result = y;
       break;
     }
-    const uint8_t* row = ImageRow(frame, y);
-    int x = 0;
-    while (x < width) {
-      const uint8_t* p = row + 3 * x;
-      const int b = p[0], g = p[1], r = p[2];
-      int e = 1;
-      while (x + e < width && p[3 * e] == b && p[3 * e + 1] == g && p[3 * e + 2] == r) ++e;
-      const double weight = e;
-      const uint32_t code = (kSpread[r] << 2 | kSpread[g] << 1 | kSpread[b]) >> (3 * (8 - Depth));
-
-      TreeNode* path[Depth + 1];
-      bool complete = true;
-      for (int j = 1; j <= kDirect; ++j) {
-        path[j] = shortcuts[ShortcutOffset(j) + static_cast<int>(code >> (3 * (Depth - j)))];
-        complete = complete && path[j] != nullptr;
-      }
-      for (int j = kDirect + 1; j <= Depth && complete; ++j) {
-        path[j] = path[j - 1]->children[(code >> (3 * (Depth - j))) & 7];
-        complete = path[j] != nullptr;
-      }
-      if (!complete) [[unlikely]] {
-        if (WalkDown<Depth>(tree, code, path) == nullptr) {
-          root->error = root_error;
-          return -1;
-        }
-      }
-      for (int j = 1; j <= Depth; ++j) {
-        TreeNode* node = path[j];
-        node->error +=
-            weight * (kCentreDistance[j][b] + kCentreDistance[j][r] + kCentreDistance[j][g]);
-        root_error += node->error;
-      }
-      TreeNode* leaf = path[Depth];
-      leaf->pixel_count += weight;
-      leaf->red_sum += weight * r;
-      leaf->green_sum += weight * g;
-      leaf->blue_sum += weight * b;
-      x += e;
+    if (!runs.Row(y, classify)) {
+      root->error = root_error;
+      return -1;
     }
   }
   root->error = root_error;
   return result;
 }
 
-using ClassifyFunction = int (*)(ColourTree*, const DibHeader*, int);
-constexpr ClassifyFunction kClassifyByDepth[kMaxTreeDepth + 1] = {
-    nullptr,         nullptr,         ClassifyRows<2>, ClassifyRows<3>, ClassifyRows<4>,
-    ClassifyRows<5>, ClassifyRows<6>, ClassifyRows<7>, ClassifyRows<8>,
+template <typename Runs>
+using ClassifyFunction = int (*)(ColourTree*, const Runs&, int);
+template <typename Runs>
+constexpr ClassifyFunction<Runs> kClassifyByDepth[kMaxTreeDepth + 1] = {
+    nullptr,
+    nullptr,
+    ClassifyRows<2, Runs>,
+    ClassifyRows<3, Runs>,
+    ClassifyRows<4, Runs>,
+    ClassifyRows<5, Runs>,
+    ClassifyRows<6, Runs>,
+    ClassifyRows<7, Runs>,
+    ClassifyRows<8, Runs>,
 };
+
+template <typename Runs>
+int AddRunColours(ColourTree* tree, const Runs& runs) {
+  int y = 0;
+  while (y < runs.height()) {
+    if (DeepestLevelFull(tree)) {
+      MergeDeepestLevel(tree);
+      tree->depth--;
+    }
+    y = kClassifyByDepth<Runs>[tree->depth](tree, runs, y);
+    if (y < 0) return 0;
+  }
+  return 1;
+}
 
 void MergeLevel(ColourTree* tree, TreeNode* node, int level) {
   if (node->level == level) {
@@ -297,6 +395,16 @@ bool NoteColour(ExactColourList* list, uint32_t colour) {
   return true;
 }
 
+// As NoteFrameColours, from the frame's runs: within a row each run differs from the one before,
+// so every run is one colour noted.
+void NoteRunColours(ExactColourList* list, const FrameRuns& runs) {
+  const int32_t total = runs.row_start[runs.height];
+  for (int32_t k = 0; k < total; ++k) {
+    const uint32_t c = runs.colours[k];
+    if (!NoteColour(list, (c & 0xFF) << 16 | (c & 0xFF00) | c >> 16)) return;
+  }
+}
+
 void NoteFrameColours(ExactColourList* list, const DibHeader* frame) {
   for (int y = 0; y < frame->height; ++y) {
     const uint8_t* p = ImageRow(frame, y);
@@ -361,16 +469,7 @@ void ReleaseColourTree(ColourTree* tree) {
 }
 
 int AddFrameColours(ColourTree* tree, const DibHeader* frame) {
-  int y = 0;
-  while (y < frame->height) {
-    if (DeepestLevelFull(tree)) {
-      MergeDeepestLevel(tree);
-      tree->depth--;
-    }
-    y = kClassifyByDepth[tree->depth](tree, frame, y);
-    if (y < 0) return 0;
-  }
-  return 1;
+  return AddRunColours(tree, PixelRuns{frame});
 }
 
 void MergeNode(ColourTree* tree, TreeNode* node) {
@@ -442,6 +541,140 @@ int ListTreeColours(ColourTree* tree, uint8_t* palette, int limit) {
   return tree->write_position;
 }
 
+namespace {
+
+// One frame on its way through the quantizer: the pool lists its runs while the caller's thread
+// classifies the frames before it, in order.
+enum class RunsState : int32_t { kFailed, kListed, kTooLarge };
+
+struct RunSlot {
+  BlockHandle block;  // RunBlockBytes of the slot's frame size, locked while the batches run
+  void* bytes;
+  RunsState state;
+};
+
+struct QuantizeBatch {
+  const FrameList* frames;
+  int32_t first;  // frame of slot 0
+  RunSlot* slots;
+  size_t slot_bytes;
+  ColourTree* tree;
+  ExactColourList* exact;
+  bool* exact_open;
+};
+
+void ListFrameRuns(void* user, int32_t k) {
+  auto* q = static_cast<QuantizeBatch*>(user);
+  RunSlot& slot = q->slots[k];
+  slot.state = RunsState::kFailed;
+  FrameRecord record;
+  if (!ReadFrame(&record, q->frames, q->first + k)) return;
+  BlockLock image(record.image);
+  if (!image.ok()) return;
+  const auto* frame = image.as<const DibHeader>();
+  if (frame->bits != 24 || frame->width <= 0 || frame->height <= 0) return;
+  if (RunBlockBytes(frame->width, frame->height) > q->slot_bytes) {
+    slot.state = RunsState::kTooLarge;  // the caller classifies it from its pixels
+    return;
+  }
+  FrameRuns runs = RunsIn(slot.bytes, frame->width, frame->height);
+  MakeFrameRuns(&runs, frame);
+  slot.state = RunsState::kListed;
+}
+
+// The serial loop's body for one frame, from its pixels.
+int ClassifyFramePixels(const FrameList* frames, int32_t i, ColourTree* tree,
+                        ExactColourList* exact, bool* exact_open) {
+  FrameRecord record;
+  if (!ReadFrame(&record, frames, i)) return 0;
+  BlockLock image(record.image);
+  if (!image.ok()) return 0;
+  const auto* frame = image.as<const DibHeader>();
+  if (frame->bits != 24 || frame->width <= 0 || frame->height <= 0) return 0;
+  if (*exact_open) {
+    NoteFrameColours(exact, frame);
+    *exact_open = exact->distinct <= kPaletteEntries;
+  }
+  return AddFrameColours(tree, frame);
+}
+
+int ClassifyListedFrame(void* user, int32_t k) {
+  auto* q = static_cast<QuantizeBatch*>(user);
+  const RunSlot& slot = q->slots[k];
+  if (slot.state == RunsState::kFailed) return 0;
+  if (slot.state == RunsState::kTooLarge) {
+    return ClassifyFramePixels(q->frames, q->first + k, q->tree, q->exact, q->exact_open);
+  }
+  // The header says how the slot was laid out.
+  FrameRecord record;
+  if (!ReadFrame(&record, q->frames, q->first + k)) return 0;
+  int32_t width = 0, height = 0;
+  if (!ImageInfo(record.image, &width, &height, nullptr, nullptr)) return 0;
+  const FrameRuns runs = RunsIn(slot.bytes, width, height);
+  if (*q->exact_open) {
+    NoteRunColours(q->exact, runs);
+    *q->exact_open = q->exact->distinct <= kPaletteEntries;
+  }
+  return AddRunColours(q->tree, ListedRuns{&runs});
+}
+
+// Slots for up to kMaxRunSlots frames at a time; their blocks are released on every path.
+constexpr int kMaxRunSlots = 8;
+
+class RunSlots {
+ public:
+  RunSlots() = default;
+  ~RunSlots() {
+    for (RunSlot& slot : slots_) {
+      if (slot.bytes != nullptr) UnlockBlock(slot.block);
+      FreeBlock(slot.block);
+    }
+  }
+  RunSlots(const RunSlots&) = delete;
+  RunSlots& operator=(const RunSlots&) = delete;
+
+  // Makes n slots of bytes each; false (with what was made released later) when memory is short.
+  bool Make(int n, size_t bytes) {
+    for (int k = 0; k < n; ++k) {
+      slots_[k].block = AllocBlock(kBlockMovable, bytes);
+      if (slots_[k].block == 0) return false;
+      slots_[k].bytes = LockBlock(slots_[k].block);
+      if (slots_[k].bytes == nullptr) return false;
+    }
+    return true;
+  }
+  RunSlot* get() { return slots_; }
+
+ private:
+  RunSlot slots_[kMaxRunSlots] = {};
+};
+
+// The frames' classification with their runs listed on the pool, a batch of slots at a time.
+// Returns 1 when every frame was classified, 0 on a failure, -1 when the slots cannot be had
+// (nothing classified yet: the caller takes the serial loop).
+int ClassifyFramesInBatches(const FrameList* frames, ColourTree* tree, ExactColourList* exact,
+                            bool* exact_open, int threads) {
+  FrameRecord record;
+  int32_t width = 0, height = 0;
+  if (!ReadFrame(&record, frames, 0) || !ImageInfo(record.image, &width, &height, nullptr, nullptr))
+    return -1;
+  if (width <= 0 || height <= 0) return -1;
+  const int n = std::min({threads, kMaxRunSlots, static_cast<int>(frames->count)});
+  RunSlots slots;
+  const size_t bytes = RunBlockBytes(width, height);
+  if (!slots.Make(n, bytes)) return -1;
+  QuantizeBatch batch{frames, 0, slots.get(), bytes, tree, exact, exact_open};
+  for (int32_t first = 0; first < frames->count; first += n) {
+    batch.first = first;
+    const int32_t count = std::min<int32_t>(n, frames->count - first);
+    if (RunOrdered(count, OrderedLoop{&batch, ListFrameRuns, ClassifyListedFrame}) != count)
+      return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
 int QuantizeFrames(int* colours, uint8_t* palette, const FrameList* frames) {
   int limit = *colours;
   if (limit <= 0 || limit > kPaletteEntries) limit = kPaletteEntries;
@@ -457,18 +690,17 @@ int QuantizeFrames(int* colours, uint8_t* palette, const FrameList* frames) {
   OwnedColourTree tree;
   if (!CreateColourTree(tree.get(), TreeDepthForColours(limit))) return 0;
 
-  for (int32_t i = 0; i < frames->count; ++i) {
-    FrameRecord record;
-    if (!ReadFrame(&record, frames, i)) return 0;
-    BlockLock image(record.image);
-    if (!image.ok()) return 0;
-    const auto* frame = image.as<const DibHeader>();
-    if (frame->bits != 24 || frame->width <= 0 || frame->height <= 0) return 0;
-    if (exact_open) {
-      NoteFrameColours(exact, frame);
-      exact_open = exact->distinct <= kPaletteEntries;
+  // Classifying stays in frame order on this thread (the tree's order and the root's running
+  // error depend on it); with more threads the frames' runs are listed ahead on the pool.
+  const int threads = WorkerThreads();
+  const int batched = threads > 1 && frames->count > 1
+                          ? ClassifyFramesInBatches(frames, tree.get(), exact, &exact_open, threads)
+                          : -1;
+  if (batched == 0) return 0;
+  if (batched < 0) {
+    for (int32_t i = 0; i < frames->count; ++i) {
+      if (!ClassifyFramePixels(frames, i, tree.get(), exact, &exact_open)) return 0;
     }
-    if (!AddFrameColours(tree.get(), frame)) return 0;
   }
 
   if (exact->distinct <= limit) {

@@ -147,6 +147,12 @@ void SegoraFailNthLock(int n) {
   h.fail_lock_in = n > 0 ? n : 0;
 }
 
+int SegoraBlockFailureArmed(void) {
+  Hooks& h = TheHooks();
+  HookGuard guard(h.mutex);
+  return h.fail_alloc_in > 0 || h.fail_lock_in > 0 ? 1 : 0;
+}
+
 size_t SegoraLiveBlockCount(void) {
   Hooks& h = TheHooks();
   HookGuard guard(h.mutex);

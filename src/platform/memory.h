@@ -62,6 +62,11 @@ inline void FailNthAllocation(int n) {
 inline void FailNthLock(int n) {
   SegoraFailNthLock(n);
 }
+// True while a failure hook above is armed and has not fired yet.
+[[nodiscard]] inline bool BlockFailureArmed() {
+  return SegoraBlockFailureArmed() != 0;
+}
+
 // Number of blocks allocated and not yet freed.
 [[nodiscard]] inline size_t LiveBlockCount() {
   return SegoraLiveBlockCount();

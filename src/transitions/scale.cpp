@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <memory>
+#include <new>
 
 namespace segora {
 namespace {
@@ -106,16 +109,48 @@ inline uint8_t ToChannel(double v) {
   return static_cast<uint8_t>(v + 0.5);
 }
 
+// Whether a contributor list's weights sum to 1 (to within rounding). Where they do, a run of
+// contributors that all hold one value v gives v itself: the sum is v within a few units in the
+// last place, far from the half that would change the byte. Masks and rasters are flat almost
+// everywhere, so the passes copy such runs instead of summing them.
+inline bool SumsToOne(const double* w, int count) {
+  double sum = 0;
+  for (int k = 0; k < count; ++k) sum += w[k];
+  return count > 0 && sum > 1 - 1e-9 && sum < 1 + 1e-9;
+}
+
 // Rows of `source` into the rows of `dest` (same height, dest's width), kChannels bytes per pixel.
 template <int kChannels>
 void ScaleRows(DibHeader* dest, const DibHeader* source, const Contributors& c) {
   const int width = dest->width;
+  // Which positions may copy a flat run, worked out once for all rows; without room for the
+  // flags every position is summed.
+  std::unique_ptr<uint8_t[]> flat_copies;
+  if constexpr (kChannels == 1) {
+    flat_copies.reset(new (std::nothrow) uint8_t[width > 0 ? width : 1]);
+    if (flat_copies) {
+      for (int i = 0; i < width; ++i)
+        flat_copies[i] = SumsToOne(c.weights + static_cast<size_t>(i) * c.capacity, c.count[i]);
+    }
+  }
   for (int y = 0; y < dest->height; ++y) {
     const uint8_t* in = ImageRow(source, y);
     uint8_t* out = ImageRow(dest, y);
+    // One byte per pixel: the last position (up to the current reach) where the value changes.
+    int reach = 0, last_change = 0;
     for (int i = 0; i < width; ++i, out += kChannels) {
       const uint8_t* p = in + static_cast<size_t>(c.first[i]) * kChannels;
       const double* w = c.weights + static_cast<size_t>(i) * c.capacity;
+      if constexpr (kChannels == 1) {
+        const int end = c.first[i] + c.count[i] - 1;
+        for (; reach < end; ++reach) {
+          if (in[reach + 1] != in[reach]) last_change = reach + 1;
+        }
+        if (last_change <= c.first[i] && end <= reach && flat_copies && flat_copies[i]) {
+          out[0] = p[0];
+          continue;
+        }
+      }
       double acc[kChannels] = {};
       for (int k = 0; k < c.count[i]; ++k, p += kChannels) {
         for (int ch = 0; ch < kChannels; ++ch) acc[ch] += w[k] * p[ch];
@@ -125,21 +160,54 @@ void ScaleRows(DibHeader* dest, const DibHeader* source, const Contributors& c) 
   }
 }
 
+// Whether the count rows from source row first agree in the 8 bytes at t.
+inline bool SameDown(const DibHeader* source, int first, int count, int t) {
+  uint64_t a;
+  std::memcpy(&a, ImageRow(source, first) + t, 8);
+  // Most groups that differ do so at once (pictures are rarely flat), so stop at the first.
+  for (int k = 1; k < count; ++k) {
+    uint64_t b;
+    std::memcpy(&b, ImageRow(source, first + k) + t, 8);
+    if (a != b) return false;
+  }
+  return true;
+}
+
 // Columns of `source` into `dest` (same width, dest's height). Each destination row is summed
 // source row by source row across its whole width, which keeps every byte's additions in
-// contributor order; acc holds one row of doubles.
+// contributor order; acc holds one row of doubles. Groups of 8 bytes on which all contributing
+// rows agree are copied (see SumsToOne).
 void ScaleColumns(DibHeader* dest, const DibHeader* source, const Contributors& c, double* acc) {
   const int bytes = dest->width * (dest->bits / 8);
   for (int i = 0; i < dest->height; ++i) {
-    std::fill(acc, acc + bytes, 0.0);
     const double* w = c.weights + static_cast<size_t>(i) * c.capacity;
-    for (int k = 0; k < c.count[i]; ++k) {
-      const uint8_t* in = ImageRow(source, c.first[i] + k);
-      const double wk = w[k];
-      for (int t = 0; t < bytes; ++t) acc[t] += wk * in[t];
-    }
     uint8_t* out = ImageRow(dest, i);
-    for (int t = 0; t < bytes; ++t) out[t] = ToChannel(acc[t]);
+    const int first = c.first[i], count = c.count[i];
+    const bool flat_copies = SumsToOne(w, count);
+    int t = 0;
+    while (t < bytes) {
+      if (flat_copies && t + 8 <= bytes && SameDown(source, first, count, t)) {
+        std::memcpy(out + t, ImageRow(source, first) + t, 8);
+        t += 8;
+        continue;
+      }
+      // Sum up to the next group that agrees (or the end of the row).
+      int end = std::min(t + 8, bytes);
+      if (flat_copies) {
+        while (end + 8 <= bytes && !SameDown(source, first, count, end)) end += 8;
+        if (end + 8 > bytes) end = bytes;
+      } else {
+        end = bytes;
+      }
+      std::fill(acc + t, acc + end, 0.0);
+      for (int k = 0; k < count; ++k) {
+        const uint8_t* in = ImageRow(source, first + k);
+        const double wk = w[k];
+        for (int x = t; x < end; ++x) acc[x] += wk * in[x];
+      }
+      for (int x = t; x < end; ++x) out[x] = ToChannel(acc[x]);
+      t = end;
+    }
   }
 }
 

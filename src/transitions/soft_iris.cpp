@@ -5,6 +5,7 @@
 
 #include "settings/settings.h"
 #include "transitions/effect_frames.h"
+#include "transitions/parallel_frames.h"
 #include "transitions/soft_masks.h"
 #include "transitions/transition.h"
 
@@ -29,6 +30,31 @@ ImageHandle SoftFrame(MaskFunction mask_of, int32_t width, int32_t height, int64
   return MaskBlend(first, second, soft.get());
 }
 
+// A run of soft frames at percentages first, first + change, ... (count of them): each depends
+// on its percentage alone, so they are made in parallel.
+struct SoftRun {
+  MaskFunction mask_of;
+  int32_t width, height;
+  int64_t first, change;
+  int32_t blur;
+  ImageHandle shown, hidden;  // where the mask is white, where it is black
+};
+
+ImageHandle MakeSoftFrame(const void* user, int32_t k) {
+  const auto* run = static_cast<const SoftRun*>(user);
+  return SoftFrame(run->mask_of, run->width, run->height, run->first + k * run->change, run->blur,
+                   run->shown, run->hidden);
+}
+
+// Frames of the percentages p = first, first + change, ... while p < end (change > 0) or
+// p > end (change < 0).
+int AppendSoftRun(TransitionContext* context, const SoftRun& run, int64_t end) {
+  int64_t count = 0;
+  for (int64_t p = run.first; run.change > 0 ? p < end : p > end; p += run.change) ++count;
+  return AppendFramesInParallel(context->frame_list, static_cast<int32_t>(count), context->delay,
+                                MakeSoftFrame, &run);
+}
+
 int RunSoftIris(TransitionContext* context, MaskFunction mask_of, bool ellipse) {
   const int64_t step = AtLeast(g_settings.TransitionIrisStep, 2);
   const int32_t blur = g_settings.TransitionIrisRadius;
@@ -38,12 +64,9 @@ int RunSoftIris(TransitionContext* context, MaskFunction mask_of, bool ellipse) 
   const int32_t width = current.as<DibHeader>()->width, height = current.as<DibHeader>()->height;
   // The ellipse ends on a frame at 100 %; the diamond stops at the last multiple below it.
   const int64_t end = ellipse ? step + 100 : 100;
-  for (int64_t p = step; p < end; p += step) {
-    OwnedBlock frame(
-        SoftFrame(mask_of, width, height, p, blur, context->next_image, context->prepared_image));
-    if (!AppendOwnedFrame(context->frame_list, &frame, context->delay)) return 0;
-  }
-  return 1;
+  const SoftRun run{
+      mask_of, width, height, step, step, blur, context->next_image, context->prepared_image};
+  return AppendSoftRun(context, run, end);
 }
 
 }  // namespace
@@ -121,21 +144,16 @@ int TransitionSilentMovie(TransitionContext* context) {
     FillRectangle(lock.as<DibHeader>(), 0, 0, width, height, colour);
   }
   // The iris closes on the current picture...
-  for (int64_t p = 100; p > step; p -= step) {
-    OwnedBlock frame(SoftFrame(IrisEllipseMask, width, height, p, blur, context->prepared_image,
-                               background.get()));
-    if (!AppendOwnedFrame(context->frame_list, &frame, context->delay)) return 0;
-  }
+  const SoftRun closing{IrisEllipseMask,         width,           height, 100, -step, blur,
+                        context->prepared_image, background.get()};
+  if (!AppendSoftRun(context, closing, step)) return 0;
   // ...stays shut for one frame...
   OwnedBlock closed(DuplicateImage(background.get()));
   if (!AppendOwnedFrame(context->frame_list, &closed, context->delay)) return 0;
   // ...and opens on the next one.
-  for (int64_t p = step; p < step + 100; p += step) {
-    OwnedBlock frame(
-        SoftFrame(IrisEllipseMask, width, height, p, blur, context->next_image, background.get()));
-    if (!AppendOwnedFrame(context->frame_list, &frame, context->delay)) return 0;
-  }
-  return 1;
+  const SoftRun opening{IrisEllipseMask,     width,           height, step, step, blur,
+                        context->next_image, background.get()};
+  return AppendSoftRun(context, opening, step + 100);
 }
 
 }  // namespace segora

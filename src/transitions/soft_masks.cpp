@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "transitions/scale.h"
 #include "transitions/transition.h"
@@ -25,6 +26,10 @@ inline uint8_t ToByte(double v) {
 // taps all fall inside the run take the weighted sum as it is; the others only the taps in
 // reach, renormalised by their weights. Every sum adds its products in tap order, as BlurImage
 // does, so the bytes are the same; acc holds m doubles of scratch.
+//
+// A position whose taps all see one value v gives v itself (the weights sum to 1 within a few
+// units in the last place, far from the half that would change the byte), so only the
+// positions within reach of a change of value are summed; the masks are flat almost everywhere.
 void ConvolveRun(uint8_t* out, const double* x, int m, const double* weights, int n, double* acc) {
   const int h = n / 2;
   const int inner_begin = std::min(h, m), inner_end = std::max(inner_begin, m - h);
@@ -40,17 +45,52 @@ void ConvolveRun(uint8_t* out, const double* x, int m, const double* weights, in
   }
   if (inner_begin >= inner_end) return;
   const double* base = x - h;
-  for (int i = inner_begin; i < inner_end; ++i) acc[i] = weights[0] * base[i];
-  for (int k = 1; k < n; ++k) {
-    const double w = weights[k];
-    const double* xk = base + k;
-    for (int i = inner_begin; i < inner_end; ++i) acc[i] += w * xk[i];
+  // Dirty positions come in spans [begin, end): those with a change of value among their taps,
+  // that is a j in (i - h, i + h] with x[j] != x[j - 1].
+  int i = inner_begin;
+  while (i < inner_end) {
+    // The first change at or after i - h + 1 decides where the next dirty span starts.
+    int c = i - h + 1;
+    while (c < m && x[c] == x[c - 1]) ++c;
+    const int dirty_begin = std::min(std::max(i, c - h), inner_end);
+    for (; i < dirty_begin; ++i) out[i] = ToByte(x[i] + 0.5);
+    if (i >= inner_end) break;
+    // The span runs on while changes keep coming within reach.
+    int last = c;
+    int j = c + 1;
+    while (j < m && j <= last + 2 * h) {
+      if (x[j] != x[j - 1]) last = j;
+      ++j;
+    }
+    const int dirty_end = std::min(last + h, inner_end);
+    for (int t = i; t < dirty_end; ++t) acc[t] = weights[0] * base[t];
+    for (int k = 1; k < n; ++k) {
+      const double w = weights[k];
+      const double* xk = base + k;
+      for (int t = i; t < dirty_end; ++t) acc[t] += w * xk[t];
+    }
+    for (int t = i; t < dirty_end; ++t) out[t] = ToByte(acc[t] + 0.5);
+    i = dirty_end;
   }
-  for (int i = inner_begin; i < inner_end; ++i) out[i] = ToByte(acc[i] + 0.5);
+}
+
+// Whether the n rows from row(first) on agree in the 8 bytes at x.
+template <typename RowOf>
+inline bool SameAcross(RowOf row, int first, int n, int x) {
+  uint64_t a;
+  std::memcpy(&a, row(first) + x, 8);
+  // Most groups that differ do so at once (pictures are rarely flat), so stop at the first.
+  for (int k = 1; k < n; ++k) {
+    uint64_t b;
+    std::memcpy(&b, row(first + k) + x, 8);
+    if (a != b) return false;
+  }
+  return true;
 }
 
 // The same convolution down the columns of a plane, a whole row at a time: output row i of
-// `width` bytes from the input rows, row(j) giving row j.
+// `width` bytes from the input rows, row(j) giving row j. Inside, groups of 8 columns whose taps
+// all agree take the value as it is, as in ConvolveRun.
 template <typename RowOf>
 void ConvolveColumns(uint8_t* out, RowOf row, int m, int width, int i, const double* weights, int n,
                      double* acc) {
@@ -59,13 +99,26 @@ void ConvolveColumns(uint8_t* out, RowOf row, int m, int width, int i, const dou
   if (i >= inner_begin && i < inner_end) {
     const double w0 = weights[0];
     const uint8_t* first = row(i - h);
-    for (int x = 0; x < width; ++x) acc[x] = w0 * first[x];
-    for (int k = 1; k < n; ++k) {
-      const double w = weights[k];
-      const uint8_t* in = row(i - h + k);
-      for (int x = 0; x < width; ++x) acc[x] += w * in[x];
+    int x = 0;
+    while (x < width) {
+      if (x + 8 <= width && SameAcross(row, i - h, n, x)) {
+        std::memcpy(out + x, first + x, 8);
+        x += 8;
+        continue;
+      }
+      // A dirty stretch: up to the next group of 8 that agrees (or the end).
+      int end = std::min(x + 8, width);
+      while (end + 8 <= width && !SameAcross(row, i - h, n, end)) end += 8;
+      if (end + 8 > width) end = width;
+      for (int t = x; t < end; ++t) acc[t] = w0 * first[t];
+      for (int k = 1; k < n; ++k) {
+        const double w = weights[k];
+        const uint8_t* in = row(i - h + k);
+        for (int t = x; t < end; ++t) acc[t] += w * in[t];
+      }
+      for (int t = x; t < end; ++t) out[t] = ToByte(acc[t] + 0.5);
+      x = end;
     }
-    for (int x = 0; x < width; ++x) out[x] = ToByte(acc[x] + 0.5);
     return;
   }
   const int lo = std::max(0, i - h), hi = std::min(m - 1, i + h);

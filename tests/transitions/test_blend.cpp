@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "support/fixtures.h"
 #include "transitions/random_image.h"
@@ -171,6 +172,31 @@ TEST(MaskBlend, EveryMaskDepthMatchesReference) {
     for (ImageHandle h : {first, second, mask, out, ref}) FreeBlock(h);
     EXPECT_EQ(leaks.LeakedBlocks(), 0);
   }
+}
+
+TEST(MaskBlend, SoftMaskRunsOfWhiteAndBlackMatchReference) {
+  // A soft mask as the effects make them: long runs of 255 and 0 with grey edges between,
+  // runs that start and end anywhere in a row, a single-pixel run, a row ending in a run.
+  BlockLeakCheck leaks;
+  ImageHandle first = RandomImage(37, 6, 24, 3);
+  ImageHandle second = RandomImage(37, 6, 24, 4);
+  ImageHandle mask = CreateImage(37, 6, nullptr, 8);
+  {
+    BlockLock lock(mask);
+    for (int y = 0; y < 6; ++y) {
+      for (int x = 0; x < 37; ++x) {
+        const int d = std::abs(x - 18) - 3 * y;
+        const uint32_t level = d < -4 ? 255 : d > 4 ? 0 : static_cast<uint32_t>(128 - 30 * d);
+        WritePixel(lock.as<DibHeader>(), x, y, x == 30 && y == 2 ? 255 : level);
+      }
+    }
+  }
+  ImageHandle out = MaskBlend(first, second, mask);
+  ImageHandle ref = ReferenceMaskBlend(first, second, mask);
+  ASSERT_NE(out, 0u);
+  EXPECT_TRUE(SameImage(out, ref));
+  for (ImageHandle h : {first, second, mask, out, ref}) FreeBlock(h);
+  EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }
 
 // ---- Failures -------------------------------------------------------------------------------

@@ -291,6 +291,38 @@ TEST(ScaleImage, MatchesReferenceAtEveryDepth) {
   }
 }
 
+TEST(ScaleImage, MatchesReferenceOnFlatPicturesWithEdges) {
+  // Mostly flat pictures (a disc, bars, a plateau, lone dots) where whole runs of contributors
+  // agree, at the sizes the soft masks halve and at growing and mixed factors.
+  struct Case {
+    int width, height, hp, vp;
+  };
+  const Case cases[] = {{120, 90, 50, 50}, {64, 48, 150, 150}, {41, 33, 33, 71}, {30, 60, 40, 300}};
+  for (int bits : {8, 24, 32}) {
+    for (const Case& c : cases) {
+      OwnedBlock image(CreateImage(c.width, c.height, nullptr, bits));
+      {
+        BlockLock lock(image.get());
+        auto* h = lock.as<DibHeader>();
+        for (int y = 0; y < c.height; ++y) {
+          for (int x = 0; x < c.width; ++x) {
+            const int dx = x - c.width / 2, dy = y - c.height / 3;
+            uint32_t v = dx * dx + dy * dy < c.width * c.height / 8 ? 255 : 0;
+            if (y > c.height * 3 / 4) v = 128;
+            if (x % 17 == 3 || (x * 7 + y * 3) % 97 == 0) v = 40;
+            WritePixel(h, x, y, bits == 8 ? v : v * 0x010101u ^ (x > c.width / 2 ? 0x30 : 0));
+          }
+        }
+      }
+      OwnedBlock scaled(ScaleImage(image.get(), c.hp, c.vp));
+      OwnedBlock expected(RefScale(image.get(), c.hp, c.vp));
+      ASSERT_NE(scaled.get(), 0u);
+      EXPECT_TRUE(SameImage(scaled.get(), expected.get()))
+          << bits << " bits " << c.width << "x" << c.height << " " << c.hp << "/" << c.vp;
+    }
+  }
+}
+
 TEST(ScaleImage, MatchesReferenceOnAPhotograph) {
   OwnedBlock photo(testing::LoadPhotoSampled(1, 4));
   ASSERT_NE(photo.get(), 0u);

@@ -2,6 +2,7 @@
 // operations give in each channel, and the masks fail cleanly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "support/fixtures.h"
@@ -51,14 +52,21 @@ TEST(SoftMasks, GreyBlurMatchesBlurImageOnEveryChannel) {
   struct Case {
     int w, h, window;
   };
-  const Case cases[] = {{1, 1, 100}, {10, 3, 100}, {21, 22, 100}, {7, 40, 25}, {64, 48, 20},
-                        {33, 17, 2}, {50, 9, 400}, {16, 16, 0},   {12, 5, -40}};
+  const Case cases[] = {{1, 1, 100},  {10, 3, 100},    {21, 22, 100}, {7, 40, 25},
+                        {64, 48, 20}, {33, 17, 2},     {50, 9, 400},  {16, 16, 0},
+                        {12, 5, -40}, {160, 120, 100}, {90, 70, 40}};
   std::mt19937 random(5);
   for (const Case& c : cases) {
-    for (int pattern = 0; pattern < 2; ++pattern) {
+    for (int pattern = 0; pattern < 3; ++pattern) {
       GreyPair in = MakeGrey(c.w, c.h, [&](int x, int y) {
         // Random levels, and a hard white disc whose bright edge runs lift past 255.
         if (pattern == 0) return static_cast<uint32_t>(random());
+        // Flat grey with lone dots and short bars at gaps around twice the kernel's half-width,
+        // where the stretches that are summed meet, touch or stay apart.
+        if (pattern == 2) {
+          const int gap = std::max(1, 2 * ((c.window + 9) / 10) - 2 + (y % 5));
+          return x % (gap + 1) == y % 3 || (y % (gap + 2) == 1 && x % 7 < 2) ? 200u : 60u;
+        }
         return (x - c.w / 2) * (x - c.w / 2) + (y - c.h / 2) * (y - c.h / 2) < c.w * c.h / 5 ? 255u
                                                                                              : 0u;
       });

@@ -1,0 +1,138 @@
+// The ordered parallel loop: commits in index order on the caller's thread, each after its
+// item's work, nothing started after a failed commit; and the thread count the environment and
+// the failure hooks allow.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/memory.h"
+#include "platform/thread_pool.h"
+
+namespace segora {
+namespace {
+
+class ThreadsVariable {
+ public:
+  ThreadsVariable() {
+    const char* old = std::getenv("SEGORA_THREADS");
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+  }
+  ~ThreadsVariable() {
+    if (had_) {
+      setenv("SEGORA_THREADS", old_.c_str(), 1);
+    } else {
+      unsetenv("SEGORA_THREADS");
+    }
+  }
+  ThreadsVariable(const ThreadsVariable&) = delete;
+  ThreadsVariable& operator=(const ThreadsVariable&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+struct Items {
+  std::thread::id caller;
+  std::vector<std::atomic<int>> worked;
+  std::vector<int> committed;  // indexes in commit order
+  std::atomic<int> started{0};
+  bool commits_on_caller = true;
+  bool work_before_commit = true;
+  int fail_at = -1;
+  std::atomic<int> other_threads{0};
+  explicit Items(int n) : worked(n) {}
+};
+
+void Work(void* user, int32_t i) {
+  auto* items = static_cast<Items*>(user);
+  items->started++;
+  if (std::this_thread::get_id() != items->caller) items->other_threads++;
+  // Uneven work, so that items finish out of order.
+  std::this_thread::sleep_for(std::chrono::microseconds(100 + (i * 7919) % 13 * 50));
+  items->worked[i] = 1;
+}
+
+int Commit(void* user, int32_t i) {
+  auto* items = static_cast<Items*>(user);
+  if (std::this_thread::get_id() != items->caller) items->commits_on_caller = false;
+  if (items->worked[i] != 1) items->work_before_commit = false;
+  if (i == items->fail_at) return 0;
+  items->committed.push_back(i);
+  return 1;
+}
+
+TEST(ThreadPool, CommitsInOrderOnTheCallersThread) {
+  ThreadsVariable keep;
+  for (const char* threads : {"1", "8"}) {
+    setenv("SEGORA_THREADS", threads, 1);
+    Items items(200);
+    items.caller = std::this_thread::get_id();
+    EXPECT_EQ(RunOrdered(200, OrderedLoop{&items, Work, Commit}), 200) << threads;
+    ASSERT_EQ(items.committed.size(), 200u) << threads;
+    for (int i = 0; i < 200; ++i) EXPECT_EQ(items.committed[i], i) << threads;
+    EXPECT_TRUE(items.commits_on_caller) << threads;
+    EXPECT_TRUE(items.work_before_commit) << threads;
+    // One thread is the caller alone; eight share the items out.
+    if (std::string(threads) == "1") {
+      EXPECT_EQ(items.other_threads, 0);
+    } else {
+      EXPECT_GT(items.other_threads, 0);
+    }
+  }
+}
+
+TEST(ThreadPool, FailedCommitStopsTheLoop) {
+  ThreadsVariable keep;
+  for (const char* threads : {"1", "8"}) {
+    setenv("SEGORA_THREADS", threads, 1);
+    Items items(2000);
+    items.caller = std::this_thread::get_id();
+    items.fail_at = 37;
+    EXPECT_EQ(RunOrdered(2000, OrderedLoop{&items, Work, Commit}), 37) << threads;
+    EXPECT_EQ(items.committed.size(), 37u) << threads;
+    // Workers run ahead of the commits, but the items that remain when the commit fails (tens
+    // of milliseconds of work) are never started.
+    EXPECT_LT(items.started.load(), 1000) << threads;
+    if (std::string(threads) == "1") {
+      EXPECT_EQ(items.started.load(), 38);
+    }
+  }
+}
+
+TEST(ThreadPool, ThreadCountFromTheEnvironment) {
+  ThreadsVariable keep;
+  unsetenv("SEGORA_THREADS");
+  const int machine = WorkerThreads();
+  EXPECT_GE(machine, 1);
+  const struct {
+    const char* text;
+    int threads;  // 0: the machine's
+  } cases[] = {{"1", 1}, {"3", 3},  {"64", 64}, {"1000", kMaxWorkerThreads},
+               {"0", 0}, {"-2", 0}, {"4x", 0},  {"", 0}};
+  for (const auto& c : cases) {
+    setenv("SEGORA_THREADS", c.text, 1);
+    EXPECT_EQ(WorkerThreads(), c.threads == 0 ? machine : c.threads) << '"' << c.text << '"';
+  }
+}
+
+TEST(ThreadPool, ArmedFailureHookMakesLoopsSerial) {
+  ThreadsVariable keep;
+  setenv("SEGORA_THREADS", "8", 1);
+  FailNthAllocation(1000000);
+  EXPECT_EQ(WorkerThreads(), 1);
+  FailNthAllocation(0);
+  FailNthLock(1000000);
+  EXPECT_EQ(WorkerThreads(), 1);
+  FailNthLock(0);
+  EXPECT_EQ(WorkerThreads(), 8);
+}
+
+}  // namespace
+}  // namespace segora
