@@ -66,9 +66,36 @@ SEGORA_BLOCKS_API size_t SegoraLiveBlockCount(void);
 SEGORA_BLOCKS_API size_t SegoraLiveBlockBytes(void);
 /* The most bytes live blocks may hold together; an allocation past it fails; 0 = no budget.
  * The environment variable SEGORA_MEMORY_BUDGET (bytes, with an optional K, M or G suffix) sets
- * it when the library is first used. */
+ * it when the library is first used. A budget so set counts every live block, in memory or in
+ * the temporary store; the default budget (a share of available memory) counts the blocks in
+ * memory only, the store having a disk limit of its own. */
 SEGORA_BLOCKS_API void SegoraSetBlockBudget(size_t bytes);
 SEGORA_BLOCKS_API size_t SegoraBlockBudget(void);
+
+/* The resident limit: when the bytes of blocks in memory would pass it, unlocked blocks move out
+ * to a compressed temporary store, least recently used first, and come back when locked; their
+ * handles, sizes, lock counts and bytes are unchanged by it. A block that cannot be stored or
+ * restored fails the allocation, resize or lock that needed it. 0 = no limit. The environment
+ * variable SEGORA_RESIDENT_LIMIT (the budget's text) sets it when the library is first used;
+ * without it the limit is a share of available memory. (POSIX block library only.) */
+SEGORA_BLOCKS_API void SegoraSetResidentLimit(size_t bytes);
+SEGORA_BLOCKS_API size_t SegoraResidentLimit(void);
+/* Bytes of live blocks in memory now. */
+SEGORA_BLOCKS_API size_t SegoraResidentBlockBytes(void);
+/* 1 when a live block's bytes are in the temporary store, 0 otherwise. */
+SEGORA_BLOCKS_API int SegoraBlockIsStored(SegoraBlock block);
+/* The most bytes the store's file may hold; a block that would pass it stays in memory and the
+ * call that needed the room fails. 0 = the default, three quarters of the free space of the
+ * store's folder ($TMPDIR, else /tmp) when the store is made. */
+SEGORA_BLOCKS_API void SegoraSetStoreLimit(size_t bytes);
+/* Bytes the store's file holds now, and the most it has held. The file is unlinked as soon as
+ * it is made, so it never outlives the process. */
+SEGORA_BLOCKS_API size_t SegoraStoreBytes(void);
+SEGORA_BLOCKS_API size_t SegoraStorePeakBytes(void);
+/* The n-th write to, or read from, the store from now fails; 1 is the next one, 0 turns the
+ * hook off. It fires once. */
+SEGORA_BLOCKS_API void SegoraFailNthStoreWrite(int n);
+SEGORA_BLOCKS_API void SegoraFailNthStoreRead(int n);
 
 #ifdef __cplusplus
 }

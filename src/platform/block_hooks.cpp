@@ -45,15 +45,22 @@ struct Hooks {
   HookMutex mutex;
   size_t live_count = 0;
   size_t live_bytes = 0;
+  size_t stored_bytes = 0;  // of live blocks whose bytes are in the temporary store
   size_t budget = 0;
+  bool budget_counts_stored = false;  // set, not the default: the budget is of all live blocks
   int fail_alloc_in = 0;
   int fail_lock_in = 0;
+  int fail_store_write_in = 0;
+  int fail_store_read_in = 0;
 };
 
 Hooks& TheHooks() {
   static Hooks* hooks = [] {
     auto* h = new Hooks;  // never destroyed: blocks may be freed during static destruction
-    h->budget = StartingBlockBudget(std::getenv("SEGORA_MEMORY_BUDGET"));
+    const char* text = std::getenv("SEGORA_MEMORY_BUDGET");
+    size_t parsed = 0;
+    h->budget_counts_stored = ParseBlockBudget(text, &parsed) != 0;
+    h->budget = StartingBlockBudget(text);
     return h;
   }();
   return *hooks;
@@ -63,7 +70,8 @@ Hooks& TheHooks() {
 // caller holds the mutex.
 int Reserve(Hooks& h, size_t bytes) {
   if (h.fail_alloc_in > 0 && --h.fail_alloc_in == 0) return 0;
-  if (h.budget != 0 && (bytes > h.budget || h.live_bytes > h.budget - bytes)) return 0;
+  const size_t counted = h.budget_counts_stored ? h.live_bytes : h.live_bytes - h.stored_bytes;
+  if (h.budget != 0 && (bytes > h.budget || counted > h.budget - bytes)) return 0;
   h.live_bytes += bytes;
   return 1;
 }
@@ -95,6 +103,30 @@ int AllowBlockLock() {
   Hooks& h = TheHooks();
   HookGuard guard(h.mutex);
   return h.fail_lock_in > 0 && --h.fail_lock_in == 0 ? 0 : 1;
+}
+
+int AllowStoreWrite() {
+  Hooks& h = TheHooks();
+  HookGuard guard(h.mutex);
+  return h.fail_store_write_in > 0 && --h.fail_store_write_in == 0 ? 0 : 1;
+}
+
+int AllowStoreRead() {
+  Hooks& h = TheHooks();
+  HookGuard guard(h.mutex);
+  return h.fail_store_read_in > 0 && --h.fail_store_read_in == 0 ? 0 : 1;
+}
+
+void AddStoredBytes(size_t bytes) {
+  Hooks& h = TheHooks();
+  HookGuard guard(h.mutex);
+  h.stored_bytes += bytes;
+}
+
+void RemoveStoredBytes(size_t bytes) {
+  Hooks& h = TheHooks();
+  HookGuard guard(h.mutex);
+  h.stored_bytes -= bytes;
 }
 
 }  // namespace segora
@@ -133,10 +165,23 @@ size_t SegoraLiveBlockBytes(void) {
   return h.live_bytes;
 }
 
+void SegoraFailNthStoreWrite(int n) {
+  Hooks& h = TheHooks();
+  HookGuard guard(h.mutex);
+  h.fail_store_write_in = n > 0 ? n : 0;
+}
+
+void SegoraFailNthStoreRead(int n) {
+  Hooks& h = TheHooks();
+  HookGuard guard(h.mutex);
+  h.fail_store_read_in = n > 0 ? n : 0;
+}
+
 void SegoraSetBlockBudget(size_t bytes) {
   Hooks& h = TheHooks();
   HookGuard guard(h.mutex);
   h.budget = bytes;
+  h.budget_counts_stored = true;
 }
 
 size_t SegoraBlockBudget(void) {

@@ -22,8 +22,18 @@ void ReturnBlockBytes(size_t bytes, int whole_block);
 // checks the handle first, so a stale handle never uses up the hook.
 [[nodiscard]] int AllowBlockLock();
 
+// The temporary store's part: its writes and reads counted against their failure hooks (0 means
+// the write or read is to fail), and the bytes of blocks that live in it rather than in memory.
+// A budget the environment or SegoraSetBlockBudget set counts every live block; the default
+// budget counts the resident ones only, the store's disk use having a limit of its own.
+[[nodiscard]] int AllowStoreWrite();
+[[nodiscard]] int AllowStoreRead();
+void AddStoredBytes(size_t bytes);
+void RemoveStoredBytes(size_t bytes);
+
 // The hook settings and the counts themselves are the C interface's (segora3/blocks.h):
 // SegoraFailNthAllocation, SegoraFailNthLock, SegoraLiveBlockCount, SegoraLiveBlockBytes,
-// SegoraSetBlockBudget, SegoraBlockBudget, defined beside these.
+// SegoraSetBlockBudget, SegoraBlockBudget, SegoraFailNthStoreWrite, SegoraFailNthStoreRead,
+// defined beside these.
 
 }  // namespace segora

@@ -59,6 +59,7 @@ int32_t AddImage(RecordingHost& h, TaskRecord* task, intptr_t data) {
   const int add = h.Count(kAddImage) - 1;
   if (add == h.refuse_add) return 0;
   BlockLock lock(record->image);
+  if (!lock.ok()) return 0;  // a host that cannot read the frame refuses it
   const auto* dib = lock.as<const DibHeader>();
   HandedFrame f{record->image, dib->bits,     dib->width,          dib->height,
                 record->delay, record->index, record->transparent, {}};

@@ -3,11 +3,18 @@
 //
 // A handle is a slot index plus one in its low 24 bits and the slot's generation in the high 8,
 // so a handle that was freed and whose slot was reused is not taken for the new block.
+//
+// Unlocked blocks with bytes sit on a list from least to most recently used. Before the bytes in
+// memory grow (an allocation, a growing resize, a lock that brings a block back) past the
+// resident limit, blocks from the front of that list move out to the compressed store; a lock
+// brings a block's bytes back into fresh memory. The store works under the table's mutex, so the
+// table stays one consistent record whichever thread calls.
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 #include "platform/block_hooks.h"
+#include "platform/posix/block_store.h"
 #include "segora3/blocks.h"
 
 namespace segora {
@@ -22,7 +29,12 @@ struct Slot {
   int locks = 0;
   uint8_t generation = 0;
   bool live = false;
+  bool stored = false;     // the bytes are in the store at `where`, bytes is null
+  bool listed = false;     // on the least-recently-used list
   uint32_t next_free = 0;  // while free: the next free slot's index plus one, 0 for none
+  uint32_t older = 0;      // while listed: the neighbours' indexes plus one, 0 for none
+  uint32_t newer = 0;
+  StoredBytes where;
 };
 
 // The slots live in one array that only AllocBlock grows, with malloc's own failure report, and
@@ -34,6 +46,11 @@ struct Table {
   uint32_t count = 0;      // slots in use or on the free list
   uint32_t capacity = 0;   // slots allocated
   uint32_t free_head = 0;  // first free slot's index plus one, 0 for none
+  uint32_t oldest = 0;     // the least-recently-used list's ends, index plus one
+  uint32_t newest = 0;
+  size_t resident_bytes = 0;
+  size_t resident_limit = 0;  // 0 = no limit
+  BlockStore store;
 };
 
 // Makes room for one more slot; false when the array cannot grow.
@@ -51,9 +68,97 @@ bool GrowSlots(Table& t) {
 }
 
 Table& TheTable() {
-  static Table* table =
-      new Table;  // never destroyed: blocks may be freed during static destruction
+  static Table* table = [] {
+    auto* t = new Table;  // never destroyed: blocks may be freed during static destruction
+    t->resident_limit = StartingResidentLimit(std::getenv("SEGORA_RESIDENT_LIMIT"));
+    return t;
+  }();
   return *table;
+}
+
+uint32_t IndexOf(const Table& t, const Slot& s) {
+  return static_cast<uint32_t>(&s - t.slots) + 1;
+}
+
+// Puts an unlocked block with bytes at the most recently used end of the list.
+void ListNewest(Table& t, Slot& s) {
+  if (s.listed || s.size == 0) return;
+  const uint32_t index = IndexOf(t, s);
+  s.older = t.newest;
+  s.newer = 0;
+  if (t.newest != 0) {
+    t.slots[t.newest - 1].newer = index;
+  } else {
+    t.oldest = index;
+  }
+  t.newest = index;
+  s.listed = true;
+}
+
+void Unlist(Table& t, Slot& s) {
+  if (!s.listed) return;
+  if (s.older != 0) {
+    t.slots[s.older - 1].newer = s.newer;
+  } else {
+    t.oldest = s.newer;
+  }
+  if (s.newer != 0) {
+    t.slots[s.newer - 1].older = s.older;
+  } else {
+    t.newest = s.older;
+  }
+  s.older = s.newer = 0;
+  s.listed = false;
+}
+
+// Moves the least recently used unlocked block out to the store.
+int StoreOldest(Table& t) {
+  Slot& s = t.slots[t.oldest - 1];
+  if (s.size > LargestStorableBlock()) {
+    // Too large for the store: it stays, at the end of the line.
+    Unlist(t, s);
+    return 1;
+  }
+  StoredBytes where;
+  if (!WriteStoredBytes(t.store, s.bytes, s.size, &where)) return 0;
+  Unlist(t, s);
+  std::free(s.bytes);
+  s.bytes = nullptr;
+  s.stored = true;
+  s.where = where;
+  t.resident_bytes -= s.size;
+  AddStoredBytes(s.size);
+  return 1;
+}
+
+// Moves unlocked blocks out until extra more bytes in memory stay within the resident limit.
+// Locked blocks cannot move: with only those left the bytes go past the limit, as they would
+// without a store. 0 when a block could not be stored.
+int MakeResidentRoom(Table& t, size_t extra) {
+  if (t.resident_limit == 0) return 1;
+  while (t.oldest != 0 &&
+         (extra > t.resident_limit || t.resident_bytes > t.resident_limit - extra)) {
+    if (!StoreOldest(t)) return 0;
+  }
+  return 1;
+}
+
+// Brings a stored block's bytes back into memory; on failure it stays stored, bytes intact.
+int RestoreBlock(Table& t, Slot& s) {
+  if (!MakeResidentRoom(t, s.size)) return 0;
+  void* bytes = std::malloc(s.size ? s.size : 1);
+  if (bytes == nullptr) return 0;
+  if (!ReadStoredBytes(t.store, s.where, bytes, s.size)) {
+    std::free(bytes);
+    return 0;
+  }
+  ReleaseStoredBytes(t.store, s.where);
+  s.where = StoredBytes{};
+  s.bytes = bytes;
+  s.stored = false;
+  t.resident_bytes += s.size;
+  RemoveStoredBytes(s.size);
+  return 1;
 }
 
 Slot* FindSlot(Table& t, SegoraBlock block) {
@@ -75,7 +180,7 @@ using segora::TheTable;
 SegoraBlock SegoraAllocBlock(uint32_t flags, size_t size) {
   Table& t = TheTable();
   std::lock_guard<std::mutex> guard(t.mutex);
-  if (!segora::ReserveNewBlock(size)) return 0;
+  if (!segora::MakeResidentRoom(t, size) || !segora::ReserveNewBlock(size)) return 0;
   // malloc(0) may return null; every block gets at least one byte of storage.
   void* bytes = nullptr;
   if (t.free_head != 0 || segora::GrowSlots(t)) {
@@ -98,6 +203,8 @@ SegoraBlock SegoraAllocBlock(uint32_t flags, size_t size) {
   s.size = size;
   s.locks = 0;
   s.live = true;
+  t.resident_bytes += size;
+  segora::ListNewest(t, s);
   return (static_cast<uint32_t>(s.generation) << segora::kIndexBits) | (index + 1);
 }
 
@@ -106,11 +213,19 @@ SegoraBlock SegoraResizeBlock(SegoraBlock block, size_t size, uint32_t flags) {
   std::lock_guard<std::mutex> guard(t.mutex);
   Slot* s = FindSlot(t, block);
   if (s == nullptr || s->locks != 0) return 0;
+  if (s->stored && !segora::RestoreBlock(t, *s)) return 0;
+  // Off the list while the room is made, so the block is not stored to make room for itself.
+  segora::Unlist(t, *s);
   const size_t old_size = s->size;
-  if (size > old_size && !segora::ReserveBlockGrowth(size - old_size)) return 0;
+  if (size > old_size && (!segora::MakeResidentRoom(t, size - old_size) ||
+                          !segora::ReserveBlockGrowth(size - old_size))) {
+    segora::ListNewest(t, *s);
+    return 0;
+  }
   void* bytes = std::realloc(s->bytes, size ? size : 1);
   if (bytes == nullptr) {
     if (size > old_size) segora::ReturnBlockBytes(size - old_size, 0);
+    segora::ListNewest(t, *s);
     return 0;
   }
   if (size > old_size && (flags & SEGORA_BLOCK_ZEROINIT)) {
@@ -119,6 +234,8 @@ SegoraBlock SegoraResizeBlock(SegoraBlock block, size_t size, uint32_t flags) {
   if (size < old_size) segora::ReturnBlockBytes(old_size - size, 0);
   s->bytes = bytes;
   s->size = size;
+  t.resident_bytes = t.resident_bytes - old_size + size;
+  segora::ListNewest(t, *s);
   return block;
 }
 
@@ -127,6 +244,8 @@ void* SegoraLockBlock(SegoraBlock block) {
   std::lock_guard<std::mutex> guard(t.mutex);
   Slot* s = FindSlot(t, block);
   if (s == nullptr || !segora::AllowBlockLock()) return nullptr;
+  if (s->stored && !segora::RestoreBlock(t, *s)) return nullptr;
+  segora::Unlist(t, *s);
   s->locks++;
   return s->bytes;
 }
@@ -137,7 +256,9 @@ int SegoraUnlockBlock(SegoraBlock block) {
   Slot* s = FindSlot(t, block);
   if (s == nullptr || s->locks == 0) return 0;
   s->locks--;
-  return s->locks > 0 ? 1 : 0;
+  if (s->locks > 0) return 1;
+  segora::ListNewest(t, *s);
+  return 0;
 }
 
 int SegoraFreeBlock(SegoraBlock block) {
@@ -146,7 +267,16 @@ int SegoraFreeBlock(SegoraBlock block) {
   std::lock_guard<std::mutex> guard(t.mutex);
   Slot* s = FindSlot(t, block);
   if (s == nullptr) return 0;
-  std::free(s->bytes);
+  segora::Unlist(t, *s);
+  if (s->stored) {
+    segora::ReleaseStoredBytes(t.store, s->where);
+    segora::RemoveStoredBytes(s->size);
+    s->where = segora::StoredBytes{};
+    s->stored = false;
+  } else {
+    std::free(s->bytes);
+    t.resident_bytes -= s->size;
+  }
   segora::ReturnBlockBytes(s->size, 1);
   s->bytes = nullptr;
   s->size = 0;
@@ -170,4 +300,53 @@ int SegoraBlockLockCount(SegoraBlock block) {
   std::lock_guard<std::mutex> guard(t.mutex);
   Slot* s = FindSlot(t, block);
   return s != nullptr ? s->locks : 0;
+}
+
+int SegoraBlockIsStored(SegoraBlock block) {
+  Table& t = TheTable();
+  std::lock_guard<std::mutex> guard(t.mutex);
+  Slot* s = FindSlot(t, block);
+  return s != nullptr && s->stored ? 1 : 0;
+}
+
+void SegoraSetResidentLimit(size_t bytes) {
+  Table& t = TheTable();
+  std::lock_guard<std::mutex> guard(t.mutex);
+  t.resident_limit = bytes;
+  // A lower limit holds from the next time memory grows; nothing moves now, so setting the
+  // limit cannot fail.
+}
+
+size_t SegoraResidentLimit(void) {
+  Table& t = TheTable();
+  std::lock_guard<std::mutex> guard(t.mutex);
+  return t.resident_limit;
+}
+
+size_t SegoraResidentBlockBytes(void) {
+  Table& t = TheTable();
+  std::lock_guard<std::mutex> guard(t.mutex);
+  return t.resident_bytes;
+}
+
+void SegoraSetStoreLimit(size_t bytes) {
+  Table& t = TheTable();
+  std::lock_guard<std::mutex> guard(t.mutex);
+  // The default is taken from the folder's free space when the store is made (or now, if it
+  // already is).
+  t.store.limit = bytes;
+  if (bytes == 0 && t.store.fd >= 0)
+    t.store.limit = segora::DefaultStoreLimit(segora::StoreFolder());
+}
+
+size_t SegoraStoreBytes(void) {
+  Table& t = TheTable();
+  std::lock_guard<std::mutex> guard(t.mutex);
+  return static_cast<size_t>(t.store.end);
+}
+
+size_t SegoraStorePeakBytes(void) {
+  Table& t = TheTable();
+  std::lock_guard<std::mutex> guard(t.mutex);
+  return static_cast<size_t>(t.store.peak);
 }

@@ -1,0 +1,68 @@
+// The compressed temporary store that unlocked movable blocks move out to when the bytes of
+// resident blocks pass the resident limit: one unlinked file under $TMPDIR, its free space kept
+// as a sorted list of extents, each block's bytes LZ4-compressed (or kept raw when they do not
+// shrink).
+//
+// The store is a plain record the handle table owns and calls under its own mutex; nothing here
+// locks. Results: 1 for success, 0 for failure.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace segora {
+
+// Where one block's bytes lie in the store.
+struct StoredBytes {
+  uint64_t offset = 0;
+  uint32_t length = 0;  // bytes in the file
+  bool raw = false;     // the block's bytes as they are, not compressed
+};
+
+struct StoreExtent {
+  uint64_t offset;
+  uint64_t length;
+};
+
+struct BlockStore {
+  int fd = -1;         // -1 until the first block moves out
+  int owner = 0;       // the process that made fd; a forked child makes its own copy
+  uint64_t end = 0;    // the file's length: every byte below it is a block's or free
+  uint64_t peak = 0;   // the most the file has held
+  uint64_t limit = 0;  // the most the file may hold; 0 = a share of the free space, set at open
+  bool open_failed = false;
+  StoreExtent* free_extents = nullptr;  // sorted by offset, never adjacent
+  uint32_t free_count = 0;
+  uint32_t free_capacity = 0;
+  char* scratch = nullptr;  // compression buffer, grown as blocks need
+  size_t scratch_size = 0;
+};
+
+// The store's folder: $TMPDIR, else /tmp.
+[[nodiscard]] const char* StoreFolder();
+// The largest block the store takes; larger blocks stay resident.
+[[nodiscard]] size_t LargestStorableBlock();
+
+// Compresses size bytes and writes them to the store, opening it on first use. 0 when the file
+// cannot be made or written, the write hook fires, or the store would pass its disk limit; the
+// store is then as it was.
+[[nodiscard]] int WriteStoredBytes(BlockStore& store, const void* bytes, size_t size,
+                                   StoredBytes* where);
+// Reads a block's bytes back into out (size bytes, the block's size). 0 when the read fails or
+// the read hook fires; the stored bytes stay where they are either way.
+[[nodiscard]] int ReadStoredBytes(BlockStore& store, const StoredBytes& where, void* out,
+                                  size_t size);
+// Gives a block's place in the file back.
+void ReleaseStoredBytes(BlockStore& store, const StoredBytes& where);
+
+// The disk limit when none is set: three quarters of the free space of the store's folder.
+[[nodiscard]] uint64_t DefaultStoreLimit(const char* folder);
+// The resident limit when the environment gives none: two thirds of the default block budget
+// (half of the memory available now), leaving room for what a build allocates outside the
+// blocks. 0 (no limit) when the platform cannot tell.
+[[nodiscard]] size_t DefaultResidentLimit();
+// The resident limit the block layer starts with: SEGORA_RESIDENT_LIMIT's text when it reads (the
+// budget's rules: digits with an optional K, M or G; 0 = no limit), else the default.
+[[nodiscard]] size_t StartingResidentLimit(const char* environment_text);
+
+}  // namespace segora
