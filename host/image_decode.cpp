@@ -2,10 +2,6 @@
 // used, and reading an image file.
 #include "image_decode.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +11,7 @@
 #include <vector>
 
 #include "platform/memory.h"
+#include "posix_compat.h"
 
 namespace segora::host {
 namespace {
@@ -224,7 +221,7 @@ ImageHandle ReadImageFile(const char* path, const DecodeOptions& options, LoadFa
   if (path == nullptr || path[0] == '\0') return FailDecode(failure, LoadFailure::kMissing);
   // Opened without waiting (a pipe would block until someone writes into it), then taken only
   // when it is a regular file.
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = compat::OpenFile(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return FailDecode(failure, FailureOfErrno(errno));
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -232,7 +229,7 @@ ImageHandle ReadImageFile(const char* path, const DecodeOptions& options, LoadFa
     close(fd);
     return FailDecode(failure, folder ? LoadFailure::kFolder : LoadFailure::kNotRegular);
   }
-  std::unique_ptr<std::FILE, FileCloser> file(fdopen(fd, "rb"));
+  std::unique_ptr<std::FILE, FileCloser> file(compat::StreamOf(fd, "rb"));
   if (!file) {
     close(fd);
     return FailDecode(failure, LoadFailure::kUnreadable);

@@ -2,19 +2,20 @@
 // every writer, and the small file helpers they share.
 #include "task_writer.h"
 
+#if !defined(_WIN32)
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
-#include <time.h>
-#include <unistd.h>
+#endif
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "image_decode.h"
+#include "posix_compat.h"
 #include "writer_internal.h"
 
 namespace segora::host {
@@ -182,11 +183,10 @@ namespace {
 std::string PartName(const std::string& path, unsigned attempt) {
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   static unsigned counter = 0;
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  uint64_t x = (static_cast<uint64_t>(getpid()) << 32) ^ static_cast<uint64_t>(now.tv_nsec) ^
-               (static_cast<uint64_t>(now.tv_sec) << 20) ^ (++counter * 0x9E3779B97F4A7C15ull) ^
-               attempt;
+  const uint64_t now = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch() /
+                                             std::chrono::nanoseconds(1));
+  uint64_t x = (static_cast<uint64_t>(compat::ProcessId()) << 32) ^ now ^ (now << 20) ^
+               (++counter * 0x9E3779B97F4A7C15ull) ^ attempt;
   std::string name = path + ".";
   for (int i = 0; i < 6; ++i) {
     x ^= x >> 33;
@@ -207,6 +207,11 @@ void SetLiveOutput(const std::string& path, int kind) {
 // Removes the plain files of a folder and the folder, with system calls only (a signal
 // handler calls it, where neither the allocator nor the directory stream may be used).
 void RemoveFolderOfFiles(const char* path) {
+#if defined(_WIN32)
+  // No signal handler calls it on Windows, where the test host is its only user.
+  std::error_code error;
+  std::filesystem::remove_all(path, error);
+#else
   const int fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0) {
     // Removing entries while reading the folder may skip some; read it again until a pass
@@ -230,6 +235,7 @@ void RemoveFolderOfFiles(const char* path) {
     close(fd);
   }
   rmdir(path);
+#endif
 }
 
 }  // namespace
@@ -248,7 +254,8 @@ int CreatePartFile(TaskOutput* out) {
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string part = PartName(out->path, attempt);
     SetLiveOutput(part, 1);
-    const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd =
+        compat::OpenFile(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
       out->part_path = part;
       return fd;
@@ -267,7 +274,7 @@ int CreatePartFolder(TaskOutput* out) {
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string part = PartName(out->path, attempt);
     SetLiveOutput(part, 2);
-    if (mkdir(part.c_str(), 0777) == 0) {
+    if (compat::MakeFolder(part.c_str()) == 0) {
       out->part_path = part;
       return 1;
     }

@@ -71,7 +71,7 @@ bool IsOurTaskText(const std::string& path) {
 }
 
 // Whether the folder is empty, or holds an earlier build of ours and nothing else.
-bool HoldsOnlyAnEarlierBuild(const std::string& folder) {
+[[maybe_unused]] bool HoldsOnlyAnEarlierBuild(const std::string& folder) {
   std::error_code error;
   bool empty = true;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
@@ -191,6 +191,8 @@ int FinishFolder(TaskOutput* out) {
       if (errno == EEXIST || errno == ENOTEMPTY) continue;
       break;
     }
+#if !defined(_WIN32)
+    // (The Windows test host has no exchange of two names; it moves the files in below.)
     if (std::filesystem::is_directory(status) && HoldsOnlyAnEarlierBuild(out->path)) {
       if (renameat2(AT_FDCWD, out->part_path.c_str(), AT_FDCWD, out->path.c_str(),
                     RENAME_EXCHANGE) == 0) {
@@ -201,6 +203,7 @@ int FinishFolder(TaskOutput* out) {
       if (errno == ENOENT) continue;
       break;
     }
+#endif
     if (std::filesystem::is_directory(status)) {
       const int moved = MoveFilesInto(out);
       RemovePartFile(out);
