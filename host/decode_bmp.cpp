@@ -2,6 +2,7 @@
 // core (12-byte) and the Windows (40-byte and later) information headers; uncompressed, with
 // bit-field masks (16 and 32 bits), or run-length coded (RLE8 for 8 bits, RLE4 for 4 bits).
 #include "image_decode.h"
+#include "index_rows.h"
 
 namespace segora::host {
 namespace {
@@ -21,34 +22,6 @@ constexpr uint32_t kCompressionBitfields = 3;
 constexpr uint32_t kCompressionAlphaBitfields = 6;
 // Where the colour masks are: after a 40-byte header, or at the same place inside longer ones.
 constexpr size_t kMaskOffset = 14 + 40;
-
-// One stored row of a palette depth to one 8-bit image row; chosen once per file by depth.
-using IndexRow = void (*)(const uint8_t* source, uint8_t* dest, int width);
-
-void IndexRow1(const uint8_t* source, uint8_t* dest, int width) {
-  for (int x = 0; x < width; ++x) dest[x] = (source[x >> 3] >> (7 - (x & 7))) & 1u;
-}
-void IndexRow4(const uint8_t* source, uint8_t* dest, int width) {
-  for (int x = 0; x < width; ++x) {
-    dest[x] = (x & 1) ? (source[x >> 1] & 0x0Fu) : (source[x >> 1] >> 4);
-  }
-}
-void IndexRow8(const uint8_t* source, uint8_t* dest, int width) {
-  std::memcpy(dest, source, static_cast<size_t>(width));
-}
-
-IndexRow IndexRowFor(int bits) {
-  switch (bits) {
-    case 1:
-      return IndexRow1;
-    case 4:
-      return IndexRow4;
-    case 8:
-      return IndexRow8;
-    default:
-      return nullptr;
-  }
-}
 
 // One channel of a packed pixel: its mask's position and width, and how to widen it to 8 bits.
 struct Channel {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 
+#include "index_rows.h"
 #include "writer_internal.h"
 
 namespace segora::host {
@@ -60,32 +61,6 @@ int Broken(TaskOutput* out) {
   StateOf(out)->broken = true;
   StateOf(out)->error_number = error_number;
   return WriteFailed(out, error_number);
-}
-
-// A frame row as one index per byte; picked once per frame by depth.
-using IndexRow = void (*)(const uint8_t* row, GifPixelType* line, int width);
-
-void IndexRow1(const uint8_t* row, GifPixelType* line, int width) {
-  for (int x = 0; x < width; ++x) line[x] = (row[x >> 3] >> (7 - (x & 7))) & 1u;
-}
-void IndexRow4(const uint8_t* row, GifPixelType* line, int width) {
-  for (int x = 0; x < width; ++x) line[x] = (x & 1) ? (row[x >> 1] & 0x0Fu) : (row[x >> 1] >> 4);
-}
-void IndexRow8(const uint8_t* row, GifPixelType* line, int width) {
-  std::memcpy(line, row, static_cast<size_t>(width));
-}
-
-IndexRow IndexRowFor(int bits) {
-  switch (bits) {
-    case 1:
-      return IndexRow1;
-    case 4:
-      return IndexRow4;
-    case 8:
-      return IndexRow8;
-    default:
-      return nullptr;
-  }
 }
 
 // Bits of the smallest GIF colour table (2..256 entries) holding entries 0..count-1.
