@@ -222,7 +222,6 @@ void StartHost(BatchRun& run) {
     run.session.observer_user = &run.bar;
   }
   host::BeginHostSession(&run.session);
-  run.host_started = true;
 }
 
 void DropOutput(BatchRun& run) {
@@ -349,7 +348,7 @@ int RunBuild(const BuildOptions& options) {
     }
     status = RunOutcome(run);
     FinishProgress(&run.bar);
-    if (run.host_started && !host::EndHostSession() && status == kExitBuilt) {
+    if (!host::EndHostSession() && status == kExitBuilt) {
       PrintLine(run, "cannot write " + options.output + "/trace.txt");
       status = kExitFailed;
     }

@@ -19,7 +19,6 @@ struct BatchRun {
   host::HostSession session;
   HostContext context{};  // what the plug-in is given; its callback is BatchHostCallback
   ProgressBar bar;
-  bool host_started = false;  // the session is current and its output chosen
 
   // The user: the script the options make, its player at the dialogs, and the host's side of
   // it (the file chooser's answers).

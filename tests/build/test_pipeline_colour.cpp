@@ -178,5 +178,30 @@ TEST_F(PipelineColourTest, FramesAreRemappedAsTheRemappersDoOnTheBuildPalette) {
   EXPECT_TRUE(count_matters);
 }
 
+// The dither's brightness and contrast come from the configuration file unchecked; the build
+// holds them to the advanced dialog's range (1..50), so a contrast far beyond it builds as 50
+// does instead of overflowing the tone table.
+TEST_F(PipelineColourTest, DitherSettingsBeyondTheirRangeBuildAsTheRangesEnds) {
+  // Black and white: the two-level dither, whose tone curve the two settings shape.
+  g_settings.TransitionDither = 1;
+  g_settings.TransitionCustompalette = 0;
+  g_settings.TransitionPalette = 0;
+  auto frames_with = [&](int32_t brightness, int32_t contrast) {
+    g_settings.DitherBrightness = brightness;
+    g_settings.DitherContrast = contrast;
+    host_ = RecordingHost{};
+    AddEntry(testing::MakeImage24(16, 8, [](int x, int y) { return x * 0x0F0B07u + y * 0x1F; }));
+    EXPECT_EQ(BuildFromMainDialog(dialog_, &context_, 1), 1);
+    std::vector<std::vector<uint32_t>> pixels;
+    for (const HandedFrame& f : host_.frames) pixels.push_back(FramePixels(f));
+    RemoveAllImageEntries(dialog_, kMainImageList);
+    return pixels;
+  };
+  const auto at_ends = frames_with(50, 50);
+  ASSERT_FALSE(at_ends.empty());
+  EXPECT_EQ(frames_with(1 << 30, 1 << 30), at_ends);
+  EXPECT_EQ(frames_with(1, 1), frames_with(-7, 0));
+}
+
 }  // namespace
 }  // namespace segora

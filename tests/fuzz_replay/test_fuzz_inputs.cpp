@@ -63,5 +63,24 @@ TEST(FuzzInputs, EverySeedAndKeptInputPassesItsTargetsCheck) {
   SetBlockBudget(budget);
 }
 
+#if defined(SEGORA_HAVE_HOST)
+// The decode target's seeds are whole, valid pictures of every kind and depth the host reads, so
+// that the fuzzer starts inside each decoder: each one must decode.
+TEST(FuzzInputs, EveryDecoderSeedIsAPictureTheHostReads) {
+  std::error_code error;
+  int seeds = 0;
+  for (const auto& entry : fs::directory_iterator(kFuzzFolder / "corpus" / "fuzz_decode", error)) {
+    std::ifstream file(entry.path(), std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(file),
+                                  std::istreambuf_iterator<char>()};
+    OwnedBlock image(
+        host::DecodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    EXPECT_NE(image.get(), 0u) << entry.path();
+    ++seeds;
+  }
+  EXPECT_GT(seeds, 0);
+}
+#endif
+
 }  // namespace
 }  // namespace segora

@@ -29,23 +29,10 @@ namespace {
 constexpr int kPollMs = 10;
 constexpr int kPatienceMs = 5000;
 
-ImageHandle CreateCanvas(int32_t width, int32_t height) {
-  return CreateImage(width, height, nullptr, 24);
-}
-
-const QtViewServices kServices = {
-    .size = sizeof(QtViewServices),
-    .create_canvas = CreateCanvas,
-    .lock_block = LockBlock,
-    .unlock_block = UnlockBlock,
-    .free_block = FreeBlock,
-    .message_box = &MessageBoxDialog(),
-    .drag_cursor = &kDragCursor,
-};
-
 }  // namespace
 
-ScopedQtView::ScopedQtView() : view_(SegoraQtView(&kServices)), previous_(CurrentView()) {
+ScopedQtView::ScopedQtView()
+    : view_(SegoraQtView(&PluginQtViewServices())), previous_(CurrentView()) {
   SetCurrentView(view_);
 }
 

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "ui/headless/headless_internal.h"
+
 namespace segora {
 namespace {
 
@@ -31,20 +33,16 @@ void Fail(ScriptPlayer* player, const ScriptAction& a, const std::string& why) {
   player->error = "script line " + std::to_string(a.line) + ": " + why;
 }
 
-bool IsButtonLike(ControlKind kind) {
-  return kind == ControlKind::kPushButton || kind == ControlKind::kDefaultButton ||
-         kind == ControlKind::kOwnerDrawButton || kind == ControlKind::kCheckBox;
-}
-
 // The control the action names, of a kind that accepts the action and able to take it now;
 // nullptr with *why otherwise.
 HeadlessControl* UsableControl(HeadlessView* view, WindowId dialog, const ScriptAction& a,
-                               bool (*fits)(ControlKind), const char* kind_name, std::string* why) {
+                               bool (*fits)(const HeadlessControl&), const char* kind_name,
+                               std::string* why) {
   HeadlessControl* c = HeadlessFindControl(view, dialog, a.control);
   const std::string name = "control " + std::to_string(a.control) + " of dialog " + DialogName(a);
   if (c == nullptr) {
     *why = "there is no " + name;
-  } else if (!fits(c->kind)) {
+  } else if (!fits(*c)) {
     *why = name + " is not " + kind_name;
   } else if (!c->visible) {
     *why = name + " is hidden";
@@ -78,7 +76,7 @@ int PlayAction(HeadlessView* view, WindowId dialog, const ScriptAction& a, std::
       return 1;
     case ScriptVerb::kClick:
     case ScriptVerb::kCheck: {
-      HeadlessControl* c = UsableControl(view, dialog, a, IsButtonLike, "a button", why);
+      HeadlessControl* c = UsableControl(view, dialog, a, headless::IsButtonLike, "a button", why);
       if (c == nullptr) return 0;
       if (a.verb == ScriptVerb::kCheck) {
         if (c->kind != ControlKind::kCheckBox) {
@@ -91,13 +89,13 @@ int PlayAction(HeadlessView* view, WindowId dialog, const ScriptAction& a, std::
       return 1;
     }
     case ScriptVerb::kType: {
-      auto fits = [](ControlKind k) { return k == ControlKind::kEdit; };
+      auto fits = [](const HeadlessControl& c) { return c.kind == ControlKind::kEdit; };
       if (UsableControl(view, dialog, a, fits, "an edit", why) == nullptr) return 0;
       HeadlessTypeText(view, dialog, a.control, a.text.c_str());
       return 1;
     }
     case ScriptVerb::kChoose: {
-      auto fits = [](ControlKind k) { return k == ControlKind::kComboBox; };
+      auto fits = [](const HeadlessControl& c) { return c.kind == ControlKind::kComboBox; };
       HeadlessControl* c = UsableControl(view, dialog, a, fits, "a combo box", why);
       if (c == nullptr) return 0;
       int32_t index = -1;
@@ -121,7 +119,7 @@ int PlayAction(HeadlessView* view, WindowId dialog, const ScriptAction& a, std::
     case ScriptVerb::kSelect:
     case ScriptVerb::kDoubleClick:
     case ScriptVerb::kDrag: {
-      auto fits = [](ControlKind k) { return k == ControlKind::kListBox; };
+      auto fits = [](const HeadlessControl& c) { return c.kind == ControlKind::kListBox; };
       HeadlessControl* c = UsableControl(view, dialog, a, fits, "a list box", why);
       if (c == nullptr) return 0;
       const size_t count = c->entries.size();

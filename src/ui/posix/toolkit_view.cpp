@@ -52,6 +52,10 @@ const View* ToolkitView() {
   if (!QtApplicationRuns()) return nullptr;
   static const QtViewEntry entry = LoadQtViewEntry();
   if (entry == nullptr) return nullptr;
+  return entry(&PluginQtViewServices());
+}
+
+const QtViewServices& PluginQtViewServices() {
   static const QtViewServices services = {
       .size = sizeof(QtViewServices),
       .create_canvas = CreateCanvas,
@@ -61,7 +65,7 @@ const View* ToolkitView() {
       .message_box = &MessageBoxDialog(),
       .drag_cursor = &kDragCursor,
   };
-  return entry(&services);
+  return services;
 }
 
 }  // namespace segora

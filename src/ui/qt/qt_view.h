@@ -36,6 +36,10 @@ inline constexpr const char* kQtViewLibraryName = "libsegora-qtview.so";
 
 using QtViewEntry = const View* (*)(const QtViewServices* services);
 
+// The services the plug-in hands the Qt view (defined with the POSIX toolkit view, in the
+// plug-in's core; the view library itself never calls it).
+[[nodiscard]] const QtViewServices& PluginQtViewServices();
+
 }  // namespace segora
 
 // The view, ready to be made current; nullptr when no QApplication (widgets) runs in the process
