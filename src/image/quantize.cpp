@@ -126,30 +126,7 @@ template <int Depth>
   return node;
 }
 
-// A frame's runs of equal colour, row by row: colour k (blue in the low byte, then green, then
-// red) and its length, the runs of row y from
-// row_start[y] to row_start[y + 1]. They live in one block of RunBlockBytes(width, height).
-struct FrameRuns {
-  int32_t height;
-  uint32_t* colours;
-  uint32_t* lengths;
-  int32_t* row_start;
-};
-
-size_t RunBlockBytes(int32_t width, int32_t height) {
-  const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-  return 2 * sizeof(uint32_t) * pixels + sizeof(int32_t) * (static_cast<size_t>(height) + 1);
-}
-
-// Lays out a run list over a block of RunBlockBytes(width, height) bytes.
-FrameRuns RunsIn(void* bytes, int32_t width, int32_t height) {
-  const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-  auto* words = static_cast<uint32_t*>(bytes);
-  return FrameRuns{height, words, words + pixels, reinterpret_cast<int32_t*>(words + 2 * pixels)};
-}
-
-// A frame's pixels as runs of equal colour within each row, scanned from its rows: the classic
-// path, and the one a serial build takes.
+// A frame's pixels as runs of equal colour within each row, scanned from its rows.
 struct PixelRuns {
   const DibHeader* frame;
   int height() const { return frame->height; }
@@ -171,40 +148,6 @@ struct PixelRuns {
   }
 };
 
-// The same runs read from a list made beforehand (MakeFrameRuns), possibly on another thread.
-struct ListedRuns {
-  const FrameRuns* runs;
-  int height() const { return runs->height; }
-  template <typename Visit>
-  bool Row(int y, Visit&& visit) const {
-    const uint32_t* colour = runs->colours;
-    const uint32_t* length = runs->lengths;
-    for (int32_t k = runs->row_start[y]; k < runs->row_start[y + 1]; ++k) {
-      const uint32_t c = colour[k];
-      if (!visit(static_cast<int>(c & 0xFF), static_cast<int>(c >> 8 & 0xFF),
-                 static_cast<int>(c >> 16), static_cast<int>(length[k]))) {
-        return false;
-      }
-    }
-    return true;
-  }
-};
-
-// Lists the runs of a 24-bit frame, exactly those PixelRuns visits.
-void MakeFrameRuns(FrameRuns* runs, const DibHeader* frame) {
-  int32_t k = 0;
-  for (int y = 0; y < frame->height; ++y) {
-    runs->row_start[y] = k;
-    (void)PixelRuns{frame}.Row(y, [&](int b, int g, int r, int e) {
-      runs->colours[k] = static_cast<uint32_t>(b | g << 8 | r << 16);
-      runs->lengths[k] = static_cast<uint32_t>(e);
-      ++k;
-      return true;
-    });
-  }
-  runs->row_start[frame->height] = k;
-}
-
 // Classifies rows from first_row on at one fixed depth, so that the level loop unrolls. Returns
 // the row before which the deepest level must be merged (height when every row is done), or -1
 // when a node cannot be made.
@@ -212,9 +155,10 @@ void MakeFrameRuns(FrameRuns* runs, const DibHeader* frame) {
 // The nodes of the upper levels come straight from the shortcut table by the pixel's cell
 // code, so their loads do not wait on each other; only the levels below are followed link by
 // link. The root's error is summed in a local (no node on a path is the root), in the same
-// order as in place.
-template <int Depth, typename Runs>
-int ClassifyRows(ColourTree* tree, const Runs& runs, int first_row) {
+// order as in place. CountVisits also counts the runs through each node, which a parallel pass
+// needs to join its trees.
+template <int Depth, bool CountVisits>
+int ClassifyRows(ColourTree* tree, const PixelRuns& runs, int first_row) {
   constexpr int kDirect = Depth - 1 < kShortcutLevels ? Depth - 1 : kShortcutLevels;
   if (tree->shortcuts_stale) {
     std::memset(tree->shortcuts, 0, sizeof(TreeNode*) * kShortcutEntries);
@@ -247,6 +191,7 @@ int ClassifyRows(ColourTree* tree, const Runs& runs, int first_row) {
       node->error +=
           weight * (kCentreDistance[j][b] + kCentreDistance[j][r] + kCentreDistance[j][g]);
       root_error += node->error;
+      if constexpr (CountVisits) node->visits += 1;
     }
     TreeNode* leaf = path[Depth];
     leaf->pixel_count += weight;
@@ -269,30 +214,29 @@ int ClassifyRows(ColourTree* tree, const Runs& runs, int first_row) {
   return result;
 }
 
-template <typename Runs>
-using ClassifyFunction = int (*)(ColourTree*, const Runs&, int);
-template <typename Runs>
-constexpr ClassifyFunction<Runs> kClassifyByDepth[kMaxTreeDepth + 1] = {
+using ClassifyFunction = int (*)(ColourTree*, const PixelRuns&, int);
+template <bool CountVisits>
+constexpr ClassifyFunction kClassifyByDepth[kMaxTreeDepth + 1] = {
     nullptr,
     nullptr,
-    ClassifyRows<2, Runs>,
-    ClassifyRows<3, Runs>,
-    ClassifyRows<4, Runs>,
-    ClassifyRows<5, Runs>,
-    ClassifyRows<6, Runs>,
-    ClassifyRows<7, Runs>,
-    ClassifyRows<8, Runs>,
+    ClassifyRows<2, CountVisits>,
+    ClassifyRows<3, CountVisits>,
+    ClassifyRows<4, CountVisits>,
+    ClassifyRows<5, CountVisits>,
+    ClassifyRows<6, CountVisits>,
+    ClassifyRows<7, CountVisits>,
+    ClassifyRows<8, CountVisits>,
 };
 
-template <typename Runs>
-int AddRunColours(ColourTree* tree, const Runs& runs) {
+template <bool CountVisits>
+int AddRunColours(ColourTree* tree, const PixelRuns& runs) {
   int y = 0;
   while (y < runs.height()) {
     if (DeepestLevelFull(tree)) {
       MergeDeepestLevel(tree);
       tree->depth--;
     }
-    y = kClassifyByDepth<Runs>[tree->depth](tree, runs, y);
+    y = kClassifyByDepth<CountVisits>[tree->depth](tree, runs, y);
     if (y < 0) return 0;
   }
   return 1;
@@ -395,16 +339,6 @@ bool NoteColour(ExactColourList* list, uint32_t colour) {
   return true;
 }
 
-// As NoteFrameColours, from the frame's runs: within a row each run differs from the one before,
-// so every run is one colour noted.
-void NoteRunColours(ExactColourList* list, const FrameRuns& runs) {
-  const int32_t total = runs.row_start[runs.height];
-  for (int32_t k = 0; k < total; ++k) {
-    const uint32_t c = runs.colours[k];
-    if (!NoteColour(list, (c & 0xFF) << 16 | (c & 0xFF00) | c >> 16)) return;
-  }
-}
-
 void NoteFrameColours(ExactColourList* list, const DibHeader* frame) {
   for (int y = 0; y < frame->height; ++y) {
     const uint8_t* p = ImageRow(frame, y);
@@ -469,7 +403,7 @@ void ReleaseColourTree(ColourTree* tree) {
 }
 
 int AddFrameColours(ColourTree* tree, const DibHeader* frame) {
-  return AddRunColours(tree, PixelRuns{frame});
+  return AddRunColours<false>(tree, PixelRuns{frame});
 }
 
 void MergeNode(ColourTree* tree, TreeNode* node) {
@@ -543,45 +477,6 @@ int ListTreeColours(ColourTree* tree, uint8_t* palette, int limit) {
 
 namespace {
 
-// One frame on its way through the quantizer: the pool lists its runs while the caller's thread
-// classifies the frames before it, in order.
-enum class RunsState : int32_t { kFailed, kListed, kTooLarge };
-
-struct RunSlot {
-  BlockHandle block;  // RunBlockBytes of the slot's frame size, locked while the batches run
-  void* bytes;
-  RunsState state;
-};
-
-struct QuantizeBatch {
-  const FrameList* frames;
-  int32_t slot_count;  // frame i uses slot i % slot_count
-  RunSlot* slots;
-  size_t slot_bytes;
-  ColourTree* tree;
-  ExactColourList* exact;
-  bool* exact_open;
-};
-
-void ListFrameRuns(void* user, int32_t i) {
-  auto* q = static_cast<QuantizeBatch*>(user);
-  RunSlot& slot = q->slots[i % q->slot_count];
-  slot.state = RunsState::kFailed;
-  FrameRecord record;
-  if (!ReadFrame(&record, q->frames, i)) return;
-  BlockLock image(record.image);
-  if (!image.ok()) return;
-  const auto* frame = image.as<const DibHeader>();
-  if (frame->bits != 24 || frame->width <= 0 || frame->height <= 0) return;
-  if (RunBlockBytes(frame->width, frame->height) > q->slot_bytes) {
-    slot.state = RunsState::kTooLarge;  // the caller classifies it from its pixels
-    return;
-  }
-  FrameRuns runs = RunsIn(slot.bytes, frame->width, frame->height);
-  MakeFrameRuns(&runs, frame);
-  slot.state = RunsState::kListed;
-}
-
 // The serial loop's body for one frame, from its pixels.
 int ClassifyFramePixels(const FrameList* frames, int32_t i, ColourTree* tree,
                         ExactColourList* exact, bool* exact_open) {
@@ -598,79 +493,150 @@ int ClassifyFramePixels(const FrameList* frames, int32_t i, ColourTree* tree,
   return AddFrameColours(tree, frame);
 }
 
-int ClassifyListedFrame(void* user, int32_t i) {
-  auto* q = static_cast<QuantizeBatch*>(user);
-  const RunSlot& slot = q->slots[i % q->slot_count];
-  if (slot.state == RunsState::kFailed) return 0;
-  if (slot.state == RunsState::kTooLarge) {
-    return ClassifyFramePixels(q->frames, i, q->tree, q->exact, q->exact_open);
-  }
-  // The header says how the slot was laid out.
-  FrameRecord record;
-  if (!ReadFrame(&record, q->frames, i)) return 0;
-  int32_t width = 0, height = 0;
-  if (!ImageInfo(record.image, &width, &height, nullptr, nullptr)) return 0;
-  const FrameRuns runs = RunsIn(slot.bytes, width, height);
-  if (*q->exact_open) {
-    NoteRunColours(q->exact, runs);
-    *q->exact_open = q->exact->distinct <= kPaletteEntries;
-  }
-  return AddRunColours(q->tree, ListedRuns{&runs});
+// The parallel pass. Consecutive frames are classified in ranges, each range into a tree of its
+// own on the pool, and the caller's thread adds each range's tree into the build's tree in
+// frame order. Every count, channel sum and error of a node is a sum of exact terms (whole
+// numbers and quarters, see kCentreDistance) that stays exact while the frames hold fewer than
+// kMostExactPixels pixels, so any grouping of the same terms gives the same bits. What does
+// depend on the order:
+// - the cells' creation order, which only places nodes in memory (the reduction and the
+//   listing walk the tree by child id);
+// - the deepest-level merge, which depends on the node count at each row: the pass only runs
+//   when the depth cannot produce more nodes than the limit, so the merge never happens;
+// - the colours' order of first appearance, kept by adding each range's list in frame order;
+// - the root's error, a running sum of rounded values. Joining a range adds its own sum and,
+//   for every node, the node's earlier error once per run that passed it, which is the same
+//   sum up to rounding. It is read only as the reduction's starting bound, which lies above
+//   every node's error by far more than that rounding.
+// A pixel adds at most 3 x 0.25 x 127^2 = 12096.75 to a node (at level 1); this many pixels
+// keep every sum below 2^51 quarters.
+constexpr double kMostExactPixels = 1.8e11;
+
+int32_t MostNodesAtDepth(int depth) {
+  int32_t nodes = 0;
+  for (int j = 0; j <= depth; ++j) nodes += int32_t{1} << (3 * j);
+  return nodes;
 }
 
-// Slots for up to kMaxRunSlots frames in flight, and at most kRunSlotBytes of them together;
-// their blocks are released on every path.
-constexpr int kMaxRunSlots = 16;
-constexpr size_t kRunSlotBytes = size_t{64} << 20;
-
-class RunSlots {
- public:
-  RunSlots() = default;
-  ~RunSlots() {
-    for (RunSlot& slot : slots_) {
-      if (slot.bytes != nullptr) UnlockBlock(slot.block);
-      FreeBlock(slot.block);
-    }
-  }
-  RunSlots(const RunSlots&) = delete;
-  RunSlots& operator=(const RunSlots&) = delete;
-
-  // Makes n slots of bytes each; false (with what was made released later) when memory is short.
-  bool Make(int n, size_t bytes) {
-    for (int k = 0; k < n; ++k) {
-      slots_[k].block = AllocBlock(kBlockMovable, bytes);
-      if (slots_[k].block == 0) return false;
-      slots_[k].bytes = LockBlock(slots_[k].block);
-      if (slots_[k].bytes == nullptr) return false;
-    }
-    return true;
-  }
-  RunSlot* get() { return slots_; }
-
- private:
-  RunSlot slots_[kMaxRunSlots] = {};
+struct RangeTree {
+  ColourTree tree;
+  OwnedBlock exact_block;  // its ExactColourList, locked while the range is worked on
+  ExactColourList* exact;
+  double pixels;
+  int ok;
 };
 
-// The frames' classification with their runs listed on the pool, a few frames ahead of the
-// one being classified. Returns 1 when every frame was classified, 0 on a failure, -1 when the
-// slots cannot be had (nothing classified yet: the caller takes the serial loop).
-int ClassifyFramesAhead(const FrameList* frames, ColourTree* tree, ExactColourList* exact,
-                        bool* exact_open, int threads) {
-  FrameRecord record;
-  int32_t width = 0, height = 0;
-  if (!ReadFrame(&record, frames, 0) || !ImageInfo(record.image, &width, &height, nullptr, nullptr))
-    return -1;
-  if (width <= 0 || height <= 0) return -1;
-  const size_t bytes = RunBlockBytes(width, height);
-  const int affordable = static_cast<int>(std::min<size_t>(kRunSlotBytes / bytes, kMaxRunSlots));
-  const int n = std::min({2 * threads, affordable, static_cast<int>(frames->count)});
-  if (n < 2) return -1;
-  RunSlots slots;
-  if (!slots.Make(n, bytes)) return -1;
-  QuantizeBatch batch{frames, n, slots.get(), bytes, tree, exact, exact_open};
-  OrderedLoop loop{&batch, ListFrameRuns, ClassifyListedFrame};
-  loop.window = n;
-  return RunOrdered(frames->count, loop) == frames->count ? 1 : 0;
+struct RangePass {
+  const FrameList* frames;
+  int32_t range_frames;  // frames per range; range k starts at frame k * range_frames
+  int depth;
+  RangeTree* slots;  // range k uses slot k % slot_count
+  int32_t slot_count;
+  ColourTree* tree;  // the build's
+  ExactColourList* exact;
+  bool* exact_open;
+  double pixels;  // of the ranges joined so far
+};
+
+void ReleaseRangeTree(RangeTree* range) {
+  ReleaseColourTree(&range->tree);
+  if (range->exact != nullptr) UnlockBlock(range->exact_block.get());
+  range->exact_block.reset();
+  range->exact = nullptr;
+}
+
+void ClassifyRange(void* user, int32_t k) {
+  auto* pass = static_cast<RangePass*>(user);
+  RangeTree& range = pass->slots[k % pass->slot_count];
+  range.ok = 0;
+  range.pixels = 0;
+  if (!CreateColourTree(&range.tree, pass->depth)) return;
+  range.exact_block.reset(AllocBlock(kBlockMovable | kBlockZeroInit, sizeof(ExactColourList)));
+  range.exact = static_cast<ExactColourList*>(LockBlock(range.exact_block.get()));
+  if (range.exact == nullptr) return;
+  const int32_t first = k * pass->range_frames;
+  const int32_t end = std::min(first + pass->range_frames, pass->frames->count);
+  for (int32_t i = first; i < end; ++i) {
+    FrameRecord record;
+    if (!ReadFrame(&record, pass->frames, i)) return;
+    BlockLock image(record.image);
+    if (!image.ok()) return;
+    const auto* frame = image.as<const DibHeader>();
+    if (frame->bits != 24 || frame->width <= 0 || frame->height <= 0) return;
+    if (range.exact->distinct <= kPaletteEntries) NoteFrameColours(range.exact, frame);
+    if (!AddRunColours<true>(&range.tree, PixelRuns{frame})) return;
+    range.pixels += static_cast<double>(frame->width) * frame->height;
+  }
+  range.ok = 1;
+}
+
+// Adds the counts of from's children into to's, making the cells to lacks; returns the root
+// error the runs through them added in the serial order, less from's own running sums.
+double JoinChildren(ColourTree* tree, TreeNode* to, const TreeNode* from, int* ok) {
+  double earlier = 0;
+  for (int id = 0; id < 8; ++id) {
+    if (!(from->children_mask & (1u << id))) continue;
+    const TreeNode* source = from->children[id];
+    TreeNode* target = to->children[id];
+    if (target == nullptr) {
+      target = AddChild(tree, to, id, source->level, tree->depth);
+      if (target == nullptr) {
+        *ok = 0;
+        return 0;
+      }
+    }
+    earlier += source->visits * target->error;
+    target->error += source->error;
+    target->pixel_count += source->pixel_count;
+    target->red_sum += source->red_sum;
+    target->green_sum += source->green_sum;
+    target->blue_sum += source->blue_sum;
+    earlier += JoinChildren(tree, target, source, ok);
+    if (!*ok) return 0;
+  }
+  return earlier;
+}
+
+int JoinRange(void* user, int32_t k) {
+  auto* pass = static_cast<RangePass*>(user);
+  RangeTree& range = pass->slots[k % pass->slot_count];
+  pass->pixels += range.pixels;
+  int ok = range.ok && pass->pixels < kMostExactPixels;
+  if (ok) {
+    const double earlier = JoinChildren(pass->tree, pass->tree->root, range.tree.root, &ok);
+    pass->tree->root->error += range.tree.root->error + earlier;
+  }
+  if (ok && *pass->exact_open) {
+    const ExactColourList* seen = range.exact;
+    for (int32_t c = 0; c < seen->distinct && c < kPaletteEntries; ++c) {
+      if (!NoteColour(pass->exact, seen->colours[c])) break;
+    }
+    if (seen->distinct > kPaletteEntries) pass->exact->distinct = kPaletteEntries + 1;
+    *pass->exact_open = pass->exact->distinct <= kPaletteEntries;
+  }
+  ReleaseRangeTree(&range);
+  return ok;
+}
+
+// 1 when every frame was classified; 0 when the pass cannot give the serial result, or failed
+// (the range trees need memory a serial pass does not, and a frame may be refused), with part
+// of it in the tree: the caller starts again serially from an empty tree and meets any real
+// failure there.
+int ClassifyRangesInParallel(const FrameList* frames, ColourTree* tree, ExactColourList* exact,
+                             bool* exact_open, int threads) {
+  if (MostNodesAtDepth(tree->depth) > tree->node_limit) return 0;
+  RangeTree slots[kMaxWorkerThreads] = {};
+  const int32_t slot_count = std::min(threads, kMaxWorkerThreads);
+  // A few ranges per thread keep the threads busy to the end; more frames per range mean
+  // fewer joins on the caller's thread.
+  const int32_t range_frames = std::clamp<int32_t>(frames->count / (4 * threads), 1, 8);
+  const int32_t ranges = (frames->count + range_frames - 1) / range_frames;
+  RangePass pass{frames, range_frames, tree->depth, slots, slot_count, tree, exact, exact_open, 0};
+  OrderedLoop loop{&pass, ClassifyRange, JoinRange};
+  loop.window = slot_count;
+  const int32_t joined = RunOrdered(ranges, loop);
+  for (RangeTree& range : slots) ReleaseRangeTree(&range);
+  return joined == ranges ? 1 : 0;
 }
 
 }  // namespace
@@ -690,14 +656,18 @@ int QuantizeFrames(int* colours, uint8_t* palette, const FrameList* frames) {
   OwnedColourTree tree;
   if (!CreateColourTree(tree.get(), TreeDepthForColours(limit))) return 0;
 
-  // Classifying stays in frame order on this thread (the tree's order and the root's running
-  // error depend on it); with more threads the frames' runs are listed ahead on the pool.
   const int threads = WorkerThreads();
-  const int batched = threads > 1 && frames->count > 1
-                          ? ClassifyFramesAhead(frames, tree.get(), exact, &exact_open, threads)
-                          : -1;
-  if (batched == 0) return 0;
-  if (batched < 0) {
+  bool classified = false;
+  if (threads > 1 && frames->count > 1) {
+    classified = ClassifyRangesInParallel(frames, tree.get(), exact, &exact_open, threads) == 1;
+    if (!classified) {
+      ReleaseColourTree(tree.get());
+      std::memset(exact, 0, sizeof *exact);
+      exact_open = true;
+      if (!CreateColourTree(tree.get(), TreeDepthForColours(limit))) return 0;
+    }
+  }
+  if (!classified) {
     for (int32_t i = 0; i < frames->count; ++i) {
       if (!ClassifyFramePixels(frames, i, tree.get(), exact, &exact_open)) return 0;
     }

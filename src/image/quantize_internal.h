@@ -20,6 +20,7 @@ struct alignas(64) TreeNode {
   double green_sum;
   double blue_sum;
   TreeNode* parent;       // the root is its own parent
+  double visits;          // runs that passed (counted only in the trees of a parallel pass)
   int32_t colour_number;  // palette position given by ListTreeColours
   uint8_t id;             // which child of its parent, 0..7
   uint8_t level;          // the root is level 0

@@ -16,37 +16,16 @@
 #include "platform/thread_pool.h"
 #include "settings/settings.h"
 #include "support/fixtures.h"
+#include "support/scoped_threads.h"
 #include "transitions/transition.h"
 #include "ui/main_dialog_build.h"
 
 namespace segora {
 namespace {
 
+using testing::ScopedThreads;
+
 using testing::RecordingHost;
-
-// Sets SEGORA_THREADS for a scope, putting back what was there.
-class ScopedThreads {
- public:
-  explicit ScopedThreads(const char* threads) {
-    const char* old = std::getenv("SEGORA_THREADS");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv("SEGORA_THREADS", threads, 1);
-  }
-  ~ScopedThreads() {
-    if (had_) {
-      setenv("SEGORA_THREADS", old_.c_str(), 1);
-    } else {
-      unsetenv("SEGORA_THREADS");
-    }
-  }
-  ScopedThreads(const ScopedThreads&) = delete;
-  ScopedThreads& operator=(const ScopedThreads&) = delete;
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
 
 // Picture k of the list: smooth gradients with a ring and a few flat areas, different for each
 // k, so blurs, blends, runs of equal pixels and unchanged pixels all occur.

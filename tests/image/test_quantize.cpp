@@ -15,6 +15,7 @@
 #include "image/quantize.h"
 #include "image/quantize_internal.h"
 #include "support/fixtures.h"
+#include "support/scoped_threads.h"
 
 namespace segora {
 namespace {
@@ -231,6 +232,46 @@ TEST(QuantizeFrames, MatchesReferenceOnPhotographicCrossFades) {
     const auto palette = Quantize(frames, limit);
     EXPECT_EQ(palette, RefQuantize(frames, limit)) << limit;
     EXPECT_LE(static_cast<int>(palette.size()), limit);
+  }
+}
+
+// With more threads the frames are classified in ranges whose trees are joined in frame order;
+// the palette must be the serial one, whatever the ranges. 40 frames give ranges of 5 frames
+// with 2 threads and of 1 frame with 8.
+TEST(QuantizeFrames, ParallelClassificationGivesTheSerialPalette) {
+  Images images;
+  ImageHandle a = images.Add(LoadPhotoSampled(1, 8));
+  ImageHandle b = images.Add(LoadPhotoSampled(4, 8));
+  std::vector<ImageHandle> fades;
+  for (int k = 0; k < 40; ++k) fades.push_back(images.Add(CrossFade(a, b, k, 39)));
+  // Few colours, new ones first appearing in later frames and once more than 256 in all: the
+  // exact palette's order of first appearance runs across the ranges.
+  std::vector<ImageHandle> few, many;
+  for (int f = 0; f < 40; ++f) {
+    few.push_back(images.Add(
+        MakeImage24(9, 3, [&](int x, int y) { return Rgb(6 * f + x, 40 * y, 255 - 6 * f); })));
+    many.push_back(
+        images.Add(MakeImage24(4, 2, [&](int x, int y) { return Rgb(f, 4 * y + x, 7); })));
+  }
+  struct Case {
+    const char* name;
+    const std::vector<ImageHandle>* frames;
+    int limit;
+  };
+  const Case cases[] = {{"fades", &fades, 256}, {"fades", &fades, 255}, {"fades", &fades, 17},
+                        {"few", &few, 256},     {"few", &few, 8},       {"many", &many, 256}};
+  for (const Case& c : cases) {
+    std::vector<uint32_t> serial;
+    {
+      testing::ScopedThreads threads("1");
+      serial = Quantize(*c.frames, c.limit);
+    }
+    for (const char* n : {"2", "8"}) {
+      testing::ScopedThreads threads(n);
+      BlockLeakCheck leaks;
+      EXPECT_EQ(Quantize(*c.frames, c.limit), serial) << c.name << " " << c.limit << " " << n;
+      EXPECT_EQ(leaks.LeakedBlocks(), 0);
+    }
   }
 }
 

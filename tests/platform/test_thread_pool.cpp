@@ -12,31 +12,12 @@
 
 #include "platform/memory.h"
 #include "platform/thread_pool.h"
+#include "support/scoped_threads.h"
 
 namespace segora {
 namespace {
 
-class ThreadsVariable {
- public:
-  ThreadsVariable() {
-    const char* old = std::getenv("SEGORA_THREADS");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-  }
-  ~ThreadsVariable() {
-    if (had_) {
-      setenv("SEGORA_THREADS", old_.c_str(), 1);
-    } else {
-      unsetenv("SEGORA_THREADS");
-    }
-  }
-  ThreadsVariable(const ThreadsVariable&) = delete;
-  ThreadsVariable& operator=(const ThreadsVariable&) = delete;
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
+using testing::ScopedThreads;
 
 struct Items {
   std::thread::id caller;
@@ -76,7 +57,7 @@ int Commit(void* user, int32_t i) {
 }
 
 TEST(ThreadPool, CommitsInOrderOnTheCallersThread) {
-  ThreadsVariable keep;
+  ScopedThreads keep;
   for (const char* threads : {"1", "8"}) {
     setenv("SEGORA_THREADS", threads, 1);
     Items items(200);
@@ -96,7 +77,7 @@ TEST(ThreadPool, CommitsInOrderOnTheCallersThread) {
 }
 
 TEST(ThreadPool, WindowBoundsTheItemsInFlight) {
-  ThreadsVariable keep;
+  ScopedThreads keep;
   setenv("SEGORA_THREADS", "8", 1);
   for (const int32_t window : {1, 3, 16}) {
     Items items(300);
@@ -121,7 +102,7 @@ TEST(ThreadPool, WindowBoundsTheItemsInFlight) {
 }
 
 TEST(ThreadPool, FailedCommitStopsTheLoop) {
-  ThreadsVariable keep;
+  ScopedThreads keep;
   for (const char* threads : {"1", "8"}) {
     setenv("SEGORA_THREADS", threads, 1);
     Items items(2000);
@@ -139,7 +120,7 @@ TEST(ThreadPool, FailedCommitStopsTheLoop) {
 }
 
 TEST(ThreadPool, ThreadCountFromTheEnvironment) {
-  ThreadsVariable keep;
+  ScopedThreads keep;
   unsetenv("SEGORA_THREADS");
   const int machine = WorkerThreads();
   EXPECT_GE(machine, 1);
@@ -155,7 +136,7 @@ TEST(ThreadPool, ThreadCountFromTheEnvironment) {
 }
 
 TEST(ThreadPool, ArmedFailureHookMakesLoopsSerial) {
-  ThreadsVariable keep;
+  ScopedThreads keep;
   setenv("SEGORA_THREADS", "8", 1);
   FailNthAllocation(1000000);
   EXPECT_EQ(WorkerThreads(), 1);
