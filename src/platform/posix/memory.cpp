@@ -9,6 +9,9 @@
 // resident limit, blocks from the front of that list move out to the compressed store; a lock
 // brings a block's bytes back into fresh memory. The store works under the table's mutex, so the
 // table stays one consistent record whichever thread calls.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -22,6 +25,51 @@ namespace {
 
 constexpr uint32_t kIndexBits = 24;
 constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
+
+// Bytes of blocks this large are pages of their own, mapped and unmapped with the block, rather
+// than malloc's. A build's frames come and go by the thousand from every thread; from malloc
+// they would be spread over its per-thread arenas, which keep what is freed, so that the
+// process held far more memory than the blocks (half as much again under a resident limit).
+constexpr size_t kMappedBytes = size_t{128} << 10;
+
+size_t PageRounded(size_t size) {
+  static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  return (size + page - 1) / page * page;
+}
+
+// Storage for a block of size bytes (at least one), zero-filled when asked; null when none.
+// Fresh pages are zero already.
+void* AllocBytes(size_t size, bool zero) {
+  if (size < kMappedBytes)
+    return zero ? std::calloc(size ? size : 1, 1) : std::malloc(size ? size : 1);
+  void* bytes =
+      mmap(nullptr, PageRounded(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return bytes == MAP_FAILED ? nullptr : bytes;
+}
+
+void FreeBytes(void* bytes, size_t size) {
+  if (bytes == nullptr) return;
+  if (size < kMappedBytes) {
+    std::free(bytes);
+  } else {
+    munmap(bytes, PageRounded(size));
+  }
+}
+
+// As realloc for storage from AllocBytes: the first min(old_size, size) bytes kept, the old
+// storage released on success and left as it was on failure.
+void* ResizeBytes(void* bytes, size_t old_size, size_t size) {
+  if (old_size < kMappedBytes && size < kMappedBytes) return std::realloc(bytes, size ? size : 1);
+  if (old_size >= kMappedBytes && size >= kMappedBytes) {
+    void* moved = mremap(bytes, PageRounded(old_size), PageRounded(size), MREMAP_MAYMOVE);
+    return moved == MAP_FAILED ? nullptr : moved;
+  }
+  void* fresh = AllocBytes(size, false);
+  if (fresh == nullptr) return nullptr;
+  std::memcpy(fresh, bytes, old_size < size ? old_size : size);
+  FreeBytes(bytes, old_size);
+  return fresh;
+}
 
 struct Slot {
   void* bytes = nullptr;
@@ -122,7 +170,7 @@ int StoreOldest(Table& t) {
   StoredBytes where;
   if (!WriteStoredBytes(t.store, s.bytes, s.size, &where)) return 0;
   Unlist(t, s);
-  std::free(s.bytes);
+  FreeBytes(s.bytes, s.size);
   s.bytes = nullptr;
   s.stored = true;
   s.where = where;
@@ -146,10 +194,10 @@ int MakeResidentRoom(Table& t, size_t extra) {
 // Brings a stored block's bytes back into memory; on failure it stays stored, bytes intact.
 int RestoreBlock(Table& t, Slot& s) {
   if (!MakeResidentRoom(t, s.size)) return 0;
-  void* bytes = std::malloc(s.size ? s.size : 1);
+  void* bytes = AllocBytes(s.size, false);
   if (bytes == nullptr) return 0;
   if (!ReadStoredBytes(t.store, s.where, bytes, s.size)) {
-    std::free(bytes);
+    FreeBytes(bytes, s.size);
     return 0;
   }
   ReleaseStoredBytes(t.store, s.where);
@@ -181,11 +229,10 @@ SegoraBlock SegoraAllocBlock(uint32_t flags, size_t size) {
   Table& t = TheTable();
   std::lock_guard<std::mutex> guard(t.mutex);
   if (!segora::MakeResidentRoom(t, size) || !segora::ReserveNewBlock(size)) return 0;
-  // malloc(0) may return null; every block gets at least one byte of storage.
+  // Every block gets at least one byte of storage (malloc(0) may return null).
   void* bytes = nullptr;
   if (t.free_head != 0 || segora::GrowSlots(t)) {
-    bytes = (flags & SEGORA_BLOCK_ZEROINIT) ? std::calloc(size ? size : 1, 1)
-                                            : std::malloc(size ? size : 1);
+    bytes = segora::AllocBytes(size, (flags & SEGORA_BLOCK_ZEROINIT) != 0);
   }
   if (bytes == nullptr) {
     segora::ReturnBlockBytes(size, 1);
@@ -222,7 +269,7 @@ SegoraBlock SegoraResizeBlock(SegoraBlock block, size_t size, uint32_t flags) {
     segora::ListNewest(t, *s);
     return 0;
   }
-  void* bytes = std::realloc(s->bytes, size ? size : 1);
+  void* bytes = segora::ResizeBytes(s->bytes, old_size, size);
   if (bytes == nullptr) {
     if (size > old_size) segora::ReturnBlockBytes(size - old_size, 0);
     segora::ListNewest(t, *s);
@@ -274,7 +321,7 @@ int SegoraFreeBlock(SegoraBlock block) {
     s->where = segora::StoredBytes{};
     s->stored = false;
   } else {
-    std::free(s->bytes);
+    segora::FreeBytes(s->bytes, s->size);
     t.resident_bytes -= s->size;
   }
   segora::ReturnBlockBytes(s->size, 1);
