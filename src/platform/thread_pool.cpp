@@ -68,9 +68,14 @@ class MutexGuard {
   pthread_mutex_t* mutex_;
 };
 
-// The state one loop's threads share; every field but the loop itself is guarded by mutex.
+// The state one loop's threads share; every field but the loop itself and the workers (the
+// caller's alone) is guarded by mutex.
 struct LoopState {
   const OrderedLoop* loop = nullptr;
+  int threads = 0;  // the pool's size
+  int wanted = 0;   // workers the loop could use besides the caller
+  pthread_t workers[kMaxWorkerThreads];
+  int started = 0;
   int32_t count = 0;
   int32_t next = 0;       // the next item to start
   int32_t committed = 0;  // items committed so far
@@ -111,9 +116,40 @@ void* RunWorker(void* argument) {
         index = TakeItem(state);
       }
     }
-    if (index < 0) return nullptr;
+    if (index < 0) {
+      // Its place in the pool is free for other loops from now on, not only once this loop ends.
+      g_running_workers--;
+      return nullptr;
+    }
     WorkOn(state, index);
   }
+}
+
+// Starts up to n more workers for the loop, as far as the pool has room; called by the caller
+// alone. A loop nested in another's work may have started when others held the whole pool:
+// it takes the threads they leave as they finish.
+void StartWorkers(LoopState* state, int n) {
+  const int reserved = ReserveWorkers(n, state->threads);
+  for (int k = 0; k < reserved; ++k) {
+    if (pthread_create(&state->workers[state->started], nullptr, RunWorker, state) == 0) {
+      state->started++;
+    } else {
+      g_running_workers--;  // a worker that cannot be started leaves its share to the others
+    }
+  }
+}
+
+// Starts another worker when the pool has room and items are waiting to be started.
+void RecruitWorkers(LoopState* state) {
+  if (state->started >= state->wanted) return;
+  if (g_running_workers.load(std::memory_order_relaxed) >= state->threads - 1) return;
+  int waiting;
+  {
+    MutexGuard guard(&state->mutex);
+    waiting = state->stopped ? 0 : state->count - state->next;
+  }
+  const int more = state->wanted - state->started;
+  if (waiting > 1) StartWorkers(state, waiting - 1 < more ? waiting - 1 : more);
 }
 
 // The caller's part: commit the items in order, working on items itself while the next one to
@@ -121,6 +157,7 @@ void* RunWorker(void* argument) {
 int32_t CommitInOrder(LoopState* state) {
   int32_t committed = 0;
   while (committed < state->count) {
+    RecruitWorkers(state);
     int32_t index = -1;
     {
       MutexGuard guard(&state->mutex);
@@ -182,20 +219,14 @@ int32_t RunOrdered(int32_t count, const OrderedLoop& loop) {
   if (!done) return RunSerial(count, loop);
   LoopState state;
   state.loop = &loop;
+  state.threads = threads;
+  state.wanted = wanted;
   state.count = count;
   state.done = done.get();
-  const int reserved = ReserveWorkers(wanted, threads);
-  if (reserved == 0) return RunSerial(count, loop);
-  pthread_t workers[kMaxWorkerThreads];
-  int started = 0;
-  // The caller is one of the threads; a worker that cannot be started leaves its share to the
-  // others.
-  for (int k = 0; k < reserved; ++k) {
-    if (pthread_create(&workers[started], nullptr, RunWorker, &state) == 0) ++started;
-  }
+  // The caller is one of the threads; the workers the pool cannot spare now may join later.
+  StartWorkers(&state, wanted);
   const int32_t committed = CommitInOrder(&state);
-  for (int k = 0; k < started; ++k) pthread_join(workers[k], nullptr);
-  g_running_workers -= reserved;
+  for (int k = 0; k < state.started; ++k) pthread_join(state.workers[k], nullptr);
   pthread_cond_destroy(&state.progressed);
   pthread_cond_destroy(&state.finished);
   pthread_mutex_destroy(&state.mutex);

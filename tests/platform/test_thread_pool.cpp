@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,6 +119,39 @@ TEST(ThreadPool, FailedCommitStopsTheLoop) {
       EXPECT_EQ(items.started.load(), 38);
     }
   }
+}
+
+// A loop started inside another's work while the outer loop holds the whole pool begins on its
+// own thread alone; the threads the outer loop's other items leave as they finish join it.
+struct Nested {
+  std::mutex mutex;
+  std::set<std::thread::id> inner_threads;
+};
+
+void InnerWork(void* user, int32_t) {
+  auto* n = static_cast<Nested*>(user);
+  std::this_thread::sleep_for(std::chrono::milliseconds(4));
+  std::lock_guard<std::mutex> guard(n->mutex);
+  n->inner_threads.insert(std::this_thread::get_id());
+}
+
+int CommitAlways(void*, int32_t) {
+  return 1;
+}
+
+void OuterWork(void* user, int32_t index) {
+  if (index == 0) {
+    EXPECT_EQ(RunOrdered(60, OrderedLoop{user, InnerWork, CommitAlways}), 60);
+  } else {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+TEST(ThreadPool, NestedLoopTakesTheThreadsAnOuterLoopLeaves) {
+  ScopedThreads keep("3");
+  Nested nested;
+  EXPECT_EQ(RunOrdered(3, OrderedLoop{&nested, OuterWork, CommitAlways}), 3);
+  EXPECT_GE(nested.inner_threads.size(), 2u);
 }
 
 TEST(ThreadPool, ThreadCountFromTheEnvironment) {
