@@ -293,7 +293,11 @@ int RunBuildCommand(const BuildTexts& texts) {
   // Told before the build starts; the build still runs, since the estimate may be high.
   const MemoryEstimate estimate = EstimateBuildMemory(
       options, options.has_transition ? options.transition : g_settings.TransitionType);
-  std::fputs(MemoryWarning(estimate, AvailableMemory(), BlockBudget(), options).c_str(), stderr);
+  // Only a budget the environment sets counts the store's blocks too; the default one counts
+  // those in memory, which the store keeps within the resident limit.
+  const uint64_t budget = std::getenv("SEGORA_MEMORY_BUDGET") != nullptr ? BlockBudget() : 0;
+  std::fputs(MemoryWarning(estimate, AvailableMemory(), budget, SegoraStoreRoom(), options).c_str(),
+             stderr);
   std::error_code exists_error;
   if (options.no_clobber && !options.to_stdout &&
       std::filesystem::exists(options.output, exists_error)) {

@@ -82,15 +82,22 @@ uint64_t AvailableMemory() {
 }
 
 std::string MemoryWarning(const MemoryEstimate& e, uint64_t available, uint64_t budget,
-                          const BuildOptions& options) {
+                          uint64_t store_room, const BuildOptions& options) {
   const bool over_budget = budget > 0 && e.bytes > budget;
-  const bool over_machine = available > 0 && e.bytes > available;
+  const bool over_machine = available > 0 && e.bytes > available + store_room;
   if (!over_budget && !over_machine) return "";
+  std::string limit;
+  if (over_budget) {
+    limit = "the budget of " + Amount(budget);
+  } else if (store_room > 0) {
+    limit = "the " + Amount(available) + " available and the " + Amount(store_room) +
+            " the temporary store may take";
+  } else {
+    limit = "the " + Amount(available) + " available";
+  }
   std::string text = "segora: this build needs about " + Amount(e.bytes) + " of memory (" +
                      std::to_string(e.frames) + " frames of " + std::to_string(e.width) + " x " +
-                     std::to_string(e.height) + "), more than " +
-                     (over_budget ? "the budget of " + Amount(budget)
-                                  : "the " + Amount(available) + " available") +
+                     std::to_string(e.height) + "), more than " + limit +
                      ".\nsegora: smaller frames need less: ";
   // Half the longer side needs a quarter of the memory.
   const int32_t half = std::max(16, std::max(e.width, e.height) / 2);

@@ -26,9 +26,12 @@ struct MemoryEstimate {
 // MemAvailable of /proc/meminfo in bytes; 0 when unknown.
 [[nodiscard]] uint64_t AvailableMemory();
 
-// "segora: this build needs about 6.9 GB ..." when the estimate passes the budget (when one is
-// set) or the memory available; empty when it fits.
+// "segora: this build needs about 6.9 GB ..." when the estimate passes the budget set in the
+// environment (budget, 0 for none: it counts every block, in memory or in the store), or the
+// memory available together with the room of the temporary store, where frames go when memory
+// runs short (store_room, 0 without a resident limit); empty when it fits.
 [[nodiscard]] std::string MemoryWarning(const MemoryEstimate& estimate, uint64_t available,
-                                        uint64_t budget, const BuildOptions& options);
+                                        uint64_t budget, uint64_t store_room,
+                                        const BuildOptions& options);
 
 }  // namespace segora::cli

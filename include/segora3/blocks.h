@@ -92,6 +92,10 @@ SEGORA_BLOCKS_API void SegoraSetStoreLimit(size_t bytes);
  * it is made, so it never outlives the process. */
 SEGORA_BLOCKS_API size_t SegoraStoreBytes(void);
 SEGORA_BLOCKS_API size_t SegoraStorePeakBytes(void);
+/* Bytes the store may still take before its limit: 0 when there is no resident limit (nothing
+ * ever moves out), else its limit (the default taken from the folder's free space now, when the
+ * store is not made yet) less what it holds. */
+SEGORA_BLOCKS_API size_t SegoraStoreRoom(void);
 /* The n-th write to, or read from, the store from now fails; 1 is the next one, 0 turns the
  * hook off. It fires once. */
 SEGORA_BLOCKS_API void SegoraFailNthStoreWrite(int n);

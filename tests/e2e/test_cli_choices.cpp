@@ -516,6 +516,35 @@ TEST(CliSizes, ABuildTooLargeForTheBudgetIsToldBeforeItStarts) {
   EXPECT_EQ(fits.err.find("needs about"), std::string::npos) << fits.err;
 }
 
+// Past the memory available a build goes on in the temporary store, so the warning counts its
+// room too; without a resident limit nothing moves out and memory alone counts. The pictures
+// are PNG headers of 11,000 x 11,000 pixels (over a terabyte of frames for 100 of them), which
+// the estimate reads and the build then refuses.
+TEST(CliSizes, TheWarningCountsTheStoreWhereFramesCanMoveOut) {
+  const std::string dir = ScratchFolder("cli-estimate-store");
+  const std::string header = dir + "/huge.png";
+  {
+    const unsigned char ihdr[] = {0x89, 'P',  'N', 'G', '\r', '\n', 0x1A, '\n', 0,    0, 0,
+                                  13,   'I',  'H', 'D', 'R',  0,    0,    0x2A, 0xF8, 0, 0,
+                                  0x2A, 0xF8, 8,   2,   0,    0,    0,    0,    0,    0, 0};
+    std::FILE* f = std::fopen(header.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(ihdr, 1, sizeof ihdr, f), sizeof ihdr);
+    std::fclose(f);
+  }
+  std::vector<std::string> args = {"build"};
+  for (int k = 0; k < 100; ++k) args.push_back(header);
+  args.insert(args.end(), {"-o", dir + "/x.gif"});
+  const RunResult stored = RunSegora(args);
+  EXPECT_EQ(stored.err.rfind("segora: this build needs about", 0), 0u) << stored.err;
+  EXPECT_NE(stored.err.find(" available and the "), std::string::npos) << stored.err;
+  EXPECT_NE(stored.err.find(" the temporary store may take."), std::string::npos) << stored.err;
+  const RunResult memory_only = RunSegora(args, {{"SEGORA_RESIDENT_LIMIT=0"}});
+  EXPECT_EQ(memory_only.err.rfind("segora: this build needs about", 0), 0u) << memory_only.err;
+  EXPECT_NE(memory_only.err.find(" available.\n"), std::string::npos) << memory_only.err;
+  EXPECT_EQ(memory_only.err.find("temporary store"), std::string::npos) << memory_only.err;
+}
+
 TEST(CliInstall, TheManualPageAndTheCompletionInstall) {
   const std::string prefix = ScratchFolder("cli-install") + "/prefix";
   const RunResult run = RunProgram({"cmake", "--install", SEGORA_BINARY_DIR, "--prefix", prefix});

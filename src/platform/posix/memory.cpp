@@ -397,3 +397,13 @@ size_t SegoraStorePeakBytes(void) {
   std::lock_guard<std::mutex> guard(t.mutex);
   return static_cast<size_t>(t.store.peak);
 }
+
+size_t SegoraStoreRoom(void) {
+  Table& t = TheTable();
+  std::lock_guard<std::mutex> guard(t.mutex);
+  if (t.resident_limit == 0) return 0;
+  const uint64_t limit =
+      t.store.limit != 0 ? t.store.limit : segora::DefaultStoreLimit(segora::StoreFolder());
+  const uint64_t held = t.store.end;
+  return limit > held ? static_cast<size_t>(limit - held) : 0;
+}
