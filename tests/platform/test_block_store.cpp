@@ -245,35 +245,69 @@ TEST_F(StoreTest, AForkedChildUsesTheStoreWithoutTouchingItsParentsBlocks) {
   EXPECT_TRUE(HasFill(a.get(), 6000, 51, true));
 }
 
+// Blocks move out and back while other threads work on theirs (their bytes are packed and
+// unpacked with the table unlocked); one block all threads read at once, some blocks large
+// enough for pages of their own, and blocks that grow.
 TEST_F(StoreTest, ThreadsSharingATinyLimitEachSeeTheirOwnBytes) {
   SegoraSetResidentLimit(1);
   constexpr int kThreads = 4, kBlocks = 24, kRounds = 6;
+  constexpr size_t kShared = 200000;
+  OwnedBlock shared(Filled(kShared, 999));
+  ASSERT_TRUE(shared);
+  const auto size_of = [](int i, int round) {
+    const size_t base = i % 8 == 0 ? 140000 + 4096 * i : 3000 + 17 * i;
+    return i % 5 == 1 ? base + 64 * round : base;  // these grow every round (zero-filled)
+  };
   std::vector<int> failures(kThreads, 0);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([t, &failures] {
+    threads.emplace_back([t, &failures, &shared, size_of] {
       std::vector<OwnedBlock> mine;
-      for (int i = 0; i < kBlocks; ++i) mine.emplace_back(Filled(3000 + 17 * i, t * 100 + i));
+      for (int i = 0; i < kBlocks; ++i) mine.emplace_back(Filled(size_of(i, 0), t * 100 + i));
       for (int round = 0; round < kRounds; ++round) {
+        if (!HasFill(shared.get(), kShared, 999)) failures[t]++;
         for (int i = 0; i < kBlocks; ++i) {
-          const size_t size = 3000 + 17 * i;
+          const size_t before = size_of(i, round), size = size_of(i, round + 1);
+          if (size != before &&
+              ResizeBlock(mine[i].get(), size, kBlockMovable | kBlockZeroInit) != mine[i].get()) {
+            failures[t]++;
+            continue;
+          }
           BlockLock lock(mine[i].get());
           if (!lock.ok()) {
             failures[t]++;
             continue;
           }
-          // Each round adds one to every byte; the check below sees every round's work.
+          // Each round adds one to every byte it had; the check below sees every round's work.
           auto* p = lock.as<uint8_t>();
-          for (size_t k = 0; k < size; ++k) p[k]++;
+          for (size_t k = 0; k < before; ++k) p[k]++;
         }
       }
       for (int i = 0; i < kBlocks; ++i) {
-        if (!HasFill(mine[i].get(), 3000 + 17 * i, t * 100 + i, false, kRounds)) failures[t]++;
+        const size_t first = size_of(i, 0);
+        BlockLock lock(mine[i].get());
+        if (!lock.ok() || BlockSize(mine[i].get()) != size_of(i, kRounds)) {
+          failures[t]++;
+          continue;
+        }
+        // The bytes it started with, every round's additions on them; what it grew by holds
+        // the additions of the rounds since.
+        const auto* p = lock.as<const uint8_t>();
+        bool same = true;
+        ForEachFillByte(first, t * 100 + i, false, [&](size_t k, uint8_t v) {
+          same = same && p[k] == static_cast<uint8_t>(v + kRounds);
+        });
+        for (int round = 1; round < kRounds; ++round) {
+          for (size_t k = size_of(i, round - 1); k < size_of(i, round); ++k)
+            same = same && p[k] == static_cast<uint8_t>(kRounds - round);
+        }
+        if (!same) failures[t]++;
       }
     });
   }
   for (std::thread& thread : threads) thread.join();
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], 0) << t;
+  EXPECT_TRUE(HasFill(shared.get(), kShared, 999));
 }
 
 // Every frame one build hands over, with its delay.

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/block_hooks.h"
 #include "platform/memory_budget.h"
@@ -70,15 +71,6 @@ int OpenStore(BlockStore& store) {
   store.fd = fd;
   store.owner = static_cast<int>(getpid());
   if (store.limit == 0) store.limit = DefaultStoreLimit(StoreFolder());
-  return 1;
-}
-
-int GrowScratch(BlockStore& store, size_t size) {
-  if (store.scratch_size >= size) return 1;
-  void* grown = std::realloc(store.scratch, size);
-  if (grown == nullptr) return 0;
-  store.scratch = static_cast<char*>(grown);
-  store.scratch_size = size;
   return 1;
 }
 
@@ -188,38 +180,55 @@ size_t LargestStorableBlock() {
   return LZ4_MAX_INPUT_SIZE;
 }
 
-int WriteStoredBytes(BlockStore& store, const void* bytes, size_t size, StoredBytes* where) {
-  if (size > LargestStorableBlock() || !AllowStoreWrite() || !OpenStore(store)) return 0;
+int PackBytes(const void* bytes, size_t size, PackedBytes* packed) {
+  if (size > LargestStorableBlock()) return 0;
   const int bound = LZ4_compressBound(static_cast<int>(size));
-  if (bound <= 0 || !GrowScratch(store, static_cast<size_t>(bound))) return 0;
-  const int packed = LZ4_compress_default(static_cast<const char*>(bytes), store.scratch,
+  if (bound <= 0) return 0;
+  packed->packed = new (std::nothrow) char[static_cast<size_t>(bound)];
+  if (packed->packed == nullptr) return 0;
+  const int length = LZ4_compress_default(static_cast<const char*>(bytes), packed->packed,
                                           static_cast<int>(size), bound);
   // Bytes that do not shrink (noise, already compressed) are kept as they are.
-  const bool raw = packed <= 0 || static_cast<size_t>(packed) >= size;
-  const char* data = raw ? static_cast<const char*>(bytes) : store.scratch;
-  const size_t length = raw ? size : static_cast<size_t>(packed);
-  uint64_t offset = 0;
-  if (!PlaceBytes(store, length, &offset)) return 0;
-  if (!WriteAll(store.fd, data, length, offset)) {
-    FreeExtent(store, offset, length);
-    return 0;
+  packed->raw = length <= 0 || static_cast<size_t>(length) >= size;
+  packed->length = packed->raw ? size : static_cast<size_t>(length);
+  if (packed->raw) {
+    delete[] packed->packed;
+    packed->packed = nullptr;
   }
-  where->offset = offset;
-  where->length = static_cast<uint32_t>(length);
-  where->raw = raw;
   return 1;
 }
 
-int ReadStoredBytes(BlockStore& store, const StoredBytes& where, void* out, size_t size) {
+int WritePackedBytes(BlockStore& store, const void* bytes, size_t size, const PackedBytes& packed,
+                     StoredBytes* where) {
+  if (size > LargestStorableBlock() || !AllowStoreWrite() || !OpenStore(store)) return 0;
+  const char* data = packed.raw ? static_cast<const char*>(bytes) : packed.packed;
+  uint64_t offset = 0;
+  if (!PlaceBytes(store, packed.length, &offset)) return 0;
+  if (!WriteAll(store.fd, data, packed.length, offset)) {
+    FreeExtent(store, offset, packed.length);
+    return 0;
+  }
+  where->offset = offset;
+  where->length = static_cast<uint32_t>(packed.length);
+  where->raw = packed.raw;
+  return 1;
+}
+
+int ReadPackedBytes(BlockStore& store, const StoredBytes& where, void* out, size_t size,
+                    PackedBytes* packed) {
   if (!AllowStoreRead() || store.fd < 0 || !OwnStore(store)) return 0;
+  packed->raw = where.raw;
+  packed->length = where.length;
   if (where.raw) {
     return where.length == size && ReadAll(store.fd, static_cast<char*>(out), size, where.offset);
   }
-  if (!GrowScratch(store, where.length) ||
-      !ReadAll(store.fd, store.scratch, where.length, where.offset)) {
-    return 0;
-  }
-  const int unpacked = LZ4_decompress_safe(store.scratch, static_cast<char*>(out),
+  packed->packed = new (std::nothrow) char[where.length > 0 ? where.length : 1];
+  return packed->packed != nullptr && ReadAll(store.fd, packed->packed, where.length, where.offset);
+}
+
+int UnpackBytes(const StoredBytes& where, const PackedBytes& packed, void* out, size_t size) {
+  if (where.raw) return 1;
+  const int unpacked = LZ4_decompress_safe(packed.packed, static_cast<char*>(out),
                                            static_cast<int>(where.length), static_cast<int>(size));
   return unpacked >= 0 && static_cast<size_t>(unpacked) == size;
 }

@@ -4,7 +4,9 @@
 // shrink).
 //
 // The store is a plain record the handle table owns and calls under its own mutex; nothing here
-// locks. Results: 1 for success, 0 for failure.
+// locks. Packing and unpacking touch no store: the table does them with its mutex released, so
+// that threads compress and expand their blocks side by side, and only the file's bookkeeping
+// and its reads and writes wait for each other. Results: 1 for success, 0 for failure.
 #pragma once
 
 #include <cstddef>
@@ -34,8 +36,18 @@ struct BlockStore {
   StoreExtent* free_extents = nullptr;  // sorted by offset, never adjacent
   uint32_t free_count = 0;
   uint32_t free_capacity = 0;
-  char* scratch = nullptr;  // compression buffer, grown as blocks need
-  size_t scratch_size = 0;
+};
+
+// A block's bytes as they go to or come from the file: LZ4-compressed in a buffer of their own,
+// or (raw) the block's bytes themselves, which do not shrink.
+struct PackedBytes {
+  char* packed = nullptr;  // owned; null when raw
+  size_t length = 0;       // bytes in the file
+  bool raw = false;
+  PackedBytes() = default;
+  ~PackedBytes() { delete[] packed; }
+  PackedBytes(const PackedBytes&) = delete;
+  PackedBytes& operator=(const PackedBytes&) = delete;
 };
 
 // The store's folder: $TMPDIR, else /tmp.
@@ -43,15 +55,23 @@ struct BlockStore {
 // The largest block the store takes; larger blocks stay resident.
 [[nodiscard]] size_t LargestStorableBlock();
 
-// Compresses size bytes and writes them to the store, opening it on first use. 0 when the file
-// cannot be made or written, the write hook fires, or the store would pass its disk limit; the
-// store is then as it was.
-[[nodiscard]] int WriteStoredBytes(BlockStore& store, const void* bytes, size_t size,
-                                   StoredBytes* where);
-// Reads a block's bytes back into out (size bytes, the block's size). 0 when the read fails or
-// the read hook fires; the stored bytes stay where they are either way.
-[[nodiscard]] int ReadStoredBytes(BlockStore& store, const StoredBytes& where, void* out,
-                                  size_t size);
+// Compresses size bytes (no larger than LargestStorableBlock) for the store; they are kept raw
+// when they do not shrink. 0 when there is no memory for the compressed copy.
+[[nodiscard]] int PackBytes(const void* bytes, size_t size, PackedBytes* packed);
+// Writes packed (of the size bytes at bytes) to the store, opening it on first use. 0 when the
+// file cannot be made or written, the write hook fires, or the store would pass its disk limit;
+// the store is then as it was.
+[[nodiscard]] int WritePackedBytes(BlockStore& store, const void* bytes, size_t size,
+                                   const PackedBytes& packed, StoredBytes* where);
+// Reads a block's stored bytes: raw ones straight into out (size bytes, the block's size), packed
+// ones into packed for UnpackBytes. 0 when the read fails, memory runs short or the read hook
+// fires; the stored bytes stay where they are either way.
+[[nodiscard]] int ReadPackedBytes(BlockStore& store, const StoredBytes& where, void* out,
+                                  size_t size, PackedBytes* packed);
+// Expands what ReadPackedBytes read into out; 1 at once for raw bytes. 0 when the bytes do not
+// expand to exactly size.
+[[nodiscard]] int UnpackBytes(const StoredBytes& where, const PackedBytes& packed, void* out,
+                              size_t size);
 // Gives a block's place in the file back.
 void ReleaseStoredBytes(BlockStore& store, const StoredBytes& where);
 

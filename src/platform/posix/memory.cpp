@@ -7,11 +7,14 @@
 // Unlocked blocks with bytes sit on a list from least to most recently used. Before the bytes in
 // memory grow (an allocation, a growing resize, a lock that brings a block back) past the
 // resident limit, blocks from the front of that list move out to the compressed store; a lock
-// brings a block's bytes back into fresh memory. The store works under the table's mutex, so the
-// table stays one consistent record whichever thread calls.
+// brings a block's bytes back into fresh memory. The table is one record under one mutex,
+// whichever thread calls; the compression and expansion of a block's bytes run with the mutex
+// released, the block marked as moving meanwhile, so that every other call on it waits for the
+// move to end while calls on other blocks go on.
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -79,6 +82,7 @@ struct Slot {
   bool live = false;
   bool stored = false;     // the bytes are in the store at `where`, bytes is null
   bool listed = false;     // on the least-recently-used list
+  bool moving = false;     // its bytes are on their way to or from the store
   uint32_t next_free = 0;  // while free: the next free slot's index plus one, 0 for none
   uint32_t older = 0;      // while listed: the neighbours' indexes plus one, 0 for none
   uint32_t newer = 0;
@@ -90,6 +94,7 @@ struct Slot {
 // works even when the heap is exhausted, and no container can end the process by throwing.
 struct Table {
   std::mutex mutex;
+  std::condition_variable moved;  // a block's move ended
   Slot* slots = nullptr;
   uint32_t count = 0;      // slots in use or on the free list
   uint32_t capacity = 0;   // slots allocated
@@ -97,6 +102,7 @@ struct Table {
   uint32_t oldest = 0;     // the least-recently-used list's ends, index plus one
   uint32_t newest = 0;
   size_t resident_bytes = 0;
+  size_t leaving_bytes = 0;   // of resident_bytes, those on their way out to the store
   size_t resident_limit = 0;  // 0 = no limit
   BlockStore store;
 };
@@ -143,6 +149,21 @@ void ListNewest(Table& t, Slot& s) {
   s.listed = true;
 }
 
+// Puts it back at the least recently used end, where a block that could not be stored was.
+void ListOldest(Table& t, Slot& s) {
+  if (s.listed || s.size == 0) return;
+  const uint32_t index = IndexOf(t, s);
+  s.newer = t.oldest;
+  s.older = 0;
+  if (t.oldest != 0) {
+    t.slots[t.oldest - 1].older = index;
+  } else {
+    t.newest = index;
+  }
+  t.oldest = index;
+  s.listed = true;
+}
+
 void Unlist(Table& t, Slot& s) {
   if (!s.listed) return;
   if (s.older != 0) {
@@ -159,54 +180,89 @@ void Unlist(Table& t, Slot& s) {
   s.listed = false;
 }
 
-// Moves the least recently used unlocked block out to the store.
-int StoreOldest(Table& t) {
-  Slot& s = t.slots[t.oldest - 1];
-  if (s.size > LargestStorableBlock()) {
-    // Too large for the store: it stays, at the end of the line.
-    Unlist(t, s);
-    return 1;
-  }
+using TableLock = std::unique_lock<std::mutex>;
+
+// Moves the least recently used unlocked block out to the store. Its bytes are packed with the
+// mutex released (the slot array may move meanwhile: the slot is found again by its index).
+int StoreOldest(Table& t, TableLock& lock) {
+  const uint32_t index = t.oldest;
+  Slot* s = &t.slots[index - 1];
+  Unlist(t, *s);
+  // Too large for the store: it stays, off the line until it is used again.
+  if (s->size > LargestStorableBlock()) return 1;
+  s->moving = true;
+  void* const bytes = s->bytes;
+  const size_t size = s->size;
+  t.leaving_bytes += size;
+  PackedBytes packed;
+  lock.unlock();
+  int ok = PackBytes(bytes, size, &packed);
+  lock.lock();
   StoredBytes where;
-  if (!WriteStoredBytes(t.store, s.bytes, s.size, &where)) return 0;
-  Unlist(t, s);
-  FreeBytes(s.bytes, s.size);
-  s.bytes = nullptr;
-  s.stored = true;
-  s.where = where;
-  t.resident_bytes -= s.size;
-  AddStoredBytes(s.size);
-  return 1;
+  ok = ok && WritePackedBytes(t.store, bytes, size, packed, &where);
+  s = &t.slots[index - 1];
+  t.leaving_bytes -= size;
+  s->moving = false;
+  if (ok) {
+    FreeBytes(bytes, size);
+    s->bytes = nullptr;
+    s->stored = true;
+    s->where = where;
+    t.resident_bytes -= size;
+    AddStoredBytes(size);
+  } else {
+    ListOldest(t, *s);
+  }
+  t.moved.notify_all();
+  return ok;
 }
 
-// Moves unlocked blocks out until extra more bytes in memory stay within the resident limit.
-// Locked blocks cannot move: with only those left the bytes go past the limit, as they would
-// without a store. 0 when a block could not be stored.
-int MakeResidentRoom(Table& t, size_t extra) {
+// Moves unlocked blocks out until extra more bytes in memory stay within the resident limit
+// (bytes already leaving count as gone). Locked blocks cannot move: with only those left the
+// bytes go past the limit, as they would without a store. 0 when a block could not be stored.
+int MakeResidentRoom(Table& t, TableLock& lock, size_t extra) {
   if (t.resident_limit == 0) return 1;
-  while (t.oldest != 0 &&
-         (extra > t.resident_limit || t.resident_bytes > t.resident_limit - extra)) {
-    if (!StoreOldest(t)) return 0;
+  while (t.oldest != 0 && (extra > t.resident_limit ||
+                           t.resident_bytes - t.leaving_bytes > t.resident_limit - extra)) {
+    if (!StoreOldest(t, lock)) return 0;
   }
   return 1;
 }
 
-// Brings a stored block's bytes back into memory; on failure it stays stored, bytes intact.
-int RestoreBlock(Table& t, Slot& s) {
-  if (!MakeResidentRoom(t, s.size)) return 0;
-  void* bytes = AllocBytes(s.size, false);
-  if (bytes == nullptr) return 0;
-  if (!ReadStoredBytes(t.store, s.where, bytes, s.size)) {
-    FreeBytes(bytes, s.size);
-    return 0;
+// Brings the stored block of slot index back into memory, expanding its bytes with the mutex
+// released; on failure it stays stored, bytes intact.
+int RestoreBlock(Table& t, TableLock& lock, uint32_t index) {
+  Slot* s = &t.slots[index - 1];
+  s->moving = true;
+  const size_t size = s->size;
+  const StoredBytes where = s->where;
+  PackedBytes packed;
+  void* bytes = nullptr;
+  int ok = MakeResidentRoom(t, lock, size);
+  if (ok) {
+    bytes = AllocBytes(size, false);
+    ok = bytes != nullptr && ReadPackedBytes(t.store, where, bytes, size, &packed);
   }
-  ReleaseStoredBytes(t.store, s.where);
-  s.where = StoredBytes{};
-  s.bytes = bytes;
-  s.stored = false;
-  t.resident_bytes += s.size;
-  RemoveStoredBytes(s.size);
-  return 1;
+  if (ok) {
+    t.resident_bytes += size;  // counted from now on, so that others make room for it
+    lock.unlock();
+    ok = UnpackBytes(where, packed, bytes, size);
+    lock.lock();
+    if (!ok) t.resident_bytes -= size;
+  }
+  s = &t.slots[index - 1];
+  if (ok) {
+    ReleaseStoredBytes(t.store, where);
+    s->where = StoredBytes{};
+    s->bytes = bytes;
+    s->stored = false;
+    RemoveStoredBytes(size);
+  } else {
+    FreeBytes(bytes, size);
+  }
+  s->moving = false;
+  t.moved.notify_all();
+  return ok;
 }
 
 Slot* FindSlot(Table& t, SegoraBlock block) {
@@ -217,18 +273,29 @@ Slot* FindSlot(Table& t, SegoraBlock block) {
   return &s;
 }
 
+// The block's slot once no move of its bytes is under way; null when it is no live block.
+Slot* SettledSlot(Table& t, TableLock& lock, SegoraBlock block) {
+  for (;;) {
+    Slot* s = FindSlot(t, block);
+    if (s == nullptr || !s->moving) return s;
+    t.moved.wait(lock);
+  }
+}
+
 }  // namespace
 }  // namespace segora
 
 using segora::FindSlot;
+using segora::SettledSlot;
 using segora::Slot;
 using segora::Table;
+using segora::TableLock;
 using segora::TheTable;
 
 SegoraBlock SegoraAllocBlock(uint32_t flags, size_t size) {
   Table& t = TheTable();
-  std::lock_guard<std::mutex> guard(t.mutex);
-  if (!segora::MakeResidentRoom(t, size) || !segora::ReserveNewBlock(size)) return 0;
+  TableLock lock(t.mutex);
+  if (!segora::MakeResidentRoom(t, lock, size) || !segora::ReserveNewBlock(size)) return 0;
   // Every block gets at least one byte of storage (malloc(0) may return null).
   void* bytes = nullptr;
   if (t.free_head != 0 || segora::GrowSlots(t)) {
@@ -257,17 +324,26 @@ SegoraBlock SegoraAllocBlock(uint32_t flags, size_t size) {
 
 SegoraBlock SegoraResizeBlock(SegoraBlock block, size_t size, uint32_t flags) {
   Table& t = TheTable();
-  std::lock_guard<std::mutex> guard(t.mutex);
-  Slot* s = FindSlot(t, block);
+  TableLock lock(t.mutex);
+  Slot* s = SettledSlot(t, lock, block);
   if (s == nullptr || s->locks != 0) return 0;
-  if (s->stored && !segora::RestoreBlock(t, *s)) return 0;
-  // Off the list while the room is made, so the block is not stored to make room for itself.
+  const uint32_t index = block & segora::kIndexMask;
+  if (s->stored && !segora::RestoreBlock(t, lock, index)) return 0;
+  s = &t.slots[index - 1];
+  // Off the list while the room is made, so the block is not stored to make room for itself,
+  // and moving, so that no other call takes it meanwhile.
   segora::Unlist(t, *s);
   const size_t old_size = s->size;
-  if (size > old_size && (!segora::MakeResidentRoom(t, size - old_size) ||
-                          !segora::ReserveBlockGrowth(size - old_size))) {
-    segora::ListNewest(t, *s);
-    return 0;
+  if (size > old_size) {
+    s->moving = true;
+    const int room = segora::MakeResidentRoom(t, lock, size - old_size);
+    s = &t.slots[index - 1];
+    s->moving = false;
+    t.moved.notify_all();
+    if (!room || !segora::ReserveBlockGrowth(size - old_size)) {
+      segora::ListNewest(t, *s);
+      return 0;
+    }
   }
   void* bytes = segora::ResizeBytes(s->bytes, old_size, size);
   if (bytes == nullptr) {
@@ -288,10 +364,12 @@ SegoraBlock SegoraResizeBlock(SegoraBlock block, size_t size, uint32_t flags) {
 
 void* SegoraLockBlock(SegoraBlock block) {
   Table& t = TheTable();
-  std::lock_guard<std::mutex> guard(t.mutex);
-  Slot* s = FindSlot(t, block);
+  TableLock lock(t.mutex);
+  Slot* s = SettledSlot(t, lock, block);
   if (s == nullptr || !segora::AllowBlockLock()) return nullptr;
-  if (s->stored && !segora::RestoreBlock(t, *s)) return nullptr;
+  const uint32_t index = block & segora::kIndexMask;
+  if (s->stored && !segora::RestoreBlock(t, lock, index)) return nullptr;
+  s = &t.slots[index - 1];
   segora::Unlist(t, *s);
   s->locks++;
   return s->bytes;
@@ -311,8 +389,8 @@ int SegoraUnlockBlock(SegoraBlock block) {
 int SegoraFreeBlock(SegoraBlock block) {
   if (block == 0) return 0;
   Table& t = TheTable();
-  std::lock_guard<std::mutex> guard(t.mutex);
-  Slot* s = FindSlot(t, block);
+  TableLock lock(t.mutex);
+  Slot* s = SettledSlot(t, lock, block);
   if (s == nullptr) return 0;
   segora::Unlist(t, *s);
   if (s->stored) {
@@ -351,8 +429,8 @@ int SegoraBlockLockCount(SegoraBlock block) {
 
 int SegoraBlockIsStored(SegoraBlock block) {
   Table& t = TheTable();
-  std::lock_guard<std::mutex> guard(t.mutex);
-  Slot* s = FindSlot(t, block);
+  TableLock lock(t.mutex);
+  Slot* s = SettledSlot(t, lock, block);
   return s != nullptr && s->stored ? 1 : 0;
 }
 
