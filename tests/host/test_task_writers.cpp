@@ -1,11 +1,18 @@
 // Task writers: GIF and WebP files written from handed-over frames and read back with giflib
 // and libwebp's animation decoder; every frame as a viewer composites it equals the frame
-// handed over, with delays, looping and the comment; failures leave no file behind.
+// handed over, with delays, looping and the comment; failures leave no file behind. GIF files
+// written with frames encoded side by side hold the bytes of the one-thread file.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "host/host_test_support.h"
 #include "support/fixtures.h"
@@ -234,6 +241,227 @@ TEST(GifWriter, TrueColourAndOversizedFramesAreRefusedAndAFailedTaskLeavesNoFile
   }
   EXPECT_TRUE(testing::PartFilesBeside(path).empty());
   EXPECT_EQ(testing::ReadBytes(path), (testing::Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(leaks.LeakedBlocks(), 0);
+}
+
+// ---- GIF frames encoded side by side --------------------------------------------------------
+
+// Sets SEGORA_THREADS for the writers begun while it lives, and puts the old value back.
+class ThreadsVariable {
+ public:
+  explicit ThreadsVariable(const char* value) {
+    const char* old = std::getenv("SEGORA_THREADS");
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv("SEGORA_THREADS", value, 1);
+  }
+  ~ThreadsVariable() {
+    if (had_) {
+      setenv("SEGORA_THREADS", old_.c_str(), 1);
+    } else {
+      unsetenv("SEGORA_THREADS");
+    }
+  }
+  ThreadsVariable(const ThreadsVariable&) = delete;
+  ThreadsVariable& operator=(const ThreadsVariable&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+// Frames of a task of the given depth that take every path of a frame's records: some with a
+// table of their own that differs from the task's (every third), some smaller than the task
+// (every fifth), a transparent index or none, delays that differ (one beyond what the file
+// stores), and pixels with runs and noise so that the codes widen within a frame.
+Sequence VariedSequence(int bits, const std::vector<uint8_t>& palette, int count) {
+  Sequence seq;
+  seq.width = 37;
+  seq.height = 23;
+  const int depth = SupportedDepth(bits);
+  std::vector<uint8_t> changed = palette;
+  changed[3] ^= 0x55;  // entry 1, which every frame uses
+  uint32_t seed = 12345u + static_cast<uint32_t>(bits);
+  for (int i = 0; i < count; ++i) {
+    const bool small = i % 5 == 3;
+    // Odd frames use every index of their depth: a 3-bit task's 4-bit frames reach past its
+    // table.
+    const uint32_t colours = 1u << (i % 2 == 1 ? depth : bits);
+    seq.frames.push_back(MakeFrame(
+        small ? 30 : 37, small ? 17 : 23, depth, i % 3 == 1 ? changed : palette, [&](int x, int y) {
+          seed = seed * 1103515245u + 12345u;
+          return (seed >> 16) % 5 == 0 ? (seed >> 8) % colours
+                                       : static_cast<uint32_t>(x / 4 + y + i) % colours;
+        }));
+    seq.transparent.push_back(i % 4 == 0 ? -1 : static_cast<int32_t>((1u << bits) - 1));
+    seq.delays.push_back(i == 9 ? 70000 : (i % 7 == 0 ? 100 : 3 + i % 4));
+  }
+  return seq;
+}
+
+struct ThreadedCase {
+  const char* name;
+  int bits;
+  int frames;
+  int loop;
+  int comment_after;  // the comment follows this many frames; -1 for none
+};
+
+// Writes the sequence as a GIF (keeping the frames) with the comment where the case puts it;
+// the file's bytes, or none when a call failed.
+testing::Bytes WriteThreaded(const ThreadedCase& c, const Sequence& seq, const std::string& path) {
+  TaskOutput out;
+  host::TaskOptions options;
+  options.loop = c.loop;
+  if (!host::BeginTaskOutput(&out, host::OutputKind::kGif, path,
+                             MakeTask(c.bits, seq.width, seq.height, c.frames, TaskPalette()),
+                             options)) {
+    return {};
+  }
+  for (int i = 0; i <= c.frames; ++i) {
+    if (i == c.comment_after && !host::AddTaskComment(&out, LongComment().c_str())) return {};
+    if (i < c.frames && !host::AddTaskFrame(&out, MakeImageRecord(seq.frames[i], seq.delays[i], i,
+                                                                  seq.transparent[i]))) {
+      return {};
+    }
+  }
+  if (!host::FinishTaskOutput(&out)) return {};
+  return testing::ReadBytes(path);
+}
+
+TEST(GifWriter, FramesEncodedSideBySideGiveTheSameBytesAsOneThread) {
+  testing::BlockLeakCheck leaks;
+  const std::string folder = testing::ScratchFolder("GifWriter.Threads");
+  const ThreadedCase cases[] = {
+      {"8-bit, comment at the end", 8, 40, 0, 40},
+      {"3-bit frames reaching past the task's table, comment in between, plays 3 times", 3, 33, 3,
+       17},
+      {"1-bit, no comment, plays once", 1, 26, 1, -1},
+      {"comment before the first frame", 8, 9, 0, 0},
+      {"fewer frames than threads", 8, 2, 2, 2},
+  };
+  for (const ThreadedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sequence seq = VariedSequence(c.bits, TaskPalette(), c.frames);
+    testing::Bytes serial;
+    {
+      ThreadsVariable one("1");
+      serial = WriteThreaded(c, seq, folder + "/serial.gif");
+    }
+    ASSERT_FALSE(serial.empty());
+    for (const char* threads : {"2", "3", "16"}) {
+      SCOPED_TRACE(std::string("SEGORA_THREADS=") + threads);
+      ThreadsVariable variable(threads);
+      const std::string path = folder + "/threads" + threads + ".gif";
+      EXPECT_EQ(WriteThreaded(c, seq, path), serial);
+      EXPECT_TRUE(testing::PartFilesBeside(path).empty());
+    }
+    // The file is the animation handed over, and the frames took the paths they were made for.
+    const testing::DecodedAnimation gif = testing::ReadGifBack(folder + "/threads3.gif");
+    ASSERT_TRUE(gif.ok);
+    EXPECT_EQ(gif.frames,
+              testing::ViewerCanvases(seq.width, seq.height, seq.frames, seq.transparent));
+    EXPECT_EQ(gif.comments.size(), c.comment_after >= 0 ? 1u : 0u);
+    if (c.frames > 4) {
+      EXPECT_NE(std::count(gif.local_table.begin(), gif.local_table.end(), true), 0);
+      EXPECT_NE(std::count(gif.local_table.begin(), gif.local_table.end(), false), 0);
+      EXPECT_NE(std::count(gif.transparent.begin(), gif.transparent.end(), -1), 0);
+      EXPECT_NE(std::count(gif.delays.begin(), gif.delays.end(), 100), 0);
+    }
+    for (ImageHandle frame : seq.frames) FreeBlock(frame);
+  }
+  EXPECT_EQ(leaks.LeakedBlocks(), 0);
+}
+
+// Holds the size a file may grow to (writes beyond it fail with EFBIG, the signal ignored)
+// while it lives.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  [[nodiscard]] bool ok() const { return ok_; }
+
+ private:
+  rlimit old_{};
+  void (*old_handler_)(int) = nullptr;
+  bool ok_ = false;
+};
+
+// A write that fails breaks the file whichever call finds it: that call tells the system's
+// reason, the calls after it refuse, finishing tells the reason again, and neither the part file
+// nor a new output is left. With threads the failure is found when a queued frame is written,
+// so a later call than the one that handed the frame over reports it.
+TEST(GifWriter, AWriteThatFailsBreaksTheFileWithItsReason) {
+  testing::BlockLeakCheck leaks;
+  const std::string path = testing::ScratchFolder("GifWriter.WriteFails") + "/out.gif";
+  const Sequence seq = VariedSequence(8, TaskPalette(), 60);
+  const std::string reason = "the GIF file cannot be written: " + std::string(strerror(EFBIG));
+  for (const char* threads : {"1", "4"}) {
+    SCOPED_TRACE(std::string("SEGORA_THREADS=") + threads);
+    ThreadsVariable variable(threads);
+    TaskOutput out;
+    ASSERT_TRUE(host::BeginTaskOutput(&out, host::OutputKind::kGif, path,
+                                      MakeTask(8, seq.width, seq.height, 60, TaskPalette()), {}));
+    int failed_at = -1;
+    {
+      FileSizeLimit limit(16 * 1024);  // about twenty frames
+      ASSERT_TRUE(limit.ok());
+      for (int i = 0; i < 60 && failed_at < 0; ++i) {
+        if (!host::AddTaskFrame(
+                &out, MakeImageRecord(seq.frames[i], seq.delays[i], i, seq.transparent[i]))) {
+          failed_at = i;
+        }
+      }
+      ASSERT_GE(failed_at, 0);
+      EXPECT_EQ(out.error, reason);
+      EXPECT_FALSE(host::AddTaskFrame(&out, MakeImageRecord(seq.frames[0], 5, 0, -1)));
+      EXPECT_EQ(out.error, "the GIF file cannot be written");
+      EXPECT_FALSE(host::AddTaskComment(&out, "late"));
+      EXPECT_FALSE(host::FinishTaskOutput(&out));
+    }
+    EXPECT_EQ(out.error, reason);
+    EXPECT_FALSE(testing::FileExists(path));
+    EXPECT_TRUE(testing::PartFilesBeside(path).empty());
+  }
+  for (ImageHandle frame : seq.frames) FreeBlock(frame);
+  EXPECT_EQ(leaks.LeakedBlocks(), 0);
+}
+
+// Discarding, or finishing, while frames are still being encoded: the workers are stopped and
+// joined, the jobs freed (the sanitizer build checks), and no file is left.
+TEST(GifWriter, ATaskEndedWithFramesInFlightLeavesNothing) {
+  testing::BlockLeakCheck leaks;
+  const std::string path = testing::ScratchFolder("GifWriter.InFlight") + "/out.gif";
+  const Sequence seq = VariedSequence(8, TaskPalette(), 12);
+  ThreadsVariable variable("3");
+  for (int hand_over : {1, 5, 12}) {
+    SCOPED_TRACE(hand_over);
+    {
+      TaskOutput out;
+      ASSERT_TRUE(host::BeginTaskOutput(&out, host::OutputKind::kGif, path,
+                                        MakeTask(8, seq.width, seq.height, 12, TaskPalette()), {}));
+      for (int i = 0; i < hand_over; ++i) {
+        ASSERT_TRUE(host::AddTaskFrame(
+            &out, MakeImageRecord(seq.frames[i], seq.delays[i], i, seq.transparent[i])));
+      }
+      if (hand_over == 5) host::DiscardTaskOutput(&out);
+      // Otherwise leaving the scope discards the open task.
+    }
+    EXPECT_FALSE(testing::FileExists(path));
+    EXPECT_TRUE(testing::PartFilesBeside(path).empty());
+  }
+  for (ImageHandle frame : seq.frames) FreeBlock(frame);
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }
 
