@@ -5,7 +5,8 @@
 // so that the runs can be seen to write the same bytes.
 //
 // Each build runs in a child process of its own, so its peak resident memory is its own. The
-// default run builds 50 pictures; --large adds 200 and 1,000.
+// default run builds 50 pictures; --large adds 200 and 1,000; --twelve N builds N pictures of
+// 4,000 x 3,000 (twelve megapixels) instead.
 #include <benchmark/benchmark.h>
 #include <lz4.h>
 #include <sys/resource.h>
@@ -15,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -24,6 +26,7 @@
 #include "resources/dialog_templates.h"
 #include "settings/settings.h"
 #include "support/fixtures.h"
+#include "transitions/scale.h"
 #include "transitions/transition.h"
 #include "ui/headless/headless_view.h"
 #include "ui/list_items.h"
@@ -161,6 +164,8 @@ struct BuildFigures {
   int ok = 0;
 };
 
+int g_twelve = 0;  // --twelve N: N twelve-megapixel pictures instead of 640 x 480 ones
+
 // Runs in the child: fills the list with count pictures and builds them into a GIF.
 BuildFigures BuildPictures(int count, size_t resident_limit, int set_limit) {
   BuildFigures figures;
@@ -178,6 +183,9 @@ BuildFigures BuildPictures(int count, size_t resident_limit, int set_limit) {
   std::vector<OwnedBlock> photos;
   for (int i = 0; i < testing::kPhotoCount; ++i) {
     photos.emplace_back(testing::LoadPhoto(i));
+    if (!photos.back()) return figures;
+    // Camera-sized pictures: the photographs scaled up to 4,000 x 3,000.
+    if (g_twelve > 0) photos.back().reset(ScaleImageToSize(photos.back().get(), 4000, 3000));
     if (!photos.back()) return figures;
   }
   for (int k = 0; k < count; ++k) {
@@ -275,10 +283,13 @@ void BuildArguments(benchmark::internal::Benchmark* b) {
   const bool large = g_large;
   std::vector<int64_t> counts = {50};
   if (large) counts = {200, 1000};
+  if (g_twelve > 0) counts = {g_twelve};
   for (int64_t count : counts) {
     for (int64_t limit : {int64_t{0}, int64_t{-1}, int64_t{512}}) {
       // Without a limit 1,000 pictures take about 29 GB: only with one.
       if (count >= 1000 && limit == 0) continue;
+      // Twelve-megapixel frames are 36 MB each: without a limit only a few pictures fit.
+      if (g_twelve > 0 && limit == 0 && count > 8) continue;
       b->Args({count, limit});
     }
   }
@@ -293,6 +304,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--large") == 0) {
       segora::g_large = true;
+    } else if (std::strcmp(argv[i], "--twelve") == 0 && i + 1 < argc) {
+      segora::g_twelve = std::atoi(argv[++i]);
     } else {
       args.push_back(argv[i]);
     }
