@@ -190,33 +190,87 @@ int Calculate(Build& b) {
   return 1;
 }
 
-int Adjust(Build& b) {
-  SendStage(b, "Adjusting");
+// An array of n records for one stage's bookkeeping; small beside the frames, so it comes from
+// the heap (without throwing) rather than from a block.
+template <typename T>
+std::unique_ptr<T[]> NewRecords(int32_t n) {
+  return std::unique_ptr<T[]>(new (std::nothrow) T[n > 0 ? n : 1]());
+}
+
+// One entry's picture as a 24-bit image centred on the canvas, or 0.
+ImageHandle PrepareImage(const Build& b, ImageHandle added) {
+  OwnedBlock copy(ConvertTo24(added));
+  int32_t width = 0, height = 0;
+  if (!copy || !ImageInfo(copy.get(), &width, &height, nullptr, nullptr)) return 0;
+  return PlaceOnCanvas(copy.get(), MattColour(), b.canvas_width, b.canvas_height,
+                       (b.canvas_width - width) / 2, (b.canvas_height - height) / 2);
+}
+
+// The entries' pictures are prepared on the pool (reading only the pictures the entries were
+// given) and stored back into the entries in order on the caller's thread, with the progress a
+// serial loop reports before each entry.
+struct EntryImages {
+  Build* build;
+  ListItem* items;        // read before the loop
+  BlockHandle* prepared;  // made by the work, taken by the commit
+};
+
+void PrepareEntryImage(void* user, int32_t i) {
+  auto* e = static_cast<EntryImages*>(user);
+  e->prepared[i] = PrepareImage(*e->build, e->items[i].added_image);
+}
+
+int StorePreparedImage(void* user, int32_t i) {
+  auto* e = static_cast<EntryImages*>(user);
+  Build& b = *e->build;
+  SendProgress(b, i + 1, b.count);
+  if (e->prepared[i] == 0) return 0;
+  ListItem& item = e->items[i];
+  item.prepared_image = e->prepared[i];
+  item.frame_list = &b.frames;
+  if (!StoreEntry(b, i, item)) return 0;
+  e->prepared[i] = 0;  // the entry owns it now
+  return 1;
+}
+
+int AdjustSerially(Build& b) {
   for (int32_t i = 0; i < b.count; ++i) {
     SendProgress(b, i + 1, b.count);
     ListItem item;
     if (!LoadEntry(b, i, &item)) return 0;
-    OwnedBlock copy(ConvertTo24(item.added_image));
-    int32_t width = 0, height = 0;
-    if (!copy || !ImageInfo(copy.get(), &width, &height, nullptr, nullptr)) return 0;
-    OwnedBlock canvas(PlaceOnCanvas(copy.get(), MattColour(), b.canvas_width, b.canvas_height,
-                                    (b.canvas_width - width) / 2, (b.canvas_height - height) / 2));
-    copy.reset();
+    OwnedBlock canvas(PrepareImage(b, item.added_image));
     if (!canvas) return 0;
     item.prepared_image = canvas.get();
     item.frame_list = &b.frames;
     if (!StoreEntry(b, i, item)) return 0;
     (void)canvas.release();
   }
-  SendProgress(b, 0, 0);
   return 1;
 }
 
-// An array of n records for one stage's bookkeeping; small beside the frames, so it comes from
-// the heap (without throwing) rather than from a block.
-template <typename T>
-std::unique_ptr<T[]> NewRecords(int32_t n) {
-  return std::unique_ptr<T[]>(new (std::nothrow) T[n > 0 ? n : 1]());
+int AdjustInParallel(Build& b) {
+  auto items = NewRecords<ListItem>(b.count);
+  auto prepared = NewRecords<BlockHandle>(b.count);
+  if (!items || !prepared) return AdjustSerially(b);
+  // The entries are read here, on the caller's thread; nothing changes them while the pictures
+  // are prepared.
+  for (int32_t i = 0; i < b.count; ++i) {
+    if (!LoadEntry(b, i, &items[i])) return AdjustSerially(b);
+  }
+  EntryImages work{&b, items.get(), prepared.get()};
+  const int32_t stored =
+      RunOrdered(b.count, OrderedLoop{&work, PrepareEntryImage, StorePreparedImage});
+  // Pictures prepared but never taken back are still ours.
+  for (int32_t i = 0; i < b.count; ++i) FreeBlock(prepared[i]);
+  return stored == b.count ? 1 : 0;
+}
+
+int Adjust(Build& b) {
+  SendStage(b, "Adjusting");
+  const int adjusted = WorkerThreads() > 1 && b.count > 1 ? AdjustInParallel(b) : AdjustSerially(b);
+  if (!adjusted) return 0;
+  SendProgress(b, 0, 0);
+  return 1;
 }
 
 // Fills the context of entry i: the entry itself with its neighbours' prepared images.

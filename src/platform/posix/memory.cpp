@@ -40,13 +40,46 @@ size_t PageRounded(size_t size) {
   return (size + page - 1) / page * page;
 }
 
+// The mappings of a few freed blocks, kept for the next blocks of the same size: a build frees
+// and makes frames of one size all the time, and a kept mapping spares the system calls and
+// the page faults of a new one. Few and small enough together that memory stays bounded.
+constexpr int kKeptMappings = 32;
+constexpr size_t kKeptMappingBytes = size_t{48} << 20;
+
+struct KeptMappings {
+  void* bytes[kKeptMappings];
+  size_t sizes[kKeptMappings];  // page-rounded
+  int count = 0;
+  size_t total = 0;
+};
+
+// The table's mutex guards it, as it guards everything AllocBytes and FreeBytes are called for.
+KeptMappings g_kept;
+
+void* TakeKeptMapping(size_t rounded) {
+  for (int k = g_kept.count - 1; k >= 0; --k) {
+    if (g_kept.sizes[k] != rounded) continue;
+    void* bytes = g_kept.bytes[k];
+    g_kept.total -= rounded;
+    g_kept.count--;
+    g_kept.bytes[k] = g_kept.bytes[g_kept.count];
+    g_kept.sizes[k] = g_kept.sizes[g_kept.count];
+    return bytes;
+  }
+  return nullptr;
+}
+
 // Storage for a block of size bytes (at least one), zero-filled when asked; null when none.
-// Fresh pages are zero already.
+// Fresh pages are zero already. The caller holds the table's mutex.
 void* AllocBytes(size_t size, bool zero) {
   if (size < kMappedBytes)
     return zero ? std::calloc(size ? size : 1, 1) : std::malloc(size ? size : 1);
-  void* bytes =
-      mmap(nullptr, PageRounded(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  const size_t rounded = PageRounded(size);
+  if (void* kept = TakeKeptMapping(rounded)) {
+    if (zero) std::memset(kept, 0, size);
+    return kept;
+  }
+  void* bytes = mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   return bytes == MAP_FAILED ? nullptr : bytes;
 }
 
@@ -54,9 +87,17 @@ void FreeBytes(void* bytes, size_t size) {
   if (bytes == nullptr) return;
   if (size < kMappedBytes) {
     std::free(bytes);
-  } else {
-    munmap(bytes, PageRounded(size));
+    return;
   }
+  const size_t rounded = PageRounded(size);
+  if (g_kept.count < kKeptMappings && g_kept.total + rounded <= kKeptMappingBytes) {
+    g_kept.bytes[g_kept.count] = bytes;
+    g_kept.sizes[g_kept.count] = rounded;
+    g_kept.count++;
+    g_kept.total += rounded;
+    return;
+  }
+  munmap(bytes, rounded);
 }
 
 // As realloc for storage from AllocBytes: the first min(old_size, size) bytes kept, the old
