@@ -11,7 +11,7 @@
 # segora runs on every core and with SEGORA_THREADS=1; ffmpeg single-threaded and with its
 # defaults. Without ffmpeg only the segora rows are printed.
 #
-#   bench/peers.sh [PICTURE...]     (default: the pictures in samples/)
+#   bench/peers.sh [PICTURE...]     (default: the six 640 x 480 photographs in tests/data/photos/)
 #
 # Environment: SEGORA (the segora binary, default build/release/segora), REPEAT (default 3).
 # Installs ffmpeg with scripts/bootstrap when PEERS_INSTALL=1. Not run in CI.
@@ -30,7 +30,7 @@ fi
 if [ $# -gt 0 ]; then
   pictures=("$@")
 else
-  pictures=("$root"/samples/*.png)
+  pictures=("$root"/tests/data/photos/*.png)
 fi
 have_ffmpeg=0
 command -v ffmpeg >/dev/null 2>&1 && have_ffmpeg=1

@@ -265,11 +265,14 @@ void EncodeFrameJob(void* user, int32_t slot) {
 
 // Frames in flight: two a thread keep every worker busy while the file takes the oldest, and
 // the copies they hold (a frame and about as much again for its records) stay within 256 MB
-// however large the frames are, with at least two in flight.
+// however large the frames are, and within what a resident limit leaves, with at least two in
+// flight.
 int32_t FramesInFlight(int threads, const TaskRecord& task) {
   constexpr size_t kBytesInFlight = size_t{256} << 20;
   const size_t per_frame = 2 * ImageBlockSize(task.width, task.height, 8);
-  const size_t fit = kBytesInFlight / per_frame;
+  size_t fit = kBytesInFlight / per_frame;
+  if (const int32_t bound = ItemsInFlight(per_frame); bound > 0)
+    fit = std::min(fit, static_cast<size_t>(bound));
   const size_t wanted = 2 * static_cast<size_t>(threads);
   return static_cast<int32_t>(std::max<size_t>(2, std::min(wanted, fit)));
 }

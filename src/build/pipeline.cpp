@@ -190,6 +190,11 @@ int Calculate(Build& b) {
   return 1;
 }
 
+// Bytes of one 24-bit image of the canvas: what the stages' items hold locked is a few of them.
+size_t CanvasBytes(const Build& b) {
+  return ImageBlockSize(b.canvas_width, b.canvas_height, 24);
+}
+
 // An array of n records for one stage's bookkeeping; small beside the frames, so it comes from
 // the heap (without throwing) rather than from a block.
 template <typename T>
@@ -258,8 +263,9 @@ int AdjustInParallel(Build& b) {
     if (!LoadEntry(b, i, &items[i])) return AdjustSerially(b);
   }
   EntryImages work{&b, items.get(), prepared.get()};
-  const int32_t stored =
-      RunOrdered(b.count, OrderedLoop{&work, PrepareEntryImage, StorePreparedImage});
+  OrderedLoop loop{&work, PrepareEntryImage, StorePreparedImage};
+  loop.window = ItemsInFlight(2 * CanvasBytes(b));  // the 24-bit copy and the canvas
+  const int32_t stored = RunOrdered(b.count, loop);
   // Pictures prepared but never taken back are still ours.
   for (int32_t i = 0; i < b.count; ++i) FreeBlock(prepared[i]);
   return stored == b.count ? 1 : 0;
@@ -363,7 +369,9 @@ int BuildFramesInParallel(Build& b) {
                     contexts[i == b.count - 1 ? 0 : i + 1]);
   }
   EntryEffects effects{&b, contexts.get(), lists.get(), results.get()};
-  const int32_t taken = RunOrdered(b.count, OrderedLoop{&effects, RunEntryEffect, TakeEntryFrames});
+  OrderedLoop loop{&effects, RunEntryEffect, TakeEntryFrames};
+  loop.window = ItemsInFlight(3 * CanvasBytes(b));  // both pictures and the frame being made
+  const int32_t taken = RunOrdered(b.count, loop);
   for (int32_t i = 0; i < b.count; ++i) FreeFrameList(&lists[i]);
   return taken == b.count ? 1 : 0;
 }
@@ -548,7 +556,9 @@ int SupercompressInParallel(Build& b) {
   auto masks = NewRecords<BlockHandle>(f);
   if (!images || !masks || !ReadUniformFrames(b, images.get())) return SupercompressSerially(b);
   FrameMasks work{&b, images.get(), masks.get()};
-  const int32_t taken = RunOrdered(f, OrderedLoop{&work, MakeMask, TakeMask});
+  OrderedLoop loop{&work, MakeMask, TakeMask};
+  loop.window = ItemsInFlight(2 * CanvasBytes(b));  // a frame and the one before it
+  const int32_t taken = RunOrdered(f, loop);
   for (int32_t i = 0; i < f; ++i) FreeBlock(masks[i]);
   return taken == f ? 1 : 0;
 }
@@ -689,7 +699,9 @@ int Remap(Build& b) {
   auto frames = NewRecords<RemappedFrame>(f);
   if (!frames) return 0;
   FrameRemaps work{&b, tables.get(), options, frames.get()};
-  const int32_t taken = RunOrdered(f, OrderedLoop{&work, RemapOneFrame, TakeRemappedFrame});
+  OrderedLoop loop{&work, RemapOneFrame, TakeRemappedFrame};
+  loop.window = ItemsInFlight(2 * CanvasBytes(b));  // a frame and its remapped image
+  const int32_t taken = RunOrdered(f, loop);
   // Frames remapped but never taken back: their new images are still ours.
   for (int32_t i = 0; i < f; ++i) FreeBlock(frames[i].remapped);
   if (taken != f) return 0;

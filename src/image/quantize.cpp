@@ -626,7 +626,13 @@ int ClassifyRangesInParallel(const FrameList* frames, ColourTree* tree, ExactCol
                              bool* exact_open, int threads) {
   if (MostNodesAtDepth(tree->depth) > tree->node_limit) return 0;
   RangeTree slots[kMaxWorkerThreads] = {};
-  const int32_t slot_count = std::min(threads, kMaxWorkerThreads);
+  FrameRecord first;
+  int32_t width = 0, height = 0;
+  if (!ReadFrame(&first, frames, 0) || !ImageInfo(first.image, &width, &height, nullptr, nullptr))
+    return 0;
+  // A range's worker holds one frame locked at a time.
+  const int32_t slot_count = NarrowerWindow(std::min(threads, kMaxWorkerThreads),
+                                            ItemsInFlight(ImageBlockSize(width, height, 24)));
   // A few ranges per thread keep the threads busy to the end; more frames per range mean
   // fewer joins on the caller's thread.
   const int32_t range_frames = std::clamp<int32_t>(frames->count / (4 * threads), 1, 8);

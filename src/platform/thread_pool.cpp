@@ -206,6 +206,19 @@ int WorkerThreads() {
 #endif
 }
 
+int32_t ItemsInFlight(size_t item_bytes) {
+#if defined(_WIN32)
+  (void)item_bytes;
+  return 0;
+#else
+  const size_t limit = SegoraResidentLimit();
+  if (limit == 0 || item_bytes == 0) return 0;
+  const size_t fit = limit / 2 / item_bytes;
+  if (fit >= static_cast<size_t>(WorkerThreads())) return 0;
+  return fit > 0 ? static_cast<int32_t>(fit) : 1;
+#endif
+}
+
 int32_t RunOrdered(int32_t count, const OrderedLoop& loop) {
   if (count <= 0) return 0;
 #if defined(_WIN32)

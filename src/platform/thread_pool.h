@@ -7,6 +7,7 @@
 // loop on the caller's thread: its toolchain has no standard threads.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace segora {
@@ -30,6 +31,19 @@ struct OrderedLoop {
   // flight can share window slots of storage (slot i % window). 0: no limit.
   int32_t window = 0;
 };
+
+// The most items of item_bytes each that a loop should have in flight, so that what they hold
+// locked together stays within half of the blocks' resident limit (locked blocks cannot move
+// out to the store): at least 1, or 0 when that bounds nothing (no resident limit, or room for
+// an item on every thread). Loops whose items are frames take it as their window.
+[[nodiscard]] int32_t ItemsInFlight(size_t item_bytes);
+
+// The smaller of two windows, 0 standing for no bound.
+[[nodiscard]] inline int32_t NarrowerWindow(int32_t a, int32_t b) {
+  if (a == 0) return b;
+  if (b == 0) return a;
+  return a < b ? a : b;
+}
 
 // Runs work for every index 0..count-1 and commit for each index in increasing order, each
 // commit after its item's work. With one thread this is work(i), commit(i) for i = 0, 1, ...

@@ -33,12 +33,14 @@ int AppendMadeFrame(void* user, int32_t k) {
 }  // namespace
 
 int AppendFramesInParallel(FrameList* list, int32_t count, int32_t delay, FrameMaker make,
-                           const void* user) {
+                           const void* user, size_t frame_bytes) {
   if (count <= 0) return 1;
   std::unique_ptr<ImageHandle[]> made(new (std::nothrow) ImageHandle[count]());
   if (!made) return 0;
   FrameRun run{list, delay, make, user, made.get()};
-  const int32_t appended = RunOrdered(count, OrderedLoop{&run, MakeFrame, AppendMadeFrame});
+  OrderedLoop loop{&run, MakeFrame, AppendMadeFrame};
+  loop.window = ItemsInFlight(frame_bytes);
+  const int32_t appended = RunOrdered(count, loop);
   for (int32_t k = 0; k < count; ++k) FreeBlock(made[k]);
   return appended == count ? 1 : 0;
 }

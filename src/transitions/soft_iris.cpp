@@ -52,8 +52,10 @@ ImageHandle MakeSoftFrame(const void* user, int32_t k) {
 int AppendSoftRun(TransitionContext* context, const SoftRun& run, int64_t end) {
   int64_t count = 0;
   for (int64_t p = run.first; run.change > 0 ? p < end : p > end; p += run.change) ++count;
+  // A frame holds both pictures, its mask, the blurred mask and itself while it is made.
+  const size_t frame_bytes = 4 * ImageBlockSize(run.width, run.height, 24);
   return AppendFramesInParallel(context->frame_list, static_cast<int32_t>(count), context->delay,
-                                MakeSoftFrame, &run);
+                                MakeSoftFrame, &run, frame_bytes);
 }
 
 int RunSoftIris(TransitionContext* context, MaskFunction mask_of, bool ellipse) {
