@@ -33,7 +33,9 @@ constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
 // than malloc's. A build's frames come and go by the thousand from every thread; from malloc
 // they would be spread over its per-thread arenas, which keep what is freed, so that the
 // process held far more memory than the blocks (half as much again under a resident limit).
-constexpr size_t kMappedBytes = size_t{128} << 10;
+// Smaller blocks (masks, palette frames) stay with malloc, which reuses their memory at once
+// without the page faults of new mappings.
+constexpr size_t kMappedBytes = size_t{512} << 10;
 
 size_t PageRounded(size_t size) {
   static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
@@ -83,11 +85,24 @@ void* AllocBytes(size_t size, bool zero) {
   return bytes == MAP_FAILED ? nullptr : bytes;
 }
 
-void FreeBytes(void* bytes, size_t size) {
-  if (bytes == nullptr) return;
+// A mapping to give back to the system once the table's mutex is released: unmapping makes
+// the system stop every thread of the process for a moment, which must not hold up the table.
+struct Unmapping {
+  void* bytes = nullptr;
+  size_t size = 0;
+  void Run() {
+    if (bytes != nullptr) munmap(bytes, size);
+    bytes = nullptr;
+  }
+};
+
+// Releases storage from AllocBytes, but for a mapping that is not kept, which the caller
+// unmaps (with Run) after releasing the table's mutex.
+[[nodiscard]] Unmapping ReleaseBytes(void* bytes, size_t size) {
+  if (bytes == nullptr) return {};
   if (size < kMappedBytes) {
     std::free(bytes);
-    return;
+    return {};
   }
   const size_t rounded = PageRounded(size);
   if (g_kept.count < kKeptMappings && g_kept.total + rounded <= kKeptMappingBytes) {
@@ -95,9 +110,13 @@ void FreeBytes(void* bytes, size_t size) {
     g_kept.sizes[g_kept.count] = rounded;
     g_kept.count++;
     g_kept.total += rounded;
-    return;
+    return {};
   }
-  munmap(bytes, rounded);
+  return Unmapping{bytes, rounded};
+}
+
+void FreeBytes(void* bytes, size_t size) {
+  ReleaseBytes(bytes, size).Run();
 }
 
 // As realloc for storage from AllocBytes: the first min(old_size, size) bytes kept, the old
@@ -244,8 +263,9 @@ int StoreOldest(Table& t, TableLock& lock) {
   s = &t.slots[index - 1];
   t.leaving_bytes -= size;
   s->moving = false;
+  Unmapping unmapping;
   if (ok) {
-    FreeBytes(bytes, size);
+    unmapping = ReleaseBytes(bytes, size);
     s->bytes = nullptr;
     s->stored = true;
     s->where = where;
@@ -255,6 +275,11 @@ int StoreOldest(Table& t, TableLock& lock) {
     ListOldest(t, *s);
   }
   t.moved.notify_all();
+  if (unmapping.bytes != nullptr) {
+    lock.unlock();
+    unmapping.Run();
+    lock.lock();
+  }
   return ok;
 }
 
@@ -439,8 +464,10 @@ int SegoraFreeBlock(SegoraBlock block) {
     segora::RemoveStoredBytes(s->size);
     s->where = segora::StoredBytes{};
     s->stored = false;
-  } else {
-    segora::FreeBytes(s->bytes, s->size);
+  }
+  segora::Unmapping unmapping;
+  if (s->bytes != nullptr) {
+    unmapping = segora::ReleaseBytes(s->bytes, s->size);
     t.resident_bytes -= s->size;
   }
   segora::ReturnBlockBytes(s->size, 1);
@@ -451,6 +478,8 @@ int SegoraFreeBlock(SegoraBlock block) {
   s->generation++;
   s->next_free = t.free_head;
   t.free_head = block & segora::kIndexMask;
+  lock.unlock();
+  unmapping.Run();
   return 1;
 }
 
