@@ -6,6 +6,7 @@
 #include <cassert>
 #include <new>
 
+#include "platform/mutex_guard.h"
 #include "platform/thread_pool.h"
 
 #if !defined(_WIN32)
@@ -35,20 +36,7 @@ int32_t TakeJob(JobQueue*, bool) {
 
 #else
 
-namespace {
-
-class MutexGuard {
- public:
-  explicit MutexGuard(pthread_mutex_t* mutex) : mutex_(mutex) { pthread_mutex_lock(mutex_); }
-  ~MutexGuard() { pthread_mutex_unlock(mutex_); }
-  MutexGuard(const MutexGuard&) = delete;
-  MutexGuard& operator=(const MutexGuard&) = delete;
-
- private:
-  pthread_mutex_t* mutex_;
-};
-
-}  // namespace
+namespace {}  // namespace
 
 // Every field but work, slots, done's storage and the threads is guarded by mutex. Job numbers
 // only grow: taken <= started <= submitted, and submitted - taken <= slots.

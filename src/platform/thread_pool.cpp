@@ -9,6 +9,7 @@
 #include <new>
 
 #include "platform/memory.h"
+#include "platform/mutex_guard.h"
 
 #if !defined(_WIN32)
 #include <pthread.h>
@@ -56,17 +57,6 @@ int ReserveWorkers(int wanted, int threads) {
     if (g_running_workers.compare_exchange_weak(running, running + take)) return take;
   }
 }
-
-class MutexGuard {
- public:
-  explicit MutexGuard(pthread_mutex_t* mutex) : mutex_(mutex) { pthread_mutex_lock(mutex_); }
-  ~MutexGuard() { pthread_mutex_unlock(mutex_); }
-  MutexGuard(const MutexGuard&) = delete;
-  MutexGuard& operator=(const MutexGuard&) = delete;
-
- private:
-  pthread_mutex_t* mutex_;
-};
 
 // The state one loop's threads share; every field but the loop itself and the workers (the
 // caller's alone) is guarded by mutex.

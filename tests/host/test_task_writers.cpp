@@ -16,6 +16,7 @@
 
 #include "host/host_test_support.h"
 #include "support/fixtures.h"
+#include "support/scoped_threads.h"
 #include "task_writer.h"
 
 namespace segora {
@@ -247,28 +248,6 @@ TEST(GifWriter, TrueColourAndOversizedFramesAreRefusedAndAFailedTaskLeavesNoFile
 // ---- GIF frames encoded side by side --------------------------------------------------------
 
 // Sets SEGORA_THREADS for the writers begun while it lives, and puts the old value back.
-class ThreadsVariable {
- public:
-  explicit ThreadsVariable(const char* value) {
-    const char* old = std::getenv("SEGORA_THREADS");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv("SEGORA_THREADS", value, 1);
-  }
-  ~ThreadsVariable() {
-    if (had_) {
-      setenv("SEGORA_THREADS", old_.c_str(), 1);
-    } else {
-      unsetenv("SEGORA_THREADS");
-    }
-  }
-  ThreadsVariable(const ThreadsVariable&) = delete;
-  ThreadsVariable& operator=(const ThreadsVariable&) = delete;
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
 
 // Frames of a task of the given depth that take every path of a frame's records: some with a
 // table of their own that differs from the task's (every third), some smaller than the task
@@ -345,13 +324,13 @@ TEST(GifWriter, FramesEncodedSideBySideGiveTheSameBytesAsOneThread) {
     Sequence seq = VariedSequence(c.bits, TaskPalette(), c.frames);
     testing::Bytes serial;
     {
-      ThreadsVariable one("1");
+      testing::ScopedThreads one("1");
       serial = WriteThreaded(c, seq, folder + "/serial.gif");
     }
     ASSERT_FALSE(serial.empty());
     for (const char* threads : {"2", "3", "16"}) {
       SCOPED_TRACE(std::string("SEGORA_THREADS=") + threads);
-      ThreadsVariable variable(threads);
+      testing::ScopedThreads variable(threads);
       const std::string path = folder + "/threads" + threads + ".gif";
       EXPECT_EQ(WriteThreaded(c, seq, path), serial);
       EXPECT_TRUE(testing::PartFilesBeside(path).empty());
@@ -409,7 +388,7 @@ TEST(GifWriter, AWriteThatFailsBreaksTheFileWithItsReason) {
   const std::string reason = "the GIF file cannot be written: " + std::string(strerror(EFBIG));
   for (const char* threads : {"1", "4"}) {
     SCOPED_TRACE(std::string("SEGORA_THREADS=") + threads);
-    ThreadsVariable variable(threads);
+    testing::ScopedThreads variable(threads);
     TaskOutput out;
     ASSERT_TRUE(host::BeginTaskOutput(&out, host::OutputKind::kGif, path,
                                       MakeTask(8, seq.width, seq.height, 60, TaskPalette()), {}));
@@ -444,7 +423,7 @@ TEST(GifWriter, ATaskEndedWithFramesInFlightLeavesNothing) {
   testing::BlockLeakCheck leaks;
   const std::string path = testing::ScratchFolder("GifWriter.InFlight") + "/out.gif";
   const Sequence seq = VariedSequence(8, TaskPalette(), 12);
-  ThreadsVariable variable("3");
+  testing::ScopedThreads variable("3");
   for (int hand_over : {1, 5, 12}) {
     SCOPED_TRACE(hand_over);
     {
