@@ -251,11 +251,11 @@ TEST_F(StoreTest, AForkedChildUsesTheStoreWithoutTouchingItsParentsBlocks) {
 TEST_F(StoreTest, ThreadsSharingATinyLimitEachSeeTheirOwnBytes) {
   SegoraSetResidentLimit(1);
   constexpr int kThreads = 4, kBlocks = 24, kRounds = 6;
-  constexpr size_t kShared = 200000;
+  constexpr size_t kShared = 700000;
   OwnedBlock shared(Filled(kShared, 999));
   ASSERT_TRUE(shared);
   const auto size_of = [](int i, int round) {
-    const size_t base = i % 8 == 0 ? 140000 + 4096 * i : 3000 + 17 * i;
+    const size_t base = i % 8 == 0 ? 600000 + 4096 * i : 3000 + 17 * i;
     return i % 5 == 1 ? base + 64 * round : base;  // these grow every round (zero-filled)
   };
   std::vector<int> failures(kThreads, 0);
