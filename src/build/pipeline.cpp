@@ -264,7 +264,7 @@ int AdjustInParallel(Build& b) {
   }
   EntryImages work{&b, items.get(), prepared.get()};
   OrderedLoop loop{&work, PrepareEntryImage, StorePreparedImage};
-  loop.window = ItemsInFlight(2 * CanvasBytes(b));  // the 24-bit copy and the canvas
+  loop.item_bytes = 2 * CanvasBytes(b);  // the 24-bit copy and the canvas
   const int32_t stored = RunOrdered(b.count, loop);
   // Pictures prepared but never taken back are still ours.
   for (int32_t i = 0; i < b.count; ++i) FreeBlock(prepared[i]);
@@ -370,7 +370,7 @@ int BuildFramesInParallel(Build& b) {
   }
   EntryEffects effects{&b, contexts.get(), lists.get(), results.get()};
   OrderedLoop loop{&effects, RunEntryEffect, TakeEntryFrames};
-  loop.window = ItemsInFlight(3 * CanvasBytes(b));  // both pictures and the frame being made
+  loop.item_bytes = 3 * CanvasBytes(b);  // both pictures and the frame being made
   const int32_t taken = RunOrdered(b.count, loop);
   for (int32_t i = 0; i < b.count; ++i) FreeFrameList(&lists[i]);
   return taken == b.count ? 1 : 0;
@@ -557,7 +557,7 @@ int SupercompressInParallel(Build& b) {
   if (!images || !masks || !ReadUniformFrames(b, images.get())) return SupercompressSerially(b);
   FrameMasks work{&b, images.get(), masks.get()};
   OrderedLoop loop{&work, MakeMask, TakeMask};
-  loop.window = ItemsInFlight(2 * CanvasBytes(b));  // a frame and the one before it
+  loop.item_bytes = 2 * CanvasBytes(b);  // a frame and the one before it
   const int32_t taken = RunOrdered(f, loop);
   for (int32_t i = 0; i < f; ++i) FreeBlock(masks[i]);
   return taken == f ? 1 : 0;
@@ -700,7 +700,7 @@ int Remap(Build& b) {
   if (!frames) return 0;
   FrameRemaps work{&b, tables.get(), options, frames.get()};
   OrderedLoop loop{&work, RemapOneFrame, TakeRemappedFrame};
-  loop.window = ItemsInFlight(2 * CanvasBytes(b));  // a frame and its remapped image
+  loop.item_bytes = 2 * CanvasBytes(b);  // a frame and its remapped image
   const int32_t taken = RunOrdered(f, loop);
   // Frames remapped but never taken back: their new images are still ours.
   for (int32_t i = 0; i < f; ++i) FreeBlock(frames[i].remapped);

@@ -529,8 +529,7 @@ struct RangeTree {
 struct RangePass {
   const FrameList* frames;
   int32_t range_frames;  // frames per range; range k starts at frame k * range_frames
-  int depth;
-  RangeTree* slots;  // range k uses slot k % slot_count
+  RangeTree* slots;      // range k uses slot k % slot_count
   int32_t slot_count;
   ColourTree* tree;  // the build's
   ExactColourList* exact;
@@ -550,7 +549,7 @@ void ClassifyRange(void* user, int32_t k) {
   RangeTree& range = pass->slots[k % pass->slot_count];
   range.ok = 0;
   range.pixels = 0;
-  if (!CreateColourTree(&range.tree, pass->depth)) return;
+  if (!CreateColourTree(&range.tree, pass->tree->depth)) return;
   range.exact_block.reset(AllocBlock(kBlockMovable | kBlockZeroInit, sizeof(ExactColourList)));
   range.exact = static_cast<ExactColourList*>(LockBlock(range.exact_block.get()));
   if (range.exact == nullptr) return;
@@ -637,7 +636,7 @@ int ClassifyRangesInParallel(const FrameList* frames, ColourTree* tree, ExactCol
   // fewer joins on the caller's thread.
   const int32_t range_frames = std::clamp<int32_t>(frames->count / (4 * threads), 1, 8);
   const int32_t ranges = (frames->count + range_frames - 1) / range_frames;
-  RangePass pass{frames, range_frames, tree->depth, slots, slot_count, tree, exact, exact_open, 0};
+  RangePass pass{frames, range_frames, slots, slot_count, tree, exact, exact_open, 0};
   OrderedLoop loop{&pass, ClassifyRange, JoinRange};
   loop.window = slot_count;
   const int32_t joined = RunOrdered(ranges, loop);

@@ -62,8 +62,9 @@ int ReserveWorkers(int wanted, int threads) {
 // caller's alone) is guarded by mutex.
 struct LoopState {
   const OrderedLoop* loop = nullptr;
-  int threads = 0;  // the pool's size
-  int wanted = 0;   // workers the loop could use besides the caller
+  int32_t window = 0;  // the loop's, narrowed by what its items hold
+  int threads = 0;     // the pool's size
+  int wanted = 0;      // workers the loop could use besides the caller
   pthread_t workers[kMaxWorkerThreads];
   int started = 0;
   int32_t count = 0;
@@ -82,8 +83,7 @@ constexpr int32_t kWindowFull = -2;  // the next item waits for a commit
 // Takes the next item to work on; the caller holds the mutex.
 int32_t TakeItem(LoopState* state) {
   if (state->stopped || state->next >= state->count) return kNoItemLeft;
-  if (state->loop->window > 0 && state->next - state->committed >= state->loop->window)
-    return kWindowFull;
+  if (state->window > 0 && state->next - state->committed >= state->window) return kWindowFull;
   return state->next++;
 }
 
@@ -222,6 +222,7 @@ int32_t RunOrdered(int32_t count, const OrderedLoop& loop) {
   if (!done) return RunSerial(count, loop);
   LoopState state;
   state.loop = &loop;
+  state.window = NarrowerWindow(loop.window, ItemsInFlight(loop.item_bytes));
   state.threads = threads;
   state.wanted = wanted;
   state.count = count;

@@ -30,12 +30,16 @@ struct OrderedLoop {
   // When above 0: item i starts only once item i - window is committed, so that the items in
   // flight can share window slots of storage (slot i % window). 0: no limit.
   int32_t window = 0;
+  // What one item holds locked while it is worked on (0: nothing to speak of). Under a resident
+  // limit it narrows the window to ItemsInFlight(item_bytes).
+  size_t item_bytes = 0;
 };
 
 // The most items of item_bytes each that a loop should have in flight, so that what they hold
 // locked together stays within half of the blocks' resident limit (locked blocks cannot move
 // out to the store): at least 1, or 0 when that bounds nothing (no resident limit, or room for
-// an item on every thread). Loops whose items are frames take it as their window.
+// an item on every thread). RunOrdered applies it to a loop's item_bytes; a loop whose window
+// sizes storage of its own asks for it when it makes that storage.
 [[nodiscard]] int32_t ItemsInFlight(size_t item_bytes);
 
 // The smaller of two windows, 0 standing for no bound.

@@ -39,7 +39,7 @@ int AppendFramesInParallel(FrameList* list, int32_t count, int32_t delay, FrameM
   if (!made) return 0;
   FrameRun run{list, delay, make, user, made.get()};
   OrderedLoop loop{&run, MakeFrame, AppendMadeFrame};
-  loop.window = ItemsInFlight(frame_bytes);
+  loop.item_bytes = frame_bytes;
   const int32_t appended = RunOrdered(count, loop);
   for (int32_t k = 0; k < count; ++k) FreeBlock(made[k]);
   return appended == count ? 1 : 0;

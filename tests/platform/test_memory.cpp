@@ -1,6 +1,7 @@
 // Movable blocks: content across resize, lock counts, stale handles and the failure hooks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/memory.h"
@@ -28,6 +29,51 @@ TEST(MemoryBlocks, ZeroFillAndResizeKeepContentAndZeroFillGrowth) {
   UnlockBlock(grown);
   EXPECT_EQ(LiveBlockCount(), live + 1);
   FreeBlock(grown);
+  EXPECT_EQ(LiveBlockCount(), live);
+}
+
+// Large blocks are pages of their own and small ones malloc's; a resize may cross between the
+// two, and a freed large block's pages may serve the next block of its size.
+TEST(MemoryBlocks, ResizesAcrossTheMappingThresholdAndReusedPagesKeepTheirPromises) {
+  const size_t live = LiveBlockCount();
+  const size_t big = 600000;
+  {
+    // Dirty pages handed back, then asked for zeroed.
+    OwnedBlock dirty(AllocBlock(kBlockMovable, big));
+    ASSERT_TRUE(dirty);
+    BlockLock lock(dirty.get());
+    std::memset(lock.get(), 0xCD, big);
+  }
+  {
+    OwnedBlock zeroed(AllocBlock(kBlockMovable | kBlockZeroInit, big));
+    ASSERT_TRUE(zeroed);
+    BlockLock lock(zeroed.get());
+    const auto* p = lock.as<const uint8_t>();
+    for (size_t i = 0; i < big; ++i) ASSERT_EQ(p[i], 0) << i;
+  }
+  BlockHandle b = AllocBlock(kBlockMovable, 1000);
+  ASSERT_NE(b, 0u);
+  size_t size = 1000;
+  {
+    BlockLock lock(b);
+    for (size_t i = 0; i < size; ++i) lock.as<uint8_t>()[i] = static_cast<uint8_t>(i * 7);
+  }
+  // Each step keeps the bytes both sizes hold and zero-fills what it adds, which the next step
+  // numbers in turn.
+  for (const size_t next :
+       {size_t{700000}, size_t{900000}, size_t{300000}, size_t{650000}, size_t{1000}}) {
+    ASSERT_EQ(ResizeBlock(b, next, kBlockMovable | kBlockZeroInit), b) << next;
+    BlockLock lock(b);
+    auto* p = lock.as<uint8_t>();
+    for (size_t i = 0; i < std::min(size, next); ++i)
+      ASSERT_EQ(p[i], static_cast<uint8_t>(i * 7)) << size << " -> " << next << " at " << i;
+    for (size_t i = size; i < next; ++i) {
+      ASSERT_EQ(p[i], 0) << size << " -> " << next << " at " << i;
+      p[i] = static_cast<uint8_t>(i * 7);
+    }
+    size = next;
+  }
+  FreeBlock(b);
   EXPECT_EQ(LiveBlockCount(), live);
 }
 

@@ -103,6 +103,35 @@ TEST(ThreadPool, WindowBoundsTheItemsInFlight) {
   EXPECT_LE(items.started.load(), 24);
 }
 
+// Under a resident limit a loop keeps no more items in flight than half the limit holds of
+// what each holds locked; without a limit, or with room for every thread's item, nothing bounds
+// it.
+TEST(ThreadPool, ItemBytesUnderAResidentLimitNarrowTheWindow) {
+  ScopedThreads keep("8");
+  const size_t old_limit = SegoraResidentLimit();
+  const size_t mb = size_t{1} << 20;
+  const struct {
+    size_t limit, item_bytes;
+    int32_t in_flight;  // 0: no bound
+  } cases[] = {{0, 100 * mb, 0},      {10 * mb, 1 * mb, 5}, {10 * mb, 100 * mb, 1},
+               {10 * mb, mb / 10, 0}, {10 * mb, 0, 0},      {16 * mb, 1 * mb, 0}};
+  for (const auto& c : cases) {
+    SegoraSetResidentLimit(c.limit);
+    EXPECT_EQ(ItemsInFlight(c.item_bytes), c.in_flight) << c.limit << " " << c.item_bytes;
+  }
+  // The loop itself keeps to the narrowed window.
+  SegoraSetResidentLimit(10 * mb);
+  Items items(120);
+  items.caller = std::this_thread::get_id();
+  items.window = 5;
+  OrderedLoop loop{&items, Work, Commit};
+  loop.item_bytes = mb;
+  EXPECT_EQ(RunOrdered(120, loop), 120);
+  EXPECT_TRUE(items.window_kept);
+  EXPECT_GT(items.other_threads, 0);
+  SegoraSetResidentLimit(old_limit);
+}
+
 TEST(ThreadPool, FailedCommitStopsTheLoop) {
   ScopedThreads keep;
   for (const char* threads : {"1", "8"}) {

@@ -217,8 +217,6 @@ int WritePackedBytes(BlockStore& store, const void* bytes, size_t size, const Pa
 int ReadPackedBytes(BlockStore& store, const StoredBytes& where, void* out, size_t size,
                     PackedBytes* packed) {
   if (!AllowStoreRead() || store.fd < 0 || !OwnStore(store)) return 0;
-  packed->raw = where.raw;
-  packed->length = where.length;
   if (where.raw) {
     return where.length == size && ReadAll(store.fd, static_cast<char*>(out), size, where.offset);
   }
