@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The blocks' temporary store: the two candidate compressors on frame-like data (the sample
 // photographs and cross-fades between them, as 24-bit DIB bytes), and whole builds of many
 // generated 640 x 480 pictures with the default effect into a GIF file, with and without a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole build of the six 640 x 480 sample photographs with the "None" effect into a GIF file
 // through the reference host, as `segora build` runs it, timed stage by stage. The counters give
 // the milliseconds per frame of each stage (Hand-over includes the GIF encoding), for the
@@ -14,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "build/pipeline.h"
+#include "pipeline/pipeline.h"
 #include "host_session.h"
 #include "resources/dialog_templates.h"
 #include "settings/settings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Speed of the colour stages on 640 x 480 photographic frames (cross-fades of the sample
 // photographs): the remappers with tables prepared once per palette (the build's path), the
 // same with the tables built on every call, and the plain references; the quantizer over 100

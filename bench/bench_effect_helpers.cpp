@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Speed of the shared effect operations and the filtered scaling on the 640 x 480 sample
 // photographs: the blur at the soft effects' and Unplugged TV's settings, the cross-fade, the
 // mask blend with grey and 1-bit masks, and ScaleImage shrinking and growing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time per in-between frame of the distortion, filter, push and flood effects at 640 x 480,
 // each run from one sample photograph to another with the default settings (and two slow
 // corners of the settings for reference). The per_frame counter is the figure to read.

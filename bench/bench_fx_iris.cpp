@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time per in-between frame of the soft iris, silent movie, spike, slide and alpha effects at
 // 640 x 480 on two sample photographs, with the default settings. The per_frame counter is the
 // figure to read (target: 25 ms at most).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time per in-between frame of the spiral, TV/paintball/framework and blind effects at 640 x 480
 // between two sample photographs (target: 25 ms per frame in a release build).
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GIF writer on 8-bit frames of the six sample photographs dithered to the default standard
 // palette (the hardest case for LZW: no transparent runs): a whole task of 60 frames written
 // with one thread and with the machine's, and one frame's LZW data from giflib against a plain

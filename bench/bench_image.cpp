@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The image operations the build runs on every list entry, against their per-pixel definitions:
 // conversion of a 640 x 480 photograph to 24 bits (from 24 and from 8 bits) and its placement on
 // a 700 x 520 canvas, plus the unused-colour search of a frame.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Timing of one effect per in-between frame, for the effect benchmarks: one call a benchmark
 // iteration between two sample photographs, with the frame list freed outside the timed part.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The same animations made by `segora build` and by ffmpeg, in one run, interleaved, three
 # repetitions each, printed as milliseconds per frame with the ratio against segora:
 #

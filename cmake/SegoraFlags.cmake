@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Compiler flags shared by every target of the project.
 
 # Floating-point results must not depend on the compiler's contraction choices; on 32-bit x86

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` puts where (GNUInstallDirs):
 #   ${libdir}/libsegora-blocks.so      the block library hosts and the plug-in share
 #   ${libdir}/segora3/segora3.so       the plug-in, in a folder of its own as plug-ins are kept;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Our own reader for BMP files: 1, 4, 8, 16, 24 and 32 bits, bottom-up or top-down, with the
 // core (12-byte) and the Windows (40-byte and later) information headers; uncompressed, with
 // bit-field masks (16 and 32 bits), or run-length coded (RLE8 for 8 bits, RLE4 for 4 bits).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GIF decoding with giflib: the first frame, placed on the file's logical screen, as an 8-bit
 // image with the frame's colour table (its own, else the global one). Screen pixels the frame
 // does not cover take the background index; interlaced frames are put back in row order. The

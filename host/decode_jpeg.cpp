@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // JPEG decoding with libjpeg-turbo into 24-bit blue-green-red rows; greyscale is expanded,
 // CMYK and YCCK files are converted (Adobe files store the inks inverted).
 //

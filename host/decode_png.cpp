@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG decoding with libpng: palette files keep their indices and table (8 bits), with entries
 // the tRNS chunk makes transparent mixed with the matt colour; everything else becomes 24-bit
 // blue-green-red rows, with alpha (its own channel, or tRNS) composited onto the matt colour;

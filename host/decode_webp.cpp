@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WebP decoding with libwebp's animation decoder, which reads still and animated files alike:
 // the first frame on the file's canvas, composited onto the matt colour, as 24 bits.
 #include <webp/decode.h>

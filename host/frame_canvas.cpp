@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's canvas that the WebP writer and the folder's PNG frames are made from: each frame
 // composited over what the frames before it left, as a viewer shows the animation.
 #include <new>

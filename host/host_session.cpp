@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reference host's callback: answers each request from the current session, records it in
 // the trace, and feeds the task writer.
 #include "host_session.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reference host's answer to the plug-in's requests: one HostCallback and the session
 // record it works on.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Format detection, the size bound shared by the decoders, the reasons a picture cannot be
 // used, and reading an image file.
 #include "image_decode.h"

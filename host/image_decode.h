@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Image decoding for the reference host: PNG, JPEG, GIF (first frame), BMP and WebP files into
 // PackedDib blocks that the host hands to the plug-in for LoadImageFile.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fitting pictures to --max-size and --size/--fit with the plug-in's filtered scaler.
 #include "image_fit.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fitting a decoded picture to the size the user asked for, before the host hands it over:
 // a bound on the longer side (--max-size), then a frame size and a way to fill it (--size,
 // --fit). Scaling is the plug-in's own filtered resampler (Lanczos when shrinking, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rows of palette pixels unpacked to one index per byte, for the BMP reader and the GIF writer;
 // the unpacking is picked once per picture by depth, outside the pixels.
 #pragma once

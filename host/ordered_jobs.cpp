@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ordered job queue: plain threads started for one queue, taking job numbers from a shared
 // counter under one mutex, with the handing thread taking finished jobs back in order (and
 // working on jobs itself while the oldest is not ready). No queue on Windows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Jobs handed in one at a time by one thread, worked on by a few threads of their own, and
 // taken back by the handing thread in the order they were handed in: what a writer fed one
 // frame per request does to encode its frames side by side and still write them in order.

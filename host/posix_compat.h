@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The few POSIX file calls the reference host's file handling uses, for the cross-built Windows
 // test host, whose C runtime has most of them under its own names and lacks the flags that
 // matter only on POSIX systems (no links to follow, no descriptors inherited across exec).

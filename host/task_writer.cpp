@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dispatch from the task requests to the writer of the chosen output, the checks common to
 // every writer, and the small file helpers they share.
 #include "task_writer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Task writers: what the reference host makes of the animation a plug-in hands over — a GIF
 // file, an animated WebP file, or a folder of frames.
 //

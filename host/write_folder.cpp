@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The folder task writer: task.txt with the task's depth, size, frame count and palette, and
 // every frame handed over as frame_0000.bmp, frame_0001.bmp, ... (a BMP file header followed
 // by the packed DIB exactly as the plug-in handed it over), or with frames_png every frame as a

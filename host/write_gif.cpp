@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GIF task writer (giflib): the task palette as the global colour table sized by the
 // task's bits, a local table for a frame whose own table differs where its pixels look, the
 // transparent index and the delay in each frame's graphic control extension, disposal "do not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A composited frame written as a PNG file, for the frame folder's --frames png.
 #include <png.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The animated WebP task writer (libwebp's animation encoder). Every frame is composited onto
 // a canvas of the task's size before encoding, as a viewer would show it: pixels of the
 // frame's transparent value (a colour for 24 and 32-bit frames, an index for palette frames,

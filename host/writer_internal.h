@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table entry every task writer provides, and file helpers the writers share.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The batch build of `segora build`: the settings it starts from, the private configuration
 // folder the plug-in sees, the host callback in front of the reference host, and the run of the
 // plug-in itself with the scripted user at its dialogs.

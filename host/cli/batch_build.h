@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A batch build: the plug-in run the way a host runs it (RunPluginBuild over a headless view),
 // with a scripted user at its main dialog — the defaults typed from the options, the image list
 // file read, one Add per image in command-line order, the override dialog's OK for each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the parts of a batch build share: the run record that the host callback, the scripted
 // user at the plug-in's dialogs and the command's outcome all work on.
 #pragma once

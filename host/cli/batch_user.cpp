@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scripted user of `segora build`: the user script a person would play at the plug-in's
 // main dialog to make the animation the options describe, and the checks the command line makes
 // once the dialog is up and before any picture of the command line is loaded.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parsers for the option texts of `segora build` and `segora settings`.
 #include "cli_options.h"
 

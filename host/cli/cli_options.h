@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a `segora build` run is asked to do, and the parsers that turn the option texts into it.
 // Every parser returns 1 on success, or 0 with *error set to a one-line reason for the user.
 #pragma once

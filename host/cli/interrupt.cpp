@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The signal guard of a build: fixed path storage, and a handler that only unlinks, removes
 // folders and exits, all of which are async-signal-safe.
 #include "interrupt.h"

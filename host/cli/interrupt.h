@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ctrl-C, SIGTERM and SIGHUP during a build: the files the run made that would otherwise stay
 // behind (the writer's part file or working folder, the temporary file of -o -, the private
 // configuration folder) are removed, the previous output is kept, and the program ends at once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Preparing the --list file for the plug-in: relative paths resolved against the list's own
 // folder, skipped lines reported.
 #include "list_input.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The image list file of --list as the plug-in is given it: read from the file or standard
 // input ("-"), with relative paths taken from the list file's folder (the current folder for
 // standard input), and the lines that name no existing picture reported, since the plug-in

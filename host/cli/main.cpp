@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The `segora` command line: `segora build` runs a batch build, `segora transitions` lists the
 // effect table, `segora settings` prints the 67 settings. Exit status 0 for a completed build
 // (or listing), 1 for a failed build, 2 for a usage error, 130, 143 and 129 when stopped by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Estimating a build's peak memory from the pictures' headers.
 #include "memory_estimate.h"
 

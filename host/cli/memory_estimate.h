@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memory a build will need, estimated before it starts from the pictures' sizes (their
 // headers, fitted by the options) and the transition, so that a build too large for the machine
 // or the budget is told so with the options that would make it smaller.

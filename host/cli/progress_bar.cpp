@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing the progress line on standard error with a carriage return and erase-to-end, the
 // ticker that keeps it moving, and the stage times of -v.
 #include "progress_bar.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress display of `segora build` on a terminal's standard error: one line redrawn in
 // place with the stage, a bar, position/total, the time the stage has taken and, once it can be
 // told, the time left; fitted to the terminal's width. Stages without a count (quantizing, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loads the plug-in library the way a host does and prints the identity it reports.
 #include <dlfcn.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // segora-studio: a desktop host that loads the Segora #3 plug-in like any other host, shows its
 // dialogs, and plays and saves what it builds.
 //

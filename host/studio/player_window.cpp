@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Playing, describing and saving a finished animation.
 #include "player_window.h"
 

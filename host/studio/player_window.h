@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The document window of a finished task: it plays the animation with its delays, looping, shows
 // its frame count, size and bytes, and saves it as a GIF or WebP file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening the plug-in library and asking it for its description.
 #include "plugin_library.h"
 

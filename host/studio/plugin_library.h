@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plug-in as the studio loads it: a shared library opened with dlopen, found by the two
 // entry points of the host interface (segora3/segora3.h), as any host would.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The studio's host callback: every request the plug-in makes answered with Qt's own choosers,
 // the clipboard, a help viewer and a progress window, and the frames kept for the player.
 #include "studio_host.h"

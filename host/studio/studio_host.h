@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The studio's answers to the plug-in's requests: a host callback that does each one for real
 // with Qt (file and colour choosers, the clipboard, the help viewer, the progress window) and
 // keeps the animation the plug-in hands over.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The studio's main window, its menus and its preferences.
 #include "studio_window.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The studio's main window: its menus start the plug-in's dialog, set the host's preferences
 // (button look, capabilities) and open help; each finished task opens a player window.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the test host's own script lines.
 #include "host_lines.h"
 

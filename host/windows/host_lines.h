@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test host's own additions to user scripts, taken out before the shared reader sees the
 // script:
 //   snap DIALOG "FILE"   saves a picture of the dialog as it is on screen (a BMP file);

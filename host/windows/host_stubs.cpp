@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the Windows test host leaves out of the reference host: it reads BMP pictures only and
 // writes frame folders only, so the decoders and writers that need the Linux libraries answer
 // as a host without them would ("no image", "cannot write").

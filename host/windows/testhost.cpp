@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // segora-testhost.exe: a Windows host for the plug-in DLL. It loads the DLL with LoadLibrary as
 // the host application does, answers every request like the Linux reference host (the same
 // session code writes the frame folder, task.txt and trace.txt), and plays a user script

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Movable memory blocks shared by a host and the Segora #3 plug-in on Linux.
  *
  * The plug-in hands images to its host, and receives images from it, as 32-bit handles of

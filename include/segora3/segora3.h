@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The host interface of the Segora #3 plug-in: the records that cross between the plug-in and
  * its host, the request codes of the host callback, the constants, and the two exported entry
  * points. Plain C (C99 with _Static_assert, or C11 and later); C++ includes it too.

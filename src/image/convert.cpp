@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversion to 24 bits, the mask mix of two images, and the in-place tint.
 #include <algorithm>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rectangle copy between images, crops and placement on a filled canvas.
 //
 // A crop and a placement are the same operation: every result pixel takes the source pixel under

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Creation, information and duplication of packed DIBs.
 #include "image/dib.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The packed device-independent bitmap every image of the system is: a 40-byte header, a colour
 // table of 2^bits entries (blue, green, red, 0) for 1, 4 and 8 bits, then bottom-up rows padded
 // to 4 bytes, all in one movable block.

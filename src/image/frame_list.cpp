@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame list: an array of frame records in one movable block that grows one record a time.
 #include "image/frame_list.h"
 

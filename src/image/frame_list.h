@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame list: the frames of a build in order, an array of FrameRecords in one movable block
 // that grows one record at a time and owns every image and mask it names.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The standard palettes as construction rules, their names, and the palette utilities.
 #include "image/palette.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Palettes: 256 red, green, blue triples (768 bytes) passed with the count of leading entries in
 // use. The ten standard palettes, their names, and the utilities the build, the quantizer and the
 // remappers share: depth for a colour count, entry luminance, luminance sort, nearest colour.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The octree quantizer: node storage in chained blocks, pixel classification, the merges that
 // reduce the tree, the palette listing, and QuantizeFrames over a frame list.
 #include "image/quantize.h"

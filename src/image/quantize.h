@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The octree colour quantizer: one palette of at most N colours for all frames of a build, either
 // the frames' own colours when there are few enough, or the mean colours of the cells of a colour
 // tree reduced least important first. The tree itself is in image/quantize_internal.h.

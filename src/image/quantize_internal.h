@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The quantizer's colour tree: its nodes, its working fields and the steps QuantizeFrames takes
 // over it. Only the quantizer and its tests use these; everyone else calls QuantizeFrames.
 #pragma once

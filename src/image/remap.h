@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Remapping frames onto a palette: the plain nearest-colour remapper, the error-diffusion
 // remapper (Floyd-Steinberg shares 7, 3, 5, 1 sixteenths; a two-level variant for 1-bit output),
 // the exact-match lookup, the 15-bit colour cube and the tone curve of the two-level dither.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error-diffusion remapper: the two-level dither for 1-bit output and the colour dither with
 // two rows of 16-bit accumulators for 4- and 8-bit output.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inside the remappers: the layout of a prepared RemapTables block, the lookups on it (the
 // exact-match-else-cube choice, the nearest colour over a cell's candidates) and row helpers.
 #pragma once

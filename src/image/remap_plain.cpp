@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plain remapper: every pixel to its palette index without error diffusion.
 #include <cstring>
 

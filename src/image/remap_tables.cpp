@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The remappers' tables: exact match, tone curve, and the prepared per-palette tables (the
 // CubeTable, the exact-match groups by cube cell and the nearest-colour candidate lists).
 #include <algorithm>

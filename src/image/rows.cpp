@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Row-level pixel copies, fills and readers for every supported depth.
 #include "image/rows.h"
 

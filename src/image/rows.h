@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Row-level loops shared by the image operations: copying and filling runs of pixels inside one
 // row at any supported depth, reading a run of pixels as values, and copying a colour table.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The colour depth of the display, which decides whether dialogs draw their textured background.
 #include "image/dib.h"
 

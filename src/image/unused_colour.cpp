@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The search for a colour that no pixel (or no palette entry) of an image uses, which becomes
 // the transparent colour of a true-colour frame.
 #include <algorithm>

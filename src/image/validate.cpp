@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The check an image from outside the plug-in (a host) must pass before any of its pixels is read.
 #include "image/dib.h"
 #include "image/rows.h"

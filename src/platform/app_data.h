@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The per-user application-data folder the settings and list files live under, and creating
 // folders on the way to a file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memory blocks' shared hooks: one record under one mutex, its budget read from the
 // environment when first used, and the part of the C block interface that sets and reads it.
 #include "platform/block_hooks.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test and resource hooks of the memory blocks, kept once for both block layers (the POSIX
 // handle table and the Windows global blocks): the failure of the n-th allocation or lock, the
 // live block count and bytes, and the byte budget.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether the clipboard offers a device-independent bitmap: the main dialog enables its Paste
 // button from it once, when it starts.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The state of the keyboard's Shift key, which the main dialog and the settings reader consult
 // when they start (holding Shift ignores the saved settings and list for that run).
 #pragma once

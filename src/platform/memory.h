@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Movable memory blocks referred to by 32-bit handles, with lock counts, and the test hooks that
 // let every allocation and lock failure path be exercised.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the memory blocks' byte budget from its environment text; the starting budget.
 #include "platform/memory_budget.h"
 

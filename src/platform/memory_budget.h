@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memory blocks' byte budget: the SEGORA_MEMORY_BUDGET text as it is read, and the budget
 // that holds when the environment sets none.
 #pragma once

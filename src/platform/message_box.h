@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform's own modal message, for the plug-in's messages when it has no window of its own
 // to show them in.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Holds a POSIX mutex for a scope: the thread pool's and the host's job queues lock their
 // shared state with it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ordered parallel loop: on POSIX a set of plain threads started for one loop, taking item
 // numbers from a shared counter, with the caller's thread committing finished items in order
 // (and working on items itself while the next one to commit is not ready); on Windows a serial

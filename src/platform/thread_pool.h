@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parallel loops for the build's stages: items worked on by a pool of threads and taken back
 // one at a time, in index order, on the caller's thread, so that everything the caller does
 // with them (host requests above all) happens in the same order as in a serial loop.

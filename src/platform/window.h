@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Window identifiers and the small pieces of platform state the dialogs and settings read.
 #pragma once
 

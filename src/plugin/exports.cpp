@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exported entry points of the plug-in library; they hand over to the core at once.
 #include "plugin/exports.h"
 

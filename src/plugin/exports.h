@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry points a host looks up by name: declared, with their records, by the C header that
 // hosts compile against.
 #pragma once

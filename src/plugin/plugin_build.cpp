@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The body of PLUGIN16DoBuild: the host version check, the label font, then the main dialog.
 #include "plugin/plugin_build.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What PLUGIN16DoBuild does, in the core so that tests and hosts linking the core can run it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Filling the host's description record.
 #include "plugin/plugin_info.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plug-in's identity as the host sees it.
 #pragma once
 

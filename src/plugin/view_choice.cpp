@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plug-in's choice of view: the toolkit's when there is one and nothing forces headless,
 // else the plug-in's own headless view playing the user script of the environment.
 #include "plugin/view_choice.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which view the plug-in shows its dialogs with when its host has not made one current.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dialog templates as data: every control's id, kind, text, style and position in dialog units,
 // and the dialog's caption, size and font. Every view builds its windows from them.
 #pragma once

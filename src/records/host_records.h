@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every record that crosses the boundary between the plug-in and its host, the request codes
 // and the callback type, under the C++ names the code uses.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The handle every image of the system goes by: a movable block holding a packed DIB.
 #pragma once
 

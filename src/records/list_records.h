@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The records that carry images through a build: one ListItem per list entry (also the context
 // every effect receives), and the frame list the effects append to.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Who publishes the plug-in, as the descriptive comment and the About box name them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The template of the About box (8900).
 #include <iterator>
 

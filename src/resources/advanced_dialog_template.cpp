@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The template of the advanced settings dialog (1002). Its 55 bound controls are listed once,
 // as rows of position, kind and label (the up-downs' texts come from the settings table's
 // ranges), and the controls (label, edit, up-down;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialogs' background texture (bitmap 7012): a soft grain made of periodic value noise, so
 // that tiles meet without seams, on a palette of greys close around mid grey.
 #include <array>

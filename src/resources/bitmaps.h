@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pictures the dialogs use, made by the project: the background texture (bitmap 7012), the
 // emblem's picture strip (data resource 9001) and the drag cursor (cursor 6001).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drag cursor (cursor 6001): an arrow carrying a small picture frame, hot spot at the tip.
 #include "resources/bitmaps.h"
 

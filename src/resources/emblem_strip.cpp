@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emblem's picture strip (data resource 9001): 36 frames of a round badge whose three
 // bright blades turn once around, 10 degrees a frame, with soft (alpha) edges.
 #include <cmath>

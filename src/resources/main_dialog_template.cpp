@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The template of the main dialog (1000): the image list, its buttons, the defaults and colour
 // options, and the command buttons.
 #include <iterator>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The template of the plug-in's message box.
 #include <iterator>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The template of the transition override dialog (1001).
 #include <iterator>
 

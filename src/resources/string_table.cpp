@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The string-table entries. Only 3, 6 and the palette names are shown by the plug-in; the other
 // error texts complete the table the maker's shared routines number.
 #include "resources/string_table.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plug-in's string table: short error texts 0..17 and the names of the nine standard
 // palettes 1600..1608, addressed by entry number as the dialogs and the build name them.
 #pragma once

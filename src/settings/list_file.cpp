@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The image list file's line format (splitting a piece into name and fields, the line written
 // for an entry) and where the file lives. Pure text work, so it can be tested and fuzzed without
 // files or a view.

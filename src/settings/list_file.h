@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The image list file "SGRWIPE3_LIST.TXT": one "name TAB transition TAB pause TAB delay" line per
 // entry, the bottom entry first. Only names and numbers are stored; the images are loaded again
 // through the host. Here are the line format and the file's place; reading the file into the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Storage of the process-wide settings.
 #include "settings/settings.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plug-in's persistent settings: process-wide 32-bit values with their built-in defaults,
 // in the order of the settings table (which the configuration file follows).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading and writing the configuration file: the line parser and the formatter on memory, and
 // the file wrappers around them.
 #include "settings/settings_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration file "SGRWIPE3.INI": where it lives, how its lines are read into the
 // settings table and how the table is written back. The parser and the formatter work on memory;
 // the file functions are thin wrappers around them.

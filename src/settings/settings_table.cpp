@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lookups in the settings table, resetting it, and holding ranged settings to their range.
 #include "settings/settings_table.h"
 

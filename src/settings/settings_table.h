@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table of persistent settings: one descriptor per setting with its key, the variable of
 // g_settings that holds it, its type flags, the advanced dialog's control and its choice text.
 // The configuration file, the advanced dialog and the command line's --set are all driven by it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The six alpha effects: tiles or full-width / full-height bars start one per frame in random
 // order and fade, several at once, from a solid colour (opaque variants) or from the current
 // image (transparent variants) into the next image.

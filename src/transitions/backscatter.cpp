@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Backscatter (horizontal)" and "Backscatter (vertical)": the next image pushes the current
 // one out, and the moving seam is drawn as a glowing line scattered at random with the picture
 // around it.

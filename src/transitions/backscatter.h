@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The push and the scattered seam behind "Backscatter (horizontal)" and "Backscatter (vertical)".
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cross-fade and the mask blend the effects build their in-between frames with, and the
 // masked composite that lays a turned image over a background.
 //

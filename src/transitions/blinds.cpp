@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Rollerblind", "Diagonal raster" and "Quad" (two directions each): the current image splits
 // at its middle line and rolls apart, is cut into diagonal stripes the next image slides into,
 // or gives way to the next image's quadrants growing from (or its own shrinking to) their

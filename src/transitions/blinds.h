@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame builders of the rollerblind and diagonal raster effects.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sampled Gaussian kernel and the separable blur the soft-edged effects use on their masks
 // (and Unplugged TV on its afterglow dot).
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Burp" and "Quantum singularity": a cross-fade whose frames pass through a circular warp
 // that grows to a peak in the middle of the transition and fades out again.
 #include "transitions/distort.h"

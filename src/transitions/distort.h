@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The circular warp behind "Burp" and "Quantum singularity", and the bilinear sampler it uses.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small helpers the effect families share for emitting frames and reading their settings.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the distortion, filter, push and flood effects share besides frame emission: the stack
 // that replays a rising strength backwards, and the walk over pixels mirrored about a centre.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Liquid metal" (a cross-fade under a circular ripple that swells and calms, the strongest
 // frames held longer) and "Submerge" (water floods the picture darkest pixels first, then the
 // next picture surfaces brightest pixels first).

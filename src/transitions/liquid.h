@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ripple and the flood behind "Liquid metal" and "Submerge".
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "None" effect: the current image, shown for the pause, and nothing in between.
 #include "image/frame_list.h"
 #include "transitions/transition.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ordered parallel loop over an effect's frames: each frame is made on the pool and kept
 // until its turn to join the frame list.
 #include "transitions/parallel_frames.h"

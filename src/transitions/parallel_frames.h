@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // In-between frames of an effect whose frames depend on their number alone, made on the
 // thread pool and appended in order on the effect's thread.
 #pragma once

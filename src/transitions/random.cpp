@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The transition random generator: a 64-bit linear congruential state shared by every effect
 // that draws random numbers. Each such effect reseeds it at its start, so builds repeat.
 #include "transitions/transition.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scan conversion of ellipses, even-odd polygons and rectangles into spans, and the fills that
 // write those spans into images. The coverage rule is described in raster.h.
 #include "transitions/raster.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shape rasteriser the effects draw their masks with: filled ellipses inscribed in a box,
 // filled polygons (even-odd rule) and rectangles, each with its one-pixel outline.
 //

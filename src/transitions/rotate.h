@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two rotation engines of the spiral effects: direct bilinear (rotate_direct.cpp), and
 // quarter turns plus three shears (rotate_shear.cpp). The masked composite that lays a turned
 // image over a background is beside the mask blend (transition.h).

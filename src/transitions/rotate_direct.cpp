@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The direct engine of the spiral effects: a bilinear rotation of the whole image into its
 // bounding box.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What both rotation engines share: a pixel's bytes and the background colour as such bytes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shear engine of the spiral effects: quarter turns, then three shears that interpolate
 // along their lines, then the crop to the turned rectangle.
 //

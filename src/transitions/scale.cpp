@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The separable filtered resampler behind ScaleImage: Mitchell-Netravali when the area grows,
 // three-lobed Lanczos otherwise, one pass along the rows and one along the columns.
 #include "transitions/scale.h"

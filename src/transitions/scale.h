@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Filtered resizing of an image by a percentage of its width and of its height, for the effects
 // (shrinking and growing images and masks) and for the dialogs' previews and thumbnails.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Soft iris (ellipse and diamond) and Silent movie: the next picture, or a plain background,
 // shows through a blurred shape that grows from (or shrinks to) the centre of the canvas.
 #include <algorithm>

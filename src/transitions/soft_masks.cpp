@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shape raster the soft masks are drawn on, its reduction to the mask, and the blur of a
 // grey mask.
 //

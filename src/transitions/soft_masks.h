@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The masks of the soft-edged effects (soft iris, silent movie, spikes, soft slide): a shape
 // drawn white on black at twice its final size with the shape rasteriser, then halved with
 // ScaleImage, which smooths its edge, and blurred. White (255) shows the next picture, black (0)

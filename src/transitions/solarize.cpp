@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Solarize" and "Hurricane": a cross-fade whose frames pass through a filter (channel
 // inversion, motion blur) that rises to a peak in the middle and falls back symmetrically.
 #include "transitions/solarize.h"

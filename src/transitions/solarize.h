@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The filters behind "Solarize" and "Hurricane": channel inversion below a threshold and a
 // one-sided motion blur.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Spikes and Soft slide: the next picture pushes in from the top or left edge behind a front of
 // soft-edged spikes or a straight blurred edge. One tall (or wide) mask is drawn and blurred
 // once; each frame blends the pictures through a canvas-sized window that slides across it.

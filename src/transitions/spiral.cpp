@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Spiral in" and "Spiral out": the moving image turns counter-clockwise by one angle step per
 // frame and grows from (or shrinks to) the centre in proportion to the angle.
 #include <algorithm>

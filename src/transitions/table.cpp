@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The effect table, in alphabetical order of the display names. The index of a row is what the
 // TransitionType setting, every list entry and the transition drop-down lists store.
 #include <cstring>

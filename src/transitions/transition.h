@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The contract between the build and the 33 transition effects, the effect table, and the
 // operations several effects share.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Unplugged TV", "Paintball" and "Framework": a picture tube switching off over the next
 // image, random circular splashes uncovering it, and a cross-fade through a swelling zoom blur.
 #include "transitions/tv_paintball.h"

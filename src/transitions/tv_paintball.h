@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame builders of "Unplugged TV", "Paintball" and "Framework": the switched-off picture
 // tube, the splash mask, and the radial zoom blur.
 #pragma once

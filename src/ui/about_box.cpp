@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The About box (template 8900): title, version line and description, the emblem, the
 // publisher's web page and help.
 #include <cstdio>

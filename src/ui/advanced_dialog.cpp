@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The advanced settings dialog: every settings-table row with a control id bound to its
 // control by the row's flags, with no code of its own per setting.
 #include "ui/advanced_dialog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The advanced settings dialog (template 1002), driven by the settings table: every row with a
 // control id is bound to that control, its flags deciding how the control is filled, drawn and
 // read.

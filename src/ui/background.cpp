@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialogs' textured background and the colour swatch buttons.
 #include "image/dib.h"
 #include "resources/bitmaps.h"

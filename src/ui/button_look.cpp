@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Push buttons drawn in the host's look.
 #include "ui/dialog_services.h"
 #include "ui/draw/button_looks.h"

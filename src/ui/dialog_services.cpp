@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialogs' host, help, colour choice, choice combos, ranged edits, static colouring and
 // small text helpers.
 #include "ui/dialog_services.h"

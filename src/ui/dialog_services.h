@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Services the plug-in's dialogs share: the host they talk to, help through the host, the
 // host-chosen look of push buttons, the textured background and transparent labels, colour
 // swatch buttons, the animated emblem, choice combos, edits clamped to their up-down's range,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Unsigned numbers from edit controls.
 #include "ui/edit_number.h"
 

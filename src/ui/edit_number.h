@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a number from an edit control the way the dialogs need it.
 #pragma once
 

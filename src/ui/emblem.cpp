@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The animated emblem: the picture strip blended over the face colour, turned on by timer 99,
 // one frame further on every repaint.
 #include "resources/bitmaps.h"

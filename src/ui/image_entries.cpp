@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host images into list entries, and entries out again with everything they own.
 #include "ui/image_entries.h"
 

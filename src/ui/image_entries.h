@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entries of the main dialog's image list as Add, Paste and the image list file make them: the
 // host requests that deliver an image, a zeroed ListItem, inserting or removing an entry
 // together with its record block and images, and the list read from or written to the file.

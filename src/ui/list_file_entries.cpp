@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main dialog's list and the image list file: writing the list bottom entry first, reading
 // it back entry by entry through the host.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // List entries: the ListItem record block each entry of a list control carries as item data.
 #include "ui/list_items.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // List entries: an entry of a list control of the current view carries, as its item data, the
 // handle of a movable block holding its ListItem. The record is copied in and out whole.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The image list's owner drawing (thumbnails, grounds, labels) and its drag reordering.
 #include "ui/list_view.h"
 

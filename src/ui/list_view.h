@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main dialog's image list drawn as a column of pictures: the owner drawing of its entries
 // (thumbnail, ground, label), the shared drawing of an image centred in a rectangle (also the
 // override dialog's preview), and the reordering of entries by dragging them.

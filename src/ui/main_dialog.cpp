@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main dialog's start and close, the settings to and from its controls, the default changes
 // that reach the entries, the matt colour, Build and Test, and the event routing.
 #include "ui/main_dialog.h"

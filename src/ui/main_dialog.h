@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main dialog (template 1000) as logic: the image list with Add, Paste and Remove, the
 // defaults that new and non-overridden entries take, the colour options, the override and
 // advanced dialogs, and Build and Test. It acts on its controls only through the current view.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main dialog's list commands: Add (the host's file list, one entry per chosen file), Paste
 // and Remove.
 #include <algorithm>

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 // The main dialog's image list as the pipeline's entries, and its failures in words.
 #include "ui/main_dialog_build.h"
 
 #include <algorithm>
 
-#include "build/pipeline.h"
+#include "pipeline/pipeline.h"
 #include "resources/dialog_templates.h"
 #include "resources/string_table.h"
 #include "ui/edit_number.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main dialog's Build and Test: the pipeline run over the dialog's image list.
 #pragma once
 

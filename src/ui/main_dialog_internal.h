@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pieces of the main dialog shared by its source files: the list commands.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message box, the string-table buffer and window centring.
 #include "ui/messages.h"
 

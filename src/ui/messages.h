@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plug-in's message services: its own modal message box, string-table texts through one
 // shared buffer, and centring a window on the screen.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The transition override dialog: one entry's transition, Delay and Pause, and its preview.
 #include "ui/override_dialog.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The transition override dialog (template 1001): one list entry's own transition, Delay and
 // Pause, with a preview of its image.
 #pragma once

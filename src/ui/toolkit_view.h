@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The windowing toolkit's view of the platform the plug-in runs on: the Win32 view in the
 // Windows DLL, the Qt view on Linux when a Qt application runs in the host process.
 #pragma once

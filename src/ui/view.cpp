@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dispatch of the view calls to the current view.
 #include "ui/view.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The view interface: everything a dialog's logic does to its windows goes through it, with
 // controls addressed by (dialog window, control id). The logic itself is toolkit-free records
 // and free functions that react to events; a view (headless, Qt, Win32) turns the calls into

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* A host in plain C that knows the plug-in only through its C headers: it loads the built
  * library with dlopen, checks its identity and its refusal of an old interface, and runs whole
  * builds, answering every request through the shared block library and writing the task as a

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs one build twice, through the C host (the shipped plug-in loaded with dlopen, the user a
 # script played by the plug-in's headless view) and through `segora build`, and requires the two
 # frame folders to hold the same files with the same bytes.

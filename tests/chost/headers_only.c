@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The public headers alone, as a third-party host in C includes them. */
 #include "segora3/blocks.h"
 #include "segora3/segora3.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running the segora binary and reading back what it wrote.
 #include "e2e/e2e_support.h"
 

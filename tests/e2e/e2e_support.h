@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers for the end-to-end tests of the `segora` program: running the built binary with its
 // output captured (standard error on a pipe or on a terminal), small input pictures made from
 // the sample photographs, and reading back a frame folder (frames, trace, task).

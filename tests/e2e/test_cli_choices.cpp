@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What `segora build` makes of the user's choices, through the built program: the output's
 // format and place (from the name or --format, standard output, --no-clobber, whole PNG frames,
 // looping, lossy WebP), the pictures' size (--size with each --fit, --max-size), pictures as

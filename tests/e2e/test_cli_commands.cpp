@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The other faces of the `segora` program: where a build's settings come from (per-user file,
 // --ini, --set, the dialog fields) and that nothing is written back; the settings and
 // transitions listings; the help; the progress line on a terminal only.

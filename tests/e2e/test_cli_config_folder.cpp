@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user's configuration folder around `segora build`: the plug-in's main dialog reads and
 // writes its settings file and its list file when it opens and closes, but a batch build leaves
 // the user's folder exactly as it was (files, bytes, times), never brings back the user's saved

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `segora build` on bad input: the exit status (1 for a failed build, 2 for a usage error), the
 // message on standard error, nothing on standard output and no output file left behind; and
 // the memory budget turning builds too large into "Memory error", never a crash.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `segora build --list FILE`: an image list file read into the plug-in's main dialog before the
 // command line's images. A file the plug-in's own writer made builds exactly as the same entries
 // given one by one with their values as overrides; hand-written lines follow the list file's

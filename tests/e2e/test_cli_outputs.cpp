@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three outputs of `segora build` for real pictures: the GIF and WebP files, decoded with
 // giflib and libwebp and composited as a viewer does, show exactly the frames the plug-in
 // handed over (the frame folder of the same build), with their delays, the endless loop and
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "build/pipeline.h"
+#include "pipeline/pipeline.h"
 #include "e2e/e2e_support.h"
 #include "host/host_test_support.h"
 

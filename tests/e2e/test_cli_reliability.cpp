@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `segora build` where outside things go wrong or are odd: builds racing for one output, links
 // planted where the output is written, paths longer than an entry keeps.
 #include <gtest/gtest.h>

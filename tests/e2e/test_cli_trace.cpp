@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's trace of `segora build` runs against the documented request order: one Add (a
 // LoadImageFile) per picture in command-line order, BuildStarting, the stages with their
 // progress values, the task, its frames, the comment and FinishTask — for one image, several,
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "build/pipeline.h"
+#include "pipeline/pipeline.h"
 #include "e2e/e2e_support.h"
 #include "host/host_test_support.h"
 

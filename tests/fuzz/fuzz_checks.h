@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What each fuzz target checks of one input, shared by the libFuzzer programs and the test that
 // replays the committed seed inputs and every input a fuzzer once found a fault with. Each check
 // returns false when the input shows a fault.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target for the user-script parser; the check itself is in fuzz_checks.h, which the test
 // program also runs over the seed inputs and the kept regressions. Built by scripts/fuzz.
 #include <cstdlib>

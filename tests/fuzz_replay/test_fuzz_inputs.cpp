@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every seed input of the fuzz targets and every input a fuzzer once found a fault with, run
 // through the same check the fuzzer makes, from one table.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Picture files made with the libraries, animations read back with them, and the viewer's
 // composite that the writers are checked against.
 #include "host/host_test_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers for the reference host's tests: files in a scratch folder, picture files made with
 // the image libraries themselves (PNG, JPEG, GIF) or by hand (BMP), and animations read back
 // with the decoding libraries and composited as a viewer shows them.

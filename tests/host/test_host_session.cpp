@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reference host's callback: answers, refusals, the trace and the folder output for
 // hand-made sequences of requests such as a build sends them.
 #include <gtest/gtest.h>

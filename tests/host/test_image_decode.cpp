@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Image decoding: a table of good files made with the libraries (and BMP by hand) decoded to
 // the pixels they were made from, the sample photographs, and malformed files refused cleanly.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fitting pictures to a size: the size each mode gives, where the matt colour shows, that the
 // scaling is the filtered one (a flat picture stays flat, a palette picture is scaled by colour),
 // and that nothing leaks on the way.

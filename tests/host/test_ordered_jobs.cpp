@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ordered job queue: jobs come back in the order they were handed in, each worked on once
 // and before it comes back, never more in flight than the ring holds; stopping finishes the
 // job under way and works on nothing after; one thread is no queue.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The permissions of written animation files: the mode every program's new files get (0666
 // less the umask), for the GIF writer as for the WebP one, never owner-only.
 #include <gtest/gtest.h>

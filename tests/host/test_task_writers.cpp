@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Task writers: GIF and WebP files written from handed-over frames and read back with giflib
 // and libwebp's animation decoder; every frame as a viewer composites it equals the frame
 // handed over, with delays, looping and the comment; failures leave no file behind. GIF files

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plain reference implementations of the palette quantizer and the remappers, written from
 // their definitions pixel by pixel with no shortcuts, for the tests (which compare the optimised
 // code with them byte for byte) and for the benchmarks (which show what the shortcuts gain).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Slow, obvious versions of the image operations, one ReadPixel / WritePixel per pixel exactly as
 // the operations are defined, and random images to compare the real ones against them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Images a colour test makes and keeps until it ends.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The packed image layout: header, table and row sizes per depth, the pixel encodings, bounds,
 // and sizes that cannot be represented.
 #include <gtest/gtest.h>

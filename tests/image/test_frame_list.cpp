@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame list: growth by one record, failure rules and release.
 #include <gtest/gtest.h>
 

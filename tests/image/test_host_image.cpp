@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The check on images that arrive from a host: every malformed header and every block too short
 // for what its header claims is refused before a pixel is read.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small hand-checked images for the cases where the image operations' results are easy to get
 // subtly wrong: table-blind 1-bit conversion, what a crop writes outside its source, palette
 // fills, padding bits, separate truncation in the mask mix, clamping tints, unused colours.

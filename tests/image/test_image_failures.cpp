@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every allocation and lock failure inside the image operations: the operation returns 0, holds
 // no lock and leaves no block behind; once nothing fails it gives the same image as always.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The row-based image operations against their per-pixel definitions, byte for byte, on random
 // images of every depth, odd widths and rectangles partly or wholly outside.
 #include <gtest/gtest.h>

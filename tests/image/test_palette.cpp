@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard palettes, names, depth for a colour count, luminance sort and nearest colour.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The octree quantizer: exact palettes in order of first appearance, tree depth, hand-worked
 // reductions, a plain reference of the whole algorithm compared on random and photographic
 // frames, the deepest-level merge, and every failure path.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The remappers: hand-worked pixels, the tone curve, the prepared tables against the plain
 // definitions, both remappers against plain references on random and photographic frames for
 // every source and output depth with FastRemap on and off, and every failure path.

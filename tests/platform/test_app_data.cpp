@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Folders on the way to the plug-in's files: made inside a known application-data folder, never
 // anywhere else (in particular not in the current folder when no such folder is known).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The blocks' temporary store: bytes, handles and lock counts unchanged when blocks move out and
 // back, least-recently-used order, failed writes and reads, the disk limit, the budget's meaning,
 // several threads at once, and whole builds identical with every block forced out.
@@ -12,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "build/build_dialog.h"
+#include "pipeline/build_dialog.h"
 #include "settings/settings.h"
 #include "support/fixtures.h"
 #include "transitions/transition.h"

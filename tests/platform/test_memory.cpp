@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Movable blocks: content across resize, lock counts, stale handles and the failure hooks.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ordered parallel loop: commits in index order on the caller's thread, each after its
 // item's work, nothing started after a failed commit; and the thread count the environment and
 // the failure hooks allow.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PLUGIN16DoBuild end to end: the main dialog run modally through the current view with the
 // host's context, the label font alive exactly while it runs, result 1 however it ends.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plug-in's entry points: the host interface check with its message, and the description
 // record cleared and filled within the size the host gives.
 #include <gtest/gtest.h>

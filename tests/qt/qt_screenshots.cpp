@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the screenshots of the studio and the plug-in's dialogs in the Qt view that the README
 // shows: segora_qt_screenshots OUTPUT_FOLDER (run on the offscreen platform by default).
 #include <QAbstractScrollArea>

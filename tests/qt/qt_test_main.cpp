@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Qt tests run inside a widget application on the offscreen platform unless told otherwise.
 #include <gtest/gtest.h>
 

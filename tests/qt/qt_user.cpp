@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Qt tests' user: the view made current with the plug-in's services, the step runner and
 // the mouse and keyboard actions.
 #include "qt/qt_user.h"

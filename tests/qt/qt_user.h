@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A user at the Qt view's windows: steps that wait for a dialog to be on screen and then click,
 // type, choose and drag in it with QTest's mouse and keyboard events, as a person would.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plug-in's dialogs on screen through the Qt view: a user clicks, types, chooses and drags
 // in real widgets, and the outcomes are those the dialogs' logic gives through any view.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // segora-studio as a user drives it: File > New animation, the plug-in's dialog in the Qt view,
 // three pictures through the studio's own file chooser, Build; the frames it plays are those the
 // command line builds from the same list.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialog templates as layouts: what every template must satisfy (controls inside the dialog
 // and apart from each other, unique ids, every up-down right after its edit and its range
 // holding the setting's default), and every control the dialog logic addresses present with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialog templates against the settings table and their own rules, and the pictures the
 // project makes: background texture, emblem strip and drag cursor.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The string table's entries: 0..17 short error texts, 1600..1608 palette names, nothing else.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The image list file's line format: how a line is split and read, and the line written for an
 // entry.
 #include <gtest/gtest.h>

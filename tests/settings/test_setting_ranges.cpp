@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ranged settings outside their range: every effect that reads one holds it to the range its
 // row of the settings table carries, so a value from a configuration file can neither run an
 // effect for hours nor take the machine's memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration file: the reader's line rules, value conversion, the writer's text, the
 // round trip, the settings folder and the file wrappers (in a private configuration folder).
 #include <gtest/gtest.h>

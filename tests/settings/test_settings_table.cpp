@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings table: its rows against the settings record, lookups by key and resetting.
 #include <gtest/gtest.h>
 

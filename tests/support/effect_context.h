@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The context an effect sees in a build, made around two pictures for tests and benchmarks: the
 // still frame's pause, the in-between frames' delay and the frame list that takes the frames.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading the sample photographs (tests/data/photos) and comparing images for tests and
 // benchmarks.
 #include "support/fixtures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fixtures shared by the tests and the benchmarks: the sample photographs as 24-bit images,
 // small synthetic images, and a guard that proves a test leaves no memory block behind.
 #pragma once

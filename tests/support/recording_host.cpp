@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The recording host's answers.
 #include "support/recording_host.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host side of the protocol for the tests: one recording host. Its callback records every
 // request in order with what it carried, answers from the tables a test fills in, and keeps
 // the task and every frame handed over, byte for byte.

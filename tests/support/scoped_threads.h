@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sets SEGORA_THREADS for a scope (or only keeps it), putting back what was there.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running an effect as the build does (a context with two images and a frame list), reading its
 // frames back, and proving it fails cleanly at every allocation and lock.
 #pragma once

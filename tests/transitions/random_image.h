@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Random images for the transition tests: for the shared operations (blend, blur, scaling) a
 // random colour table for palette depths and a random value written to every pixel; for the
 // effects 24-bit noise.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Slow per-pixel references of the rotation engines and the masked composite, written from
 // the algorithms' text one pixel word at a time (ReadPixel / WritePixel), for the tests.
 #pragma once

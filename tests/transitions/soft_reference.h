@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The soft-mask effects built the plain way, as their definitions read: a 24-bit shape raster,
 // ScaleImage to half, BlurImage, MaskBlend, windows cut out pixel by pixel. The effects keep
 // their masks in one byte per pixel; the tests compare them with these frames byte for byte.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The alpha bar and tile effects: frame counts and hand-checked pixels, every frame against a
 // slow per-pixel statement of the engine, settings outside the dialog's range, and clean
 // failure at every allocation and lock.

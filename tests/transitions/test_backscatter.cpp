@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Backscatter (horizontal)" and "Backscatter (vertical)": the push, the seam line's colours,
 // the scatter against a pixel-by-pixel reference that draws the same random numbers, the seam
 // positions of every frame, repeatability by seed and the failure paths.

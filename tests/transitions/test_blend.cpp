@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CrossFade, MaskBlend and the masked composite: hand-checked pixels, the end weights, a
 // pixel-by-pixel reference for every mask depth and for second images or masks smaller than the
 // first image, and the composite's centring and cut edges.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Rollerblind", "Diagonal raster" and "Quad": frame counts, the worked examples, every frame
 // against slow references that follow the algorithms' steps (the raster's stripe mask and its
 // two mask mixes included), settings out of range, and clean failure.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Gaussian kernel and BlurImage, checked against a pixel-by-pixel reference of the
 // convolution rules (short run, edges renormalised, inner taps as they are).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Burp" and "Quantum singularity": the bilinear sampler's hand-checked edges, the warp against a
 // pixel-by-pixel reference, the warp's geometry, the centre table, the frame sequence and the
 // failure paths.

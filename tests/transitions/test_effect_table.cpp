@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The effect table, the "None" effect and the transition random generator.
 #include <gtest/gtest.h>
 

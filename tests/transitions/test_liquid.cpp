@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Liquid metal" and "Submerge": the ripple against a pixel-by-pixel reference, the flood's
 // luminance rule, the amount history with its held delays, the water levels of every frame
 // and the failure paths.

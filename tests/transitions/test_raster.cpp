@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shape rasteriser: hand-checked small shapes, the coverage rule against a slow per-pixel
 // reference, clipping, and the image fills.
 #include <gtest/gtest.h>

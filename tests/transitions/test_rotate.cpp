@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rotation engines, checked against slow per-pixel references that follow the algorithms
 // word by word (ReadPixel / WritePixel, one pixel word at a time).
 #include <gtest/gtest.h>

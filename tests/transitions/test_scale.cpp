@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ScaleImage: sizes, the duplicate and empty cases, filter choice and pass order, and a
 // pixel-by-pixel reference resampler compared byte for byte at 8, 24 and 32 bits.
 #include <gtest/gtest.h>

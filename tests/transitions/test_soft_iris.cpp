@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Soft iris (ellipse, diamond) and Silent movie: frame counts and delays, the mask geometry, every
 // frame against the plain 24-bit construction, settings outside the dialog's range, and clean
 // failure at every allocation and lock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The grey soft masks: the one-byte blur and halving give in every byte what the 24-bit
 // operations give in each channel, and the masks fail cleanly.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Solarize" and "Hurricane": the inversion threshold, the one-sided kernel and its automatic
 // length, the motion blur against a pixel-by-pixel reference and by its impulse response, the
 // strength stack's replay, the frame sequences and the failure paths.

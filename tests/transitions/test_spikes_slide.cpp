@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Spikes and Soft slide: the spike polygon by hand, mask sizes and window positions, every frame
 // against the plain 24-bit construction, settings outside the dialog's range, and clean failure
 // at every allocation and lock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Spiral in" and "Spiral out": frame counts, percentages, delays, the frames against a slow
 // reference composition, settings outside the dialog's range, and clean failure.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Unplugged TV", "Paintball" and "Framework": frame sequences and delays, the frame builders
 // against slow per-pixel references, the worked examples, settings out of range, and clean
 // failure at every allocation and lock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared pieces of the dialog tests: the recording host, a driver that plays the user from a
 // lambda, and small canvases.
 #pragma once

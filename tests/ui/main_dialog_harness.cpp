@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main dialog's test harness: private configuration home, recording host, headless runner.
 #include "ui/main_dialog_harness.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the main dialog's tests share: a private configuration home, the recording host, and a
 // runner that plays the user through the headless view.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The advanced settings dialog: controls filled from the settings (clamped to the up-downs'
 // ranges), choice rows, OK storing clamped numbers, choices and colours, Cancel keeping them,
 // check boxes changing at once, colour buttons through the host.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dialog services: help through the host, choice combos, ranged edits, the three button looks,
 // colour swatches, the textured background, static colouring, the emblem and the About box.
 #include <gtest/gtest.h>

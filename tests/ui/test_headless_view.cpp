@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless view through the view interface: list, combo, up-down and button state, modal
 // dialogs and their events, timers, the wait cursor, and the calls without a current view.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The image list file and the main dialog's list: the bottom-first writing with what it leaves
 // out, and reading it back into a main-dialog list through a host, with bad lines, long lines,
 // missing files and failing loads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // List entries: the ListItem record block behind each entry of a list control, copied in and
 // out whole, and released with its images; every failure leaves the entry as it was.
 #include <gtest/gtest.h>

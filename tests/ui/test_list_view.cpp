@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The image list view: images centred in rectangles, thumbnails scaled to their entries, the
 // entries' grounds and labels, and reordering by dragging with its selection rules.
 #include <gtest/gtest.h>

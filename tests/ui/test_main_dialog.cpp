@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main dialog's start, its settings to and from the controls, Build and Test, Cancel and the
 // close steps, driven through the headless view with a recording host.
 #include <gtest/gtest.h>

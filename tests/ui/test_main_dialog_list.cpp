@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main dialog's list commands: Add with the host's file list (order, sorting, folder rule,
 // the 260-name limit, failures), Paste, Remove, the defaults reaching non-overridden entries,
 // the override on double-click, and the list carried to the next run through the list file.

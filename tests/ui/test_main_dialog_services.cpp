@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the main dialog hands to the other dialogs and services: the override dialog on a
 // double-click, the advanced dialog, help, the About box, dragging entries, the emblem around a
 // build, and the owner drawing, background and label colours it routes.

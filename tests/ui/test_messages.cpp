@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message services: string-table texts through the shared buffer, the message box through
 // the current view (and as dialog logic), and centring windows.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The transition override dialog: what it shows on opening, what OK stores (unclamped, with the
 // override flag), that Cancel and the close box change nothing, help, and the preview.
 #include <gtest/gtest.h>

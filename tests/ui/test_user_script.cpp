@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // User scripts: the parser and its errors, the host's answers, and the player acting out a
 // script at the real main and override dialogs, including the ways a play ends early; and the
 // plug-in's own headless view playing the script its environment names.

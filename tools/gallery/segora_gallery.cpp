@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // segora-gallery: renders transition effects between two sample photographs at a small size and
 // writes one contact sheet per effect (every frame, labelled with its index and delay) as a PNG.
 //

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Writes the manual page of segora with help2man from the program's own --help and --version,
 # with the options of `segora build` as a section of their own.
 # Usage: make-man-page.sh HELP2MAN SEGORA OUT

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # bash completion for segora: commands, options, and the values of the options that take names
 # (transitions, formats, fit modes, palettes, settings), asked of segora itself where they are
 # its own lists.

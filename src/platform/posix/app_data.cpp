@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application-data folder on POSIX (XDG configuration home, overridable for tests) and
 // folder creation.
 #include "platform/app_data.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The default block budget on Linux: a share of MemAvailable, held to the memory control group's
 // limit (what a container or a systemd slice allows the process).
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The movable blocks' compressed temporary store: file, extents, compression, limits.
 #include "platform/posix/block_store.h"
 

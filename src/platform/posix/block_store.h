@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The compressed temporary store that unlocked movable blocks move out to when the bytes of
 // resident blocks pass the resident limit: one unlinked file under $TMPDIR, its free space kept
 // as a sorted list of extents, each block's bytes LZ4-compressed (or kept raw when they do not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The clipboard's image state on POSIX: whatever the view in charge last reported (empty at start).
 #include "platform/clipboard.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Shift key state on POSIX: whatever the view in charge last reported (released at start).
 #include "platform/key_state.h"
 

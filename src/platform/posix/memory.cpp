@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The movable-block handle table for POSIX systems: the body of libsegora-blocks.so, which the
 // plug-in and every host in the process share.
 //

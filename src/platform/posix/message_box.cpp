@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform message on POSIX desktops: one of the usual message programs, run directly (no
 // shell, the text passed as one argument) and waited for.
 #include "platform/message_box.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user's application-data folder on Windows, and folder creation.
 #include "platform/app_data.h"
 

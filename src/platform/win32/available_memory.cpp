@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The default block budget on Windows: a share of the physical memory available now, within
 // what the 32-bit process can address.
 #include <windows.h>

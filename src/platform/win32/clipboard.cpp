@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The clipboard-format query on Windows.
 #include "platform/clipboard.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Shift key on Windows: asked of the keyboard state of the calling thread.
 #include "platform/key_state.h"
 

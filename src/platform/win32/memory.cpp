@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Movable blocks on Windows: the process's global memory blocks behind the C block interface,
 // with the hooks shared with the POSIX table (failure of the n-th allocation or lock, live
 // counts, byte budget). The DLL links this statically and exports none of it: a Windows host

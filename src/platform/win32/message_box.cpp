@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform message on Windows: the system's message box, owned by no window.
 #include "platform/message_box.h"
 

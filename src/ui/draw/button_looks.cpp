@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Looks 1, 2 and 3 of the plug-in's push buttons.
 #include "ui/draw/button_looks.h"
 

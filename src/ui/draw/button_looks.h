@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three push-button looks a host can ask for, drawn in software: the pixels of the face,
 // bands and bevels, and where the button's text goes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Clipped drawing primitives on 24-bit canvases, on row pointers.
 #include "ui/draw/canvas.h"
 

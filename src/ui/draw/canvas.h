@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The software canvas that owner-drawn items are drawn into: a locked 24-bit image standing for
 // a rectangle of a control's client area, and the few drawing primitives the dialogs need
 // (fills, frames, gradients, axis-aligned lines, image copies), all clipped to the canvas.

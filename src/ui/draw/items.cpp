@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Colour swatches, the tiled background and the emblem frames, in software.
 #include "ui/draw/items.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pixels of the dialogs' other owner-drawn items: colour swatch buttons, the tiled
 // background texture and the emblem's frames.
 #pragma once

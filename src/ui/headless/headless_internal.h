@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the two halves of the headless view share: event delivery and the list-box geometry the
 // user's mouse needs.
 #pragma once

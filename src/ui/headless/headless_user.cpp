@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless view's user half: what a person does to the windows (clicks, typing, choices,
 // drags, the close box) and the paint and mouse requests a screen would make, each firing the
 // events the real control would.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless view's windows and controls in memory and its ViewOps table; what the user does
 // to them is in headless_user.cpp.
 #include "ui/headless/headless_view.h"

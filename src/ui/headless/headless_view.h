@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless view: every window and control lives in memory, every message shown is
 // recorded, and tests and the command line act as the user (type into edits, click buttons,
 // fire timers) and read all state back. Used in CI, by the `segora` command line and by tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The script player: the headless view's driver that acts out a user script.
 #include "ui/headless/script_player.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plays a user script at the headless view's dialogs: each action as the person would do it, the
 // modal dialogs an action opens played by the actions that follow, a message box or a wrong
 // action ending the play with every dialog closed by its close box.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user-script parser and the host's answers taken from a script.
 #include "ui/headless/user_script.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // User scripts: the text format of a person's actions at the plug-in's dialogs
 // (docs/user-script.md) parsed into records, and the host's side of it — the answers its file
 // chooser, colour chooser and clipboard give, each kind taken in order.

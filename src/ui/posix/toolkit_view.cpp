@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The toolkit view on POSIX systems: the Qt view, from its own library beside the plug-in,
 // when a Qt widget application runs in the host process. The plug-in itself never links Qt: it
 // looks for a running Qt application among the symbols the process has already loaded.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Qt view's table of operations: each call of the dialogs' logic on a window or control done
 // on the widgets, the modal loop, the message box, timers, cursors and the mouse capture.
 #include "ui/qt/qt_view.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Qt view: the dialogs' templates built as Qt widgets in a library of its own
 // (libsegora-qtview.so), so the plug-in needs Qt only when a Qt application runs in its host.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Qt view's own records and widgets: the view's state, a dialog window built from a template,
 // and the controls Qt lacks as such (owner-drawn buttons, the up-down pair, the combo that tells
 // when its list closes, the owner-drawn list box).

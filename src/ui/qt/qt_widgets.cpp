@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Qt view's dialog window built from a template and the controls it is made of.
 #include <QCheckBox>
 #include <QFontDatabase>

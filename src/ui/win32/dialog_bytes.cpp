@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dialog templates as the dialog manager reads them from memory.
 #include "ui/win32/dialog_bytes.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // In-memory dialog templates: the bytes the system's dialog manager reads (a DLGTEMPLATE with
 // its font, then one DLGITEMTEMPLATE per control), written from the template data that every
 // view shares.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The toolkit view of the Windows DLL: real Win32 dialogs.
 #include "ui/toolkit_view.h"
 

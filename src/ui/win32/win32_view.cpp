@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Win32 view's ViewOps table: dialogs from in-memory templates, controls addressed through
 // their dialog, window messages turned into the logic's events, and the software-drawn items
 // blitted onto the screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Win32 view: the dialogs' templates become real modal dialogs (DialogBoxIndirectParam from
 // in-memory templates), their events arrive as window messages, and owner-drawn items are drawn
 // in software into 24-bit canvases and blitted.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The build pipeline end to end against a recording host and a headless main dialog: request
 // order, progress values, canvas placement, the temporary entry, palettes, supercompression,
 // refusals, and that every exit leaves no block behind.
@@ -7,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "build/build_dialog.h"
-#include "build/pipeline.h"
+#include "pipeline/build_dialog.h"
+#include "pipeline/pipeline.h"
 #include "resources/dialog_templates.h"
 #include "settings/settings.h"
 #include "support/fixtures.h"

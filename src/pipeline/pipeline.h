@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The build: a list of entries becomes an animation handed to the host. The pipeline knows
 // nothing of dialogs: its entries, the defaults of a temporary entry and the one who tells the
 // user of a failure are handed to it (ui/main_dialog_build.h does so for the main dialog).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a build hands its frames to the colour stages: the computed palette sorted darkest first,
 // its depth, the count of entries the remappers may choose, and the remapper the dither setting
 // picks, each compared with the colour functions called directly on the same pictures.
@@ -6,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "build/build_dialog.h"
-#include "build/pipeline.h"
+#include "pipeline/build_dialog.h"
+#include "pipeline/pipeline.h"
 #include "image/frame_list.h"
 #include "image/palette.h"
 #include "image/quantize.h"

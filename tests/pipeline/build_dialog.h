@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A headless stand-in for the main dialog as the build sees it: the image list, the default
 // transition combo and the Pause and Delay edits, with the context of a recording host.
 #pragma once

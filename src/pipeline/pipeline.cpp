@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: MIT
 // The build pipeline: Calculating, Adjusting, Building, Quantizing, Supercompressing, Remapping
 // and the hand-over to the host, with EndBuild releasing everything on every exit.
-#include "build/pipeline.h"
+#include "pipeline/pipeline.h"
 
 #include <algorithm>
 #include <cstdio>

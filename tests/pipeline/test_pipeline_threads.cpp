@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A build on one thread and on many hands the host the same requests in the same order, the
 // same task and the same frames byte for byte, over every effect and every colour path; host
 // requests come from the caller's thread only; a parallel build that runs out of memory
@@ -11,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "build/build_dialog.h"
+#include "pipeline/build_dialog.h"
 #include "platform/memory.h"
 #include "platform/thread_pool.h"
 #include "settings/settings.h"

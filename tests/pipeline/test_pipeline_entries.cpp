@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pipeline on its own: entries kept in memory by the test, no dialog and no view current,
 // failures and the busy state heard through the reporter.
 #include <gtest/gtest.h>
@@ -5,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "build/pipeline.h"
+#include "pipeline/pipeline.h"
 #include "settings/settings.h"
 #include "support/fixtures.h"
 #include "support/recording_host.h"
