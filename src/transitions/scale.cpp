@@ -337,28 +337,87 @@ ImageHandle ScaleLockedImage(ImageHandle source, const DibHeader* src, int w2, i
   return result.release();
 }
 
-// ScaleColumns of a span raster into mid (the raster's width, mid's height), without the
-// raster: along each output row the contributing rows change value only at their spans' ends,
-// so the row is a few runs of one byte each, worked out as ScaleColumns works out each byte
-// (the flat copy where the rows agree and the weights sum to 1, else the sum in contributor
-// order). cuts holds room for two ends of every span plus two, cursors one per contributor.
-void ScaleSpanColumns(DibHeader* mid, const SpanRaster& r, const Contributors& c, int32_t* cuts,
-                      int32_t* cursors) {
-  const int width = mid->width;
-  for (int i = 0; i < mid->height; ++i) {
-    const double* w = c.weights + static_cast<size_t>(i) * c.capacity;
-    uint8_t* out = ImageRow(mid, i);
+// Scratch of the span resampling: room for two ends of every span plus two (cuts, and the
+// byte of each run between them), a cursor per contributing row, one row of the first pass,
+// and per destination position its flat-copy flag and its value where every contributor is 255.
+struct SpanScratch {
+  int32_t* cuts;
+  uint8_t* values;
+  int32_t* cursors;
+  uint8_t* row;
+  uint8_t* flat;
+  uint8_t* full;
+};
+
+// ScaleRows<1> of one row of the first pass, given as runs of one byte each (values[j] from
+// cuts[j] to cuts[j + 1], n cuts), into out: a position whose contributors all lie in one run
+// takes what ScaleRows gives for equal contributors (the run's byte where its weights sum to 1,
+// else their sum), 0 and 255 looked up for whole stretches at once; the others the sum over the
+// row in contributor order.
+void ScaleSpanRow(uint8_t* out, const SpanScratch& s, int n, const Contributors& c, int width) {
+  int j = 0;
+  int i = 0;
+  while (i < width) {
     const int first = c.first[i], count = c.count[i];
+    while (j + 2 < n && s.cuts[j + 1] <= first) ++j;
+    const int end = s.cuts[j + 1];
+    const double* w = c.weights + static_cast<size_t>(i) * c.capacity;
+    if (count > 0 && first + count <= end) {
+      int stretch = i + 1;
+      while (stretch < width && c.count[stretch] > 0 && c.first[stretch] + c.count[stretch] <= end)
+        ++stretch;
+      const uint8_t v = s.values[j];
+      if (v == 0) {
+        std::memset(out + i, 0, static_cast<size_t>(stretch - i));
+      } else if (v == 255) {
+        std::memcpy(out + i, s.full + i, static_cast<size_t>(stretch - i));
+      } else {
+        for (int t = i; t < stretch; ++t) {
+          const double* wt = c.weights + static_cast<size_t>(t) * c.capacity;
+          double acc = 0;
+          for (int k = 0; k < c.count[t]; ++k) acc += wt[k] * v;
+          out[t] = s.flat[t] ? v : ToChannel(acc);
+        }
+      }
+      i = stretch;
+      continue;
+    }
+    double acc = 0;
+    for (int k = 0; k < count; ++k) acc += w[k] * s.row[first + k];
+    out[i] = ToChannel(acc);
+    ++i;
+  }
+}
+
+// ScaleColumns then ScaleRows<1> of a span raster into dest, without the raster: along each row
+// of the first pass the contributing rows change value only at their spans' ends, so that row
+// is a few runs of one byte each, worked out as ScaleColumns works out each byte (the flat copy
+// where the rows agree and the weights sum to 1, else the sum in contributor order); the second
+// pass then reads the runs (ScaleSpanRow).
+void ScaleSpanRaster(DibHeader* dest, const SpanRaster& r, const Contributors& down,
+                     const Contributors& across, const SpanScratch& s) {
+  const int width = r.width;
+  for (int i = 0; i < dest->width; ++i) {
+    const double* w = across.weights + static_cast<size_t>(i) * across.capacity;
+    s.flat[i] = SumsToOne(w, across.count[i]);
+    double acc = 0;
+    for (int k = 0; k < across.count[i]; ++k) acc += w[k] * uint8_t{255};
+    s.full[i] = s.flat[i] ? 255 : ToChannel(acc);
+  }
+  for (int i = 0; i < dest->height; ++i) {
+    const double* w = down.weights + static_cast<size_t>(i) * down.capacity;
+    const int first = down.first[i], count = down.count[i];
     const bool flat_copies = SumsToOne(w, count);
+    int32_t* cuts = s.cuts;
     int n = 0;
     cuts[n++] = 0;
     cuts[n++] = width;
     for (int k = 0; k < count; ++k) {
       const int row = first + k;
-      cursors[k] = r.row_start[row];
-      for (int32_t s = r.row_start[row]; s < r.row_start[row + 1]; ++s) {
-        cuts[n++] = r.spans[s].x0;
-        cuts[n++] = r.spans[s].x1;
+      s.cursors[k] = r.row_start[row];
+      for (int32_t t = r.row_start[row]; t < r.row_start[row + 1]; ++t) {
+        cuts[n++] = r.spans[t].x0;
+        cuts[n++] = r.spans[t].x1;
       }
     }
     std::sort(cuts, cuts + n);
@@ -370,15 +429,17 @@ void ScaleSpanColumns(DibHeader* mid, const SpanRaster& r, const Contributors& c
       uint8_t value0 = 0;
       for (int k = 0; k < count; ++k) {
         const int32_t end = r.row_start[first + k + 1];
-        while (cursors[k] < end && r.spans[cursors[k]].x1 <= a) cursors[k]++;
-        const uint8_t value = cursors[k] < end && r.spans[cursors[k]].x0 <= a ? 255 : 0;
+        while (s.cursors[k] < end && r.spans[s.cursors[k]].x1 <= a) s.cursors[k]++;
+        const uint8_t value = s.cursors[k] < end && r.spans[s.cursors[k]].x0 <= a ? 255 : 0;
         if (k == 0) value0 = value;
         agree = agree && value == value0;
         acc += w[k] * value;
       }
       const uint8_t byte = flat_copies && agree && count > 0 ? value0 : ToChannel(acc);
-      std::memset(out + a, byte, static_cast<size_t>(b - a));
+      s.values[j] = byte;
+      std::memset(s.row + a, byte, static_cast<size_t>(b - a));
     }
+    ScaleSpanRow(ImageRow(dest, i), s, n, across, dest->width);
   }
 }
 
@@ -428,23 +489,24 @@ ImageHandle HalveSpanRaster(const SpanRaster& r) {
   }
   OwnedBlock result(CreateImage(w2, h2, nullptr, 8));
   if (!result) return 0;
-  OwnedBlock middle(CreateImage(w, h2, nullptr, 8));
-  if (!middle) return 0;
-  const uint64_t spans = static_cast<uint64_t>(r.row_start[h]);
-  const uint64_t cut_ints = 2 * spans + 2 + static_cast<uint64_t>(plan.down.capacity);
-  if (cut_ints > SIZE_MAX / sizeof(int32_t)) return 0;
-  OwnedBlock cut_block(AllocBlock(kBlockMovable, static_cast<size_t>(cut_ints * sizeof(int32_t))));
-  if (!cut_block) return 0;
+  const uint64_t cut_count = 2 * static_cast<uint64_t>(r.row_start[h]) + 2;
+  const uint64_t ints = cut_count + static_cast<uint64_t>(plan.down.capacity);
+  const uint64_t bytes = cut_count + static_cast<uint64_t>(w) + 2 * static_cast<uint64_t>(w2);
+  if (ints > (SIZE_MAX - bytes) / sizeof(int32_t)) return 0;
+  OwnedBlock scratch(
+      AllocBlock(kBlockMovable, static_cast<size_t>(ints * sizeof(int32_t) + bytes)));
+  if (!scratch) return 0;
   PlannedPasses passes(plan);
-  BlockLock middle_lock(middle.get()), result_lock(result.get()), cut_lock(cut_block.get());
-  if (!passes.Compute(plan, w, h, w2, h2) || !middle_lock.ok() || !result_lock.ok() ||
-      !cut_lock.ok())
-    return 0;
-  int32_t* cursors = cut_lock.as<int32_t>();
-  ScaleSpanColumns(middle_lock.as<DibHeader>(), r, passes.down_list, cursors + plan.down.capacity,
-                   cursors);
-  ScaleRowsAnyDepth(result_lock.as<DibHeader>(), middle_lock.as<const DibHeader>(),
-                    passes.across_list);
+  BlockLock result_lock(result.get()), scratch_lock(scratch.get());
+  if (!passes.Compute(plan, w, h, w2, h2) || !result_lock.ok() || !scratch_lock.ok()) return 0;
+  SpanScratch s;
+  s.cuts = scratch_lock.as<int32_t>();
+  s.cursors = s.cuts + cut_count;
+  s.values = reinterpret_cast<uint8_t*>(s.cursors + plan.down.capacity);
+  s.row = s.values + cut_count;
+  s.flat = s.row + w;
+  s.full = s.flat + w2;
+  ScaleSpanRaster(result_lock.as<DibHeader>(), r, passes.down_list, passes.across_list, s);
   return result.release();
 }
 
