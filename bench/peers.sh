@@ -241,7 +241,11 @@ scaling_case() {
       [ -n "$first" ] || first=$m
       last=$m
     done
-    printf '%9.1fx\n' "$(awk "BEGIN { print ($last > 0 ? $first / $last : 0) }")"
+    if awk "BEGIN { exit !($last > 0) }"; then
+      printf '%9.1fx\n' "$(awk "BEGIN { print $first / $last }")"
+    else
+      printf '%10s\n' "-"
+    fi
   done
   # No stage slower on all threads than on 8.
   local slower=""
