@@ -19,4 +19,12 @@ uint32_t NextRandom() {
   return static_cast<uint32_t>(g_random_state >> 32) & 0x7FFFFFFFu;
 }
 
+uint64_t RandomState() {
+  return g_random_state;
+}
+
+void SetRandomState(uint64_t state) {
+  g_random_state = state;
+}
+
 }  // namespace segora
