@@ -2,7 +2,6 @@
 // The help viewer beside the dialogs.
 #include "help_window.h"
 
-#include <QEvent>
 #include <QKeySequence>
 #include <QPushButton>
 #include <QShortcut>
@@ -14,7 +13,9 @@
 namespace studio {
 
 HelpWindow::HelpWindow(QWidget* home)
-    : QWidget(home, Qt::Window), home_(home), browser_(new QTextBrowser(this)) {
+    : QWidget(home, Qt::Window),
+      owner_(new WindowOwner(this, home)),
+      browser_(new QTextBrowser(this)) {
   setObjectName(QStringLiteral("help-window"));
   setWindowTitle(QStringLiteral("Segora #3 Help"));
   browser_->setOpenExternalLinks(true);
@@ -31,34 +32,12 @@ HelpWindow::HelpWindow(QWidget* home)
 }
 
 void HelpWindow::ShowAt(const QUrl& url, QWidget* owner) {
-  Adopt(owner);
+  owner_->Adopt(owner);
   browser_->setSource(url);
   if (!url.fragment().isEmpty()) browser_->scrollToAnchor(url.fragment());
   show();
   raise();
   activateWindow();
-}
-
-void HelpWindow::Adopt(QWidget* owner) {
-  if (owner == nullptr) owner = home_;
-  if (owner == owner_ && parentWidget() == owner) return;
-  if (owner_ != nullptr) owner_->removeEventFilter(this);
-  owner_ = owner;
-  const bool shown = isVisible();
-  const QRect where = geometry();
-  setParent(owner, Qt::Window);  // hides it
-  if (!where.isNull()) setGeometry(where);
-  if (owner != nullptr && owner != home_) owner->installEventFilter(this);
-  if (shown) show();
-}
-
-bool HelpWindow::eventFilter(QObject* watched, QEvent* event) {
-  // The dialog is hidden before it is destroyed: the viewer goes to the window beneath.
-  if (watched == owner_ && event->type() == QEvent::Hide) {
-    QWidget* below = owner_->parentWidget() != nullptr ? owner_->parentWidget()->window() : nullptr;
-    Adopt(below != nullptr ? below : home_.data());
-  }
-  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace studio

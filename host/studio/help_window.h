@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The help document when no browser takes it: a window of its own that stays usable while a
-// plug-in dialog is modal. A modal dialog blocks every window but its own children, so the
-// viewer is made a child window of the dialog that asked, and moves to the next window up when
-// that dialog goes, rather than being destroyed with it.
+// plug-in dialog is modal (a child window of the dialog that asked, see window_owner.h).
 #pragma once
 
-#include <QPointer>
 #include <QUrl>
 #include <QWidget>
+
+#include "window_owner.h"
 
 class QTextBrowser;
 
@@ -21,14 +20,8 @@ class HelpWindow : public QWidget {
   void ShowAt(const QUrl& url, QWidget* owner);
   [[nodiscard]] QTextBrowser* browser() const { return browser_; }
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
-  void Adopt(QWidget* owner);
-
-  QPointer<QWidget> home_;
-  QPointer<QWidget> owner_;
+  WindowOwner* owner_;
   QTextBrowser* browser_;
 };
 

@@ -29,6 +29,7 @@
 
 #include "player_window.h"
 #include "shortcuts.h"
+#include "window_owner.h"
 
 #ifndef SEGORA_VERSION
 #define SEGORA_VERSION "unknown"
@@ -67,6 +68,9 @@ StudioWindow::StudioWindow(const QString& plugin_path, const QString& pictures)
   host_.help_document = QFileInfo(plugin_path).absolutePath() + QStringLiteral("/SGRWIPE3.HTML");
   host_.on_finished = [this](std::unique_ptr<Animation> animation) {
     auto* player = new PlayerWindow(std::move(animation), this);
+    // A Test build's preview opens while the dialog stays open: it must not be blocked by it.
+    if (player->animation().test)
+      (new WindowOwner(player, this))->Adopt(QApplication::activeModalWidget());
     player->show();
   };
   host_.on_load_problem = [this](const LoadProblem& problem) { ShowLoadProblem(problem); };

@@ -353,6 +353,14 @@ TEST(Studio, HelpRequestsOpenTheBundledDocumentAtTheirTopic) {
             0);
 }
 
+// A click on widget through its window, as the window system delivers it: input for a window
+// that a modal dialog blocks is dropped on this path (QTest's widget overloads bypass it).
+void ClickThroughWindow(QWidget* widget) {
+  QWidget* top = widget->window();
+  QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                    widget->mapTo(top, widget->rect().center()));
+}
+
 // ---- The build in view, and a way out of it ---------------------------------------------------
 
 const std::vector<std::string> kThreePictures = {SEGORA_SAMPLES_DIR "/01-dune.png",
@@ -429,7 +437,7 @@ TEST(StudioBuild, CancelStopsTheBuildLeavesTheDialogOpenAndFreesEveryBlock) {
       if (progress == c.click_at_progress) {
         auto* cancel = f.window.host().progress().window()->findChild<QPushButton*>(
             QStringLiteral("build-cancel"));
-        QTest::mouseClick(cancel, Qt::LeftButton);
+        ClickThroughWindow(cancel);
         answered_stop = f.window.host().requests.size();
       }
     };
@@ -483,7 +491,7 @@ TEST(StudioBuild, InputAimedAtTheDialogDuringABuildIsDroppedNotReplayed) {
     QCoreApplication::postEvent(QtDialogWidget(main_dialog),
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
   };
-  bool open_after = false;
+  bool open_after = false, preview_usable = false;
   qttest::User user;
   user.On(kMainDialogTemplate.id, [&](WindowId dialog) {
     main_dialog = dialog;
@@ -491,6 +499,15 @@ TEST(StudioBuild, InputAimedAtTheDialogDuringABuildIsDroppedNotReplayed) {
     qttest::Click(dialog, kMainTest);
     QTest::qWait(50);  // anything still queued would run now
     open_after = QtDialogWidget(dialog) != nullptr && QtDialogWidget(dialog)->isVisible();
+    // The preview stands beside the open dialog and takes clicks: Pause stops it.
+    studio::PlayerWindow* preview = nullptr;
+    for (QWidget* w : QtDialogWidget(dialog)->findChildren<QWidget*>()) {
+      if (auto* p = dynamic_cast<studio::PlayerWindow*>(w)) preview = p;
+    }
+    if (preview != nullptr) {
+      ClickThroughWindow(preview->findChild<QPushButton*>(QStringLiteral("player-play")));
+      preview_usable = preview->isVisible() && !preview->playing();
+    }
     qttest::CloseBox(dialog);
   });
   user.Start();
@@ -498,10 +515,13 @@ TEST(StudioBuild, InputAimedAtTheDialogDuringABuildIsDroppedNotReplayed) {
   EXPECT_FALSE(user.TimedOut());
   EXPECT_GE(progress, 4);
   EXPECT_TRUE(open_after);
+  EXPECT_TRUE(preview_usable);
   const std::vector<int32_t>& requests = f.window.host().requests;
   EXPECT_EQ(std::count(requests.begin(), requests.end(), SEGORA3_BUILD_STARTING), 1);
+  // Once the dialog is gone the preview belongs to the main window, still open.
   ASSERT_EQ(f.window.players().size(), 1u);
   EXPECT_TRUE(f.window.players()[0]->animation().test);
+  EXPECT_TRUE(f.window.players()[0]->isVisible());
 }
 
 // ---- Desktop integration -------------------------------------------------------------------
@@ -615,7 +635,7 @@ TEST(StudioDesktop, AnUnreadablePictureIsNamedWithTheDecodersReasonAfterThePlugi
 TEST(StudioDesktop, HelpOpensBesideTheModalDialogAndCanBeClosedWhileItIsUp) {
   StudioFixture f;
   f.window.show();
-  bool shown = false, closed_by_click = false, scrolled = false;
+  bool shown = false, closed_by_click = false, scrolled = false, other_clicked = false;
   QString topic;
   qttest::User user;
   user.On(kMainDialogTemplate.id, [&](WindowId dialog) {
@@ -631,14 +651,23 @@ TEST(StudioDesktop, HelpOpensBesideTheModalDialogAndCanBeClosedWhileItIsUp) {
     // Real input reaches it while the dialog is modal: a scroll and the Close button.
     QScrollBar* bar = help->browser()->verticalScrollBar();
     const int before = bar->value();
-    QTest::keyClick(help->browser(), Qt::Key_PageDown);
+    help->browser()->setFocus();
+    QTest::keyClick(help->windowHandle(), Qt::Key_PageDown);
     scrolled = bar->value() > before;
     QPushButton* close = nullptr;
     for (QPushButton* b : help->findChildren<QPushButton*>())
       if (b->text() == QStringLiteral("Close")) close = b;
     ASSERT_NE(close, nullptr);
-    QTest::mouseClick(close, Qt::LeftButton);
+    ClickThroughWindow(close);
     closed_by_click = !help->isVisible();
+    // The same click on a window of the main window's, which the dialog blocks, is dropped:
+    // the check above tells a usable window from a blocked one.
+    QWidget other(&f.window, Qt::Window);
+    auto* button = new QPushButton(QStringLiteral("Other"), &other);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    QObject::connect(button, &QPushButton::clicked, [&] { other_clicked = true; });
+    ClickThroughWindow(button);
     // Shown again, it outlives the dialog.
     ASSERT_EQ(f.window.host().Answer(nullptr, SEGORA3_OPEN_HELP, 0,
                                      reinterpret_cast<intptr_t>("SGRWIPE3.HTML#ABOUT")),
@@ -652,6 +681,7 @@ TEST(StudioDesktop, HelpOpensBesideTheModalDialogAndCanBeClosedWhileItIsUp) {
   EXPECT_EQ(topic.toStdString(), "ADVANCED");
   EXPECT_TRUE(scrolled);
   EXPECT_TRUE(closed_by_click);
+  EXPECT_FALSE(other_clicked);
   studio::HelpWindow* help = f.window.host().help_window();
   ASSERT_NE(help, nullptr);
   EXPECT_TRUE(help->isVisible());
