@@ -149,7 +149,9 @@ TEST(Studio, AMultipleChoiceFillsTheBufferWithTheFolderAndTheNames) {
   const testing::ScopedConfigHome home;
   studio::StudioWindow window(QStringLiteral(SEGORA_BINARY_DIR "/segora3.so"),
                               QStringLiteral(SEGORA_SAMPLES_DIR));
-  WhenOpen<QFileDialog>([](QFileDialog* chooser) {
+  QStringList filters;
+  WhenOpen<QFileDialog>([&filters](QFileDialog* chooser) {
+    filters = chooser->nameFilters();
     chooser->setDirectory(QStringLiteral(SEGORA_SAMPLES_DIR));
     chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
         ->setText(QStringLiteral("\"03-aqua.png\" \"01-dune.png\""));
@@ -166,6 +168,10 @@ TEST(Studio, AMultipleChoiceFillsTheBufferWithTheFolderAndTheNames) {
   EXPECT_EQ(strings[0], SEGORA_SAMPLES_DIR);
   EXPECT_EQ((std::vector<std::string>{strings[1], strings[2]}),
             (std::vector<std::string>{"03-aqua.png", "01-dune.png"}));
+  // Every kind the host decodes is offered, WebP included.
+  ASSERT_FALSE(filters.isEmpty());
+  for (const char* pattern : {"*.png", "*.jpg", "*.jpeg", "*.gif", "*.bmp", "*.webp"})
+    EXPECT_TRUE(filters.front().contains(QLatin1String(pattern))) << pattern;
   // A cancelled chooser is no choice.
   WhenOpen<QFileDialog>([](QFileDialog* chooser) { chooser->reject(); });
   EXPECT_EQ(window.host().Answer(nullptr, SEGORA3_CHOOSE_FILES, 0,
