@@ -747,7 +747,13 @@ TEST(StudioPlayer, ALongAnimationPlaysWithinABoundedMemory) {
   const size_t grown = peak > before ? peak - before : 0;
   std::printf("resident: %zu MB before, %zu MB at most while playing (+%zu MB)\n", before >> 20,
               peak >> 20, grown >> 20);
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer keeps freed memory in quarantine (256 MB by default), so what is resident
+  // says nothing of the player here; the frames are still all played and checked.
+  (void)grown;
+#else
   EXPECT_LT(grown, size_t{100} << 20);
+#endif
 }
 
 TEST(StudioPlayer, ClosingUnsavedWorkAsksFirstAndCancelKeepsIt) {
