@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -204,8 +206,12 @@ PlayerWindow::PlayerWindow(std::unique_ptr<Animation> animation, QWidget* parent
   UpdateTitle();
   UpdateInfo();
   ShowFrame(0);
-  // Room for the picture at its size, within the screen.
-  resize(sizeHint().expandedTo(QSize(animation_->task.width + 24, animation_->task.height + 96)));
+  // Room for the picture at its size, within most of the screen (Fit scales it down).
+  QSize size =
+      sizeHint().expandedTo(QSize(animation_->task.width + 24, animation_->task.height + 96));
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableSize() * 9 / 10);
+  resize(size);
   SetPlaying(true);
 }
 
