@@ -154,6 +154,7 @@ void BuildProgress::End() {
     window_ = nullptr;
     w->hide();
     w->deleteLater();
+    if (cancel_requested_ && on_cancelled) on_cancelled();
   }
 }
 

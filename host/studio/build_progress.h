@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 class QLabel;
 class QProgressBar;
@@ -41,6 +42,8 @@ class BuildProgress : public QObject {
   // For tests and screenshots: the window while it is up.
   [[nodiscard]] QDialog* window() const { return window_; }
   void RequestCancel();
+  // Called when a build the user stopped has ended.
+  std::function<void()> on_cancelled;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

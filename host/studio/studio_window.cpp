@@ -74,6 +74,9 @@ StudioWindow::StudioWindow(const QString& plugin_path, const QString& pictures)
     player->show();
   };
   host_.on_load_problem = [this](const LoadProblem& problem) { ShowLoadProblem(problem); };
+  host_.progress().on_cancelled = [this] {
+    statusBar()->showMessage(QStringLiteral("The build was cancelled."), 8000);
+  };
   // Pictures dropped onto the plug-in's dialog go into its list through its Add.
   host_.on_dialog = [this](QWidget* dialog) {
     dialog->setAcceptDrops(true);

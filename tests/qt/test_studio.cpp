@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -424,12 +425,14 @@ TEST(StudioBuild, CancelStopsTheBuildLeavesTheDialogOpenAndFreesEveryBlock) {
   struct Case {
     const char* name;
     int32_t button;
-    int click_at_progress;  // the Progress request during which Cancel is clicked
+    int click_at_progress;  // the Progress request during which the user asks to stop
+    bool escape;            // Escape on the dialog rather than a click on Cancel
   };
   const Case cases[] = {
-      {"Build, while Adjusting", kMainBuild, 2},
-      {"Build, while Building", kMainBuild, 6},
-      {"Test, while Remapping", kMainTest, 11},
+      {"Build, while Adjusting", kMainBuild, 2, false},
+      {"Build, while Building", kMainBuild, 6, false},
+      {"Test, while Remapping", kMainTest, 11, false},
+      {"Escape on the dialog during a Test", kMainTest, 5, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -441,9 +444,12 @@ TEST(StudioBuild, CancelStopsTheBuildLeavesTheDialogOpenAndFreesEveryBlock) {
       if (code != SEGORA3_PROGRESS) return;
       ++progress;
       if (progress == c.click_at_progress) {
-        auto* cancel = f.window.host().progress().window()->findChild<QPushButton*>(
-            QStringLiteral("build-cancel"));
-        ClickThroughWindow(cancel);
+        if (c.escape) {
+          QTest::keyClick(QApplication::activeModalWidget()->windowHandle(), Qt::Key_Escape);
+        } else {
+          ClickThroughWindow(f.window.host().progress().window()->findChild<QPushButton*>(
+              QStringLiteral("build-cancel")));
+        }
         answered_stop = f.window.host().requests.size();
       }
     };
@@ -471,6 +477,7 @@ TEST(StudioBuild, CancelStopsTheBuildLeavesTheDialogOpenAndFreesEveryBlock) {
                   std::count(requests.begin(), requests.end(), SEGORA3_CREATE_TEST_TASK),
               0);
     EXPECT_TRUE(dialog_open_after);
+    EXPECT_EQ(f.window.status_text(), QStringLiteral("The build was cancelled."));
     EXPECT_EQ(live_after, live_before);
     EXPECT_TRUE(f.window.players().empty());
     EXPECT_FALSE(f.window.host().progress().running());
@@ -610,6 +617,36 @@ TEST(StudioDesktop, DroppedPicturesReachTheDialogInTheDroppedOrder) {
               testing::ReadWholeFile(saved.toStdString()));
   EXPECT_EQ(player->saved_bytes(),
             static_cast<qint64>(testing::ReadWholeFile(saved.toStdString()).size()));
+}
+
+TEST(StudioDesktop, OpenRecentStartsAnAnimationWithAListOpenedBefore) {
+  StudioFixture f;
+  f.window.show();
+  const QStringList older = {QStringLiteral(SEGORA_SAMPLES_DIR "/03-aqua.png")};
+  const QStringList newer = {QStringLiteral(SEGORA_SAMPLES_DIR "/06-yellowflower.png"),
+                             QStringLiteral(SEGORA_SAMPLES_DIR "/01-dune.png")};
+  studio::RememberPictureList(older);
+  studio::RememberPictureList(newer);
+  auto* recent = f.window.findChild<QMenu*>(QStringLiteral("open-recent"));
+  ASSERT_NE(recent, nullptr);
+  emit recent->aboutToShow();
+  const QList<QAction*> actions = recent->actions();
+  ASSERT_EQ(actions.size(), 2);
+  EXPECT_EQ(actions[0]->text(), QStringLiteral("06-yellowflower.png and 1 more"));
+  EXPECT_EQ(actions[1]->text(), QStringLiteral("03-aqua.png"));
+  std::vector<std::string> loaded;
+  f.window.host().on_request = [&](int32_t code, int32_t, intptr_t data) {
+    if (code == SEGORA3_LOAD_IMAGE_FILE) loaded.emplace_back(reinterpret_cast<const char*>(data));
+  };
+  qttest::User user;
+  user.On(kMainDialogTemplate.id, [&](WindowId dialog) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return loaded.size() == 2; }, 10000));
+    qttest::CloseBox(dialog);
+  });
+  user.Start();
+  actions[0]->trigger();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return user.Done(); }, 20000));
+  EXPECT_EQ(loaded, (std::vector<std::string>{newer[0].toStdString(), newer[1].toStdString()}));
 }
 
 TEST(StudioDesktop, AnUnreadablePictureIsNamedWithTheDecodersReasonAfterThePluginsMessage) {
