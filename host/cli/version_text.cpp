@@ -14,8 +14,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/memory.h"
 #include "plugin/plugin_info.h"
-#include "segora3/blocks.h"
 #include "settings/settings_table.h"
 // After <cstdio>: the JPEG library's header needs FILE.
 #include <jpeglib.h>
