@@ -141,7 +141,13 @@ void DragEntry(WindowId dialog, int32_t list, int32_t from, int32_t to) {
   // Pressed above the middle and released below it, so that the next drag's press is no double
   // click of this one's release.
   const QPoint start = EntryCentre(dialog, list, from) - QPoint(0, 20);
-  const QPoint end = EntryCentre(dialog, list, to) + QPoint(0, 20);
+  QPoint end = EntryCentre(dialog, list, to) + QPoint(0, 20);
+  if (to < 0) {
+    // Below the last entry, inside the list where it has room.
+    ViewRect last{0, 0, 0, 0};
+    (void)QtListItemRect(dialog, list, ListCount(dialog, list) - 1, &last);
+    end = QPoint(viewport->width() / 2, std::min(last.bottom + 10, viewport->height() - 2));
+  }
   QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, start);
   for (int i = 1; i <= 4; ++i) QTest::mouseMove(viewport, start + (end - start) * i / 4);
   QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, end);

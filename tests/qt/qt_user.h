@@ -70,7 +70,8 @@ void Type(WindowId dialog, int32_t control, const std::string& text);
 void Choose(WindowId dialog, int32_t control, int32_t index);
 void ClickEntry(WindowId dialog, int32_t list, int32_t index);
 void DoubleClickEntry(WindowId dialog, int32_t list, int32_t index);
-// Presses on entry from, moves over the list in steps and releases on entry to.
+// Presses on entry from, moves over the list in steps and releases on entry to (-1: below the
+// last entry).
 void DragEntry(WindowId dialog, int32_t list, int32_t from, int32_t to);
 // One click on the up (delta 1) or down arrow of an up-down.
 void ClickArrow(WindowId dialog, int32_t updown, int delta);

@@ -455,11 +455,11 @@ bool QtDialog::eventFilter(QObject* watched, QEvent* event) {
   const QtControl control = *found;
   switch (event->type()) {
     case QEvent::FocusIn: {
-      // The person moved the focus; where the toolkit puts it by itself (a window shown or
-      // activated, a control disabled) the model's focus stands, and the next sync restores it.
+      // The person clicked into a control (Tab is the model's own). Where the toolkit moves the
+      // focus by itself (a window shown or activated, a focused control disabled, which it
+      // reports as a Tab) the model's focus stands, and the next sync restores it.
       const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-      if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
-          reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+      if (reason == Qt::MouseFocusReason || reason == Qt::BacktabFocusReason)
         SetModelFocus(&model, control.id);
       return false;
     }
