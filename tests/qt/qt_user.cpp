@@ -102,6 +102,9 @@ void Type(WindowId dialog, int32_t control, const std::string& text) {
 void Choose(WindowId dialog, int32_t control, int32_t index) {
   auto* combo = qobject_cast<QComboBox*>(Widget(dialog, control));
   if (combo == nullptr) return;
+  // A click into its field gives the combo the focus; its list opens as the arrow opens it
+  // (a click on the arrow would make the list ignore the next click for a double-click's time).
+  QTest::mouseClick(combo, Qt::LeftButton, Qt::NoModifier, QPoint(4, combo->height() / 2));
   combo->showPopup();
   QAbstractItemView* list = combo->view();
   const QModelIndex item = combo->model()->index(index, 0);

@@ -66,7 +66,7 @@ class User {
 void Click(WindowId dialog, int32_t control);
 // Selects everything in the edit and types text over it (an empty text deletes it).
 void Type(WindowId dialog, int32_t control, const std::string& text);
-// Opens the combo's list and clicks entry index in it.
+// Clicks into the combo (the focus), opens its list and clicks entry index in it.
 void Choose(WindowId dialog, int32_t control, int32_t index);
 void ClickEntry(WindowId dialog, int32_t list, int32_t index);
 void DoubleClickEntry(WindowId dialog, int32_t list, int32_t index);

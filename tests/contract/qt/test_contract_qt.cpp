@@ -28,12 +28,12 @@ constexpr KeyOf kQtKeys[] = {
     {ModelKey::kUp, Qt::Key_Up},        {ModelKey::kDown, Qt::Key_Down},
 };
 
-// The key goes where the keyboard sends it: the focused widget of the dialog, else the dialog.
+// The key goes where the keyboard sends it: the dialog's focus widget, else the dialog.
 void PressKey(WindowId dialog, ModelKey key) {
   QWidget* window = QtDialogWidget(dialog);
   if (window == nullptr) return;
-  QWidget* focused = QApplication::focusWidget();
-  QWidget* target = focused != nullptr && window->isAncestorOf(focused) ? focused : window;
+  QWidget* focused = window->focusWidget();
+  QWidget* target = focused != nullptr ? focused : window;
   for (const KeyOf& k : kQtKeys)
     if (k.key == key) QTest::keyClick(target, k.qt_key);
 }
