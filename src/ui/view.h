@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "image/dib.h"
 #include "platform/window.h"
@@ -22,6 +23,8 @@
 #include "ui/draw/draw_records.h"
 
 namespace segora {
+
+struct UserScript;  // ui/headless/user_script.h
 
 // ---- Events into a dialog's logic ------------------------------------------------------------
 
@@ -265,7 +268,10 @@ struct DialogClass {
   OP(int, release_capture, ReleaseCapture, ReleaseMouseCapture, 0, (), ())                         \
   OP(int, has_capture, HasCapture, HasMouseCapture, 0, (WindowId dialog, int32_t control),         \
      (dialog, control))                                                                            \
-  OP(int, set_cursor, SetCursor, SetCursorShape, 0, (int32_t cursor), (cursor))
+  OP(int, set_cursor, SetCursor, SetCursorShape, 0, (int32_t cursor), (cursor))                    \
+  /* User scripts played as the person's own input. */                                             \
+  OP(int, attach_script, AttachScript, AttachViewScript, 0,                                        \
+     (const UserScript* script, std::string* error), (script, error))
 
 // The parameter list of a ViewOps member: the view's state pointer, then the row's parameters.
 #define SEGORA_VIEW_SELF_PARAMETERS(...) (void* self __VA_OPT__(, ) __VA_ARGS__)
@@ -423,5 +429,12 @@ int ReleaseMouseCapture();
 [[nodiscard]] int HasMouseCapture(WindowId dialog, int32_t control);
 // kCursorArrow, kCursorNotAllowed or a cursor resource id.
 int SetCursorShape(int32_t cursor);
+
+// Makes the view play script at the dialogs it runs from now on, as the person's own input:
+// the Qt view as real Qt mouse and key events. A wrong action ends the play with "script line N:
+// why" in *error. The script and error must outlive the dialogs. 0 when the view does not play
+// scripts itself (the headless view's player is attached with AttachScriptPlayer; on Win32 the
+// test host plays them as window messages).
+[[nodiscard]] int AttachViewScript(const UserScript* script, std::string* error);
 
 }  // namespace segora

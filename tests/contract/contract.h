@@ -49,6 +49,8 @@ class Stage {
   Stage& operator=(const Stage&) = delete;
 
   [[nodiscard]] const UserScript& script() const { return script_; }
+  // The script as a file under the stage's home, for SEGORA_SCRIPT.
+  [[nodiscard]] std::string ScriptFile() const;
   [[nodiscard]] testing::RecordingHost& host() { return host_; }
   [[nodiscard]] HostContext Context();
   // What the run left behind.
@@ -58,6 +60,7 @@ class Stage {
   const Scenario& scenario_;
   testing::ScopedConfigHome home_;
   std::string pictures_;
+  std::string script_text_;
   UserScript script_;
   testing::RecordingHost host_;
 };

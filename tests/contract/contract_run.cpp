@@ -59,9 +59,8 @@ Stage::Stage(const Scenario& scenario) : scenario_(scenario) {
     testing::WriteWholeFile(home_.ListPath(),
                             ReplaceAll(scenario.list_before, kFolderMark, pictures_));
   std::string error;
-  EXPECT_TRUE(
-      ParseUserScript(ReplaceAll(scenario.script, kFolderMark, pictures_), &script_, &error))
-      << scenario.name << ": " << error;
+  script_text_ = ReplaceAll(scenario.script, kFolderMark, pictures_);
+  EXPECT_TRUE(ParseUserScript(script_text_, &script_, &error)) << scenario.name << ": " << error;
   ScriptAnswers answers{&script_};
   while (const ScriptAction* a = TakeScriptAnswer(&answers, ScriptVerb::kAnswerFiles)) {
     char buffer[kFileListBufferSize];
@@ -72,6 +71,12 @@ Stage::Stage(const Scenario& scenario) : scenario_(scenario) {
   }
   while (const ScriptAction* a = TakeScriptAnswer(&answers, ScriptVerb::kAnswerColour))
     if (!a->cancelled) host_.colour_answer = a->colour;
+}
+
+std::string Stage::ScriptFile() const {
+  const std::string path = (fs::path(home_.Home()) / "user-script.txt").string();
+  testing::WriteWholeFile(path, script_text_);
+  return path;
 }
 
 HostContext Stage::Context() {

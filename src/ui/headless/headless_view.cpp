@@ -522,6 +522,11 @@ int SetCursorOp(void* self, int32_t cursor) {
   return 1;
 }
 
+// The headless view's player is a record its caller keeps (AttachScriptPlayer).
+int AttachScriptOp(void* /*self*/, const UserScript* /*script*/, std::string* /*error*/) {
+  return 0;
+}
+
 const ViewOps kHeadlessOps = SEGORA_VIEW_TABLE;
 
 }  // namespace

@@ -59,6 +59,10 @@ struct QtViewState {
 };
 
 [[nodiscard]] QtViewState& State();
+// The user script the view plays (qt_script.cpp): attached through the view's table, started
+// for each modal dialog once its loop runs.
+int AttachScriptOp(void* self, const UserScript* script, std::string* error);
+void StartScriptPlay(QtDialog* dialog);
 [[nodiscard]] QtDialog* FindDialog(WindowId id);
 [[nodiscard]] QFont ViewFont(int32_t font);
 [[nodiscard]] QColor ToQColor(uint32_t colour);  // from 0x00BBGGRR

@@ -256,7 +256,9 @@ QWidget* QtDialog::MakeControl(const ControlTemplate& t, int32_t /*previous_id*/
       }
       // Only what the person types: the logic's own texts come through the model.
       QObject::connect(edit, &QLineEdit::textEdited, [this, cid](const QString& typed) {
+        QPointer<QtDialog> alive(this);
         ModelTypeText(&model, cid, typed.toUtf8().constData(), Sink());
+        if (!alive.isNull()) SyncFocus();
       });
       widget = edit;
       break;

@@ -999,6 +999,11 @@ int SetCursorOp(void*, int32_t cursor) {
   return 1;
 }
 
+// Scripts reach the Win32 dialogs from outside, as window messages (host/windows).
+int AttachScriptOp(void* /*self*/, const UserScript* /*script*/, std::string* /*error*/) {
+  return 0;
+}
+
 const ViewOps kWin32Ops = SEGORA_VIEW_TABLE;
 
 }  // namespace

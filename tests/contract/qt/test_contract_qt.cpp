@@ -7,9 +7,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QTest>
+#include <cstdlib>
 #include <memory>
 
 #include "contract/contract.h"
+#include "plugin/plugin_build.h"
 #include "qt/qt_user.h"
 #include "ui/main_dialog.h"
 #include "ui/qt/qt_view.h"
@@ -129,6 +131,33 @@ TEST_P(QtContract, LeavesWhatTheScenarioSays) {
   EXPECT_EQ(got.list_file, want.list_file) << scenario.name;
   EXPECT_EQ(got.settings, want.settings) << scenario.name;
   EXPECT_EQ(got.result, want.result) << scenario.name;
+  testing::ResetDialogGlobals(0);
+}
+
+// The same scenario played by the plug-in itself: the environment forces the Qt view and names
+// the script, which the view plays as real Qt events. The plug-in's own result is 1 whatever
+// the dialog's, so the dialog's result is not compared here.
+TEST_P(QtContract, LeavesTheSameWhenThePlugInPlaysItFromTheEnvironment) {
+  size_t count = 0;
+  const Scenario& scenario = Scenarios(&count)[GetParam()];
+  Stage stage(scenario);
+  const ScopedCurrentView none(nullptr);
+  setenv("SEGORA_VIEW", "qt", 1);
+  setenv("SEGORA_SCRIPT", stage.ScriptFile().c_str(), 1);
+  HostContext context = stage.Context();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunPluginBuild(0, &context), 1);
+  // Nothing of the plug-in's own (the offscreen platform may note what it cannot do).
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.find("script"), std::string::npos) << scenario.name << ": " << said;
+  EXPECT_EQ(said.find("SEGORA"), std::string::npos) << scenario.name << ": " << said;
+  unsetenv("SEGORA_VIEW");
+  unsetenv("SEGORA_SCRIPT");
+  const Outcome got = stage.Collect(scenario.result);
+  const Outcome want = Expected(scenario);
+  EXPECT_EQ(got.requests, want.requests) << scenario.name;
+  EXPECT_EQ(got.list_file, want.list_file) << scenario.name;
+  EXPECT_EQ(got.settings, want.settings) << scenario.name;
   testing::ResetDialogGlobals(0);
 }
 
