@@ -482,6 +482,8 @@ int Perform(Player& p, int index, const Step& step, std::string* why) {
         ClickButton(control);
       return 1;
     case ScriptVerb::kType:
+      // A person clicks into the edit before typing: the keys that follow go to it.
+      SetFocus(control);
       SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(a.text.c_str()));
       return 1;
     case ScriptVerb::kChoose:

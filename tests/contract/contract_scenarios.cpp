@@ -87,7 +87,7 @@ constexpr Scenario kTable[] = {
      "TransitionType = 14\n", 0},
     {"RemoveTakesTheCaretEntryAndSelectsTheOneNowAtItsPlace", SEGORA_FOUR_ENTRIES,
      "select 1000 113 2\n"
-     "answer-files \"$DIR\" \"e.png\"\n"
+     "answer-files \"$DIR/e.png\"\n"
      "click 1000 101\n"
      "click 1000 112\n"
      "select 1000 113 1\n"
@@ -102,13 +102,14 @@ constexpr Scenario kTable[] = {
      "click 1000 2\n",
      "LoadImageFile BuildStarting CreateTestTask FinishTask", "$DIR/a.png\t0\t5000\t10\n",
      "TransitionPause = 1000\n", 0},
-    {"TheUpKeyStepsFromTheTypedNumberBroughtIntoTheRange", "$DIR/a.png\t0\t100\t10\n",
+    {"AnArrowKeyPassesOverATypedNumberBeyondTheRangeAndStepsFromThePosition",
+     "$DIR/a.png\t0\t100\t10\n",
      "type 1000 104 \"5000\"\n"
      "key 1000 Up\n"
      "type 1000 105 \"0\"\n"
      "key 1000 Down\n"
      "click 1000 2\n",
-     "LoadImageFile", "$DIR/a.png\t0\t1000\t1\n", "TransitionType = 14\n", 0},
+     "LoadImageFile", "$DIR/a.png\t0\t11\t9\n", "TransitionType = 14\n", 0},
     {"DraggingOffAButtonDoesNotPressItAndSpacePressesTheFocusedOne", nullptr,
      "drag-off 1000 9\n"
      "click 1000 9\n"

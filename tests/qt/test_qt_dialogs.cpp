@@ -193,14 +193,15 @@ TEST_F(QtDialogTest, ATypedValueBeyondTheRangeStaysInTheEditAndIsClampedAtTheBui
     char text[16];
     GetControlText(dialog, kMainPauseEdit, text, sizeof text);
     EXPECT_STREQ(text, "5000");
-    // The arrows step from the edit's number, kept within the range, and write into the edit.
+    // The arrows pass over a number beyond the range and step from the up-down's position (10
+    // from its text), as the system's up-down does; then from the edit's number.
     qttest::ClickArrow(dialog, kMainPauseUpDown, 1);
     GetControlText(dialog, kMainPauseEdit, text, sizeof text);
-    EXPECT_STREQ(text, "1000");
+    EXPECT_STREQ(text, "11");
     qttest::ClickArrow(dialog, kMainPauseUpDown, -1);
     qttest::ClickArrow(dialog, kMainPauseUpDown, -1);
     GetControlText(dialog, kMainPauseEdit, text, sizeof text);
-    EXPECT_STREQ(text, "998");
+    EXPECT_STREQ(text, "9");
     qttest::Click(dialog, kMainCancel);
   });
   EXPECT_EQ(Run(), 0);

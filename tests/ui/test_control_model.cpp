@@ -175,14 +175,14 @@ TEST_F(ControlModelTest, TheUpDownStepsWithinItsRangeFromTheEditsNumber) {
     int32_t delta;
     const char* after;
   };
-  // Range 1..1000.
+  // Range 1..1000, position 10: a number beyond the range, or none, steps from the position.
   const Case cases[] = {
-      {"5000", 1, "1000"}, {"5000", -1, "999"}, {"0", -1, "1"},
-      {"7", 1, "8"},       {"", 1, "2"},        {"12abc", -1, "11"},
+      {"5000", 1, "11"}, {"5000", -1, "9"},  {"0", -1, "9"}, {"7", 1, "8"},
+      {"", 1, "11"},     {"12abc", -1, "9"}, {"1", -1, "1"}, {"1000", 1, "1000"},
   };
   ModelUpDownSetRange(&dialog_, 10104, 1, 1000);
   for (const Case& c : cases) {
-    ModelUpDownSetPosition(&dialog_, 10104, 1);
+    ModelUpDownSetPosition(&dialog_, 10104, 10);
     // What is typed stays as typed.
     ModelTypeText(&dialog_, 104, c.typed, Sink());
     EXPECT_EQ(*ModelText(&dialog_, 104), c.typed);
@@ -195,7 +195,7 @@ TEST_F(ControlModelTest, TheUpDownStepsWithinItsRangeFromTheEditsNumber) {
   // The arrow keys at the edit step its up-down.
   SetModelFocus(&dialog_, 104);
   ModelKeyInput(&dialog_, ModelKey::kUp, 1, Sink());
-  EXPECT_EQ(*ModelText(&dialog_, 104), "12");
+  EXPECT_EQ(*ModelText(&dialog_, 104), "1000");
 }
 
 TEST_F(ControlModelTest, ThePressedBitFollowsTheLeftButtonAndNotThePointerOrSpace) {

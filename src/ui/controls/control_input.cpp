@@ -38,14 +38,21 @@ ModelControl* UpDownOf(ModelDialog* dialog, int32_t edit) {
   return nullptr;
 }
 
-// The number at the start of an edit's text, read unsigned; 0 when there is none.
-int64_t LeadingNumber(const std::string& text) {
+// The edit's text as a decimal number (blanks before it, a sign); false when the text is
+// anything else.
+bool ReadWholeNumber(const std::string& text, int64_t* value) {
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  int64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-    value = std::min<int64_t>(value * 10 + (text[i] - '0'), 0xFFFFFFFFll);
-  return value;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  if (i == text.size()) return false;
+  int64_t v = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = std::min<int64_t>(v * 10 + (text[i] - '0'), 0xFFFFFFFFll);
+  }
+  *value = negative ? -v : v;
+  return true;
 }
 
 // Enter: the focused push button's command, else the dialog's default button's (nothing while
@@ -237,13 +244,15 @@ int ModelStepUpDown(ModelDialog* dialog, int32_t control, int32_t delta, const M
   if (!Usable(c) || c->kind != ControlKind::kUpDown) return 0;
   const int32_t buddy = c->buddy;
   const std::string* text = ModelText(dialog, buddy);
-  int64_t value = c->position;
-  // The edit's number is where the step starts; one typed beyond the range is first brought
-  // back into it.
-  if (text != nullptr && !text->empty()) value = LeadingNumber(*text);
   const int64_t low = std::min(c->minimum, c->maximum);
   const int64_t high = std::max(c->minimum, c->maximum);
-  value = std::clamp(value, low, high);
+  // The step starts from the edit's number when it is one within the range, else from the
+  // up-down's own position (a number typed beyond the range is passed over, as the system's
+  // up-down does), and stops at the range's ends.
+  int64_t value = c->position;
+  int64_t typed = 0;
+  if (text != nullptr && ReadWholeNumber(*text, &typed) && typed >= low && typed <= high)
+    value = typed;
   value = std::clamp(value + (c->minimum <= c->maximum ? delta : -delta), low, high);
   c->position = static_cast<int32_t>(value);
   if (FindModelControl(dialog, buddy) != nullptr)

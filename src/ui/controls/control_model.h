@@ -11,7 +11,8 @@
 // their entries; a drop-down combo makes the chosen entry current before it tells that its list
 // closed, tells that only when a list that was open closes, and changes its selection by the
 // arrow keys without opening; an edit with an up-down steps within the range from the number in
-// the edit, while a number typed beyond the range stays as typed; push buttons carry the pressed
+// the edit (from the up-down's own position when the edit holds none within the range), while a
+// number typed beyond the range stays as typed; push buttons carry the pressed
 // bit of the host's button look (set by the left button going down on them, cleared by it coming
 // up, whatever happens between) besides the pushed state the system draws; Enter is the command
 // of the default push button (the focused push button, else the dialog's default, else OK) and
@@ -166,8 +167,9 @@ int ModelOpenDropDown(ModelDialog* dialog, int32_t control);
 int ModelCloseDropDown(ModelDialog* dialog, int32_t control, int32_t chosen, const ModelSink& sink);
 // A click on a list entry the list box's own behaviour handles: selects it, notifies.
 int ModelClickListEntry(ModelDialog* dialog, int32_t control, int32_t index, const ModelSink& sink);
-// One step of an up-down's arrows (+1 up, -1 down): from the edit's number, brought into the
-// range first, one step within it, written into the edit.
+// One step of an up-down's arrows (+1 up, -1 down), written into the edit: from the edit's
+// number when it is a number within the range, else from the up-down's position; the range's
+// ends stop it.
 int ModelStepUpDown(ModelDialog* dialog, int32_t control, int32_t delta, const ModelSink& sink);
 // The draw state bits (kDraw*) of an owner-drawn button: pressed is the look's pressed bit for
 // buttons in the host's look, the pushed state for the template's owner-drawn buttons.
