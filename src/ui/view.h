@@ -230,8 +230,7 @@ struct DialogClass {
      (WindowId dialog, int32_t control, int32_t * position), (dialog, control, position))          \
   OP(int, updown_set_position, UpDownSetPosition, UpDownSetPosition, 0,                            \
      (WindowId dialog, int32_t control, int32_t position), (dialog, control, position))            \
-  /* Drawing services of the dialogs (owner-drawn buttons, text over owner-drawn items, colours).  \
-   */                                                                                              \
+  /* Drawing services (owner-drawn buttons, texts over owner-drawn items, colours). */             \
   OP(int, set_owner_draw, SetOwnerDraw, SetOwnerDraw, 0,                                           \
      (WindowId dialog, int32_t control, int on), (dialog, control, on))                            \
   OP(int, get_control_rect, GetControlRect, GetControlRect, 0,                                     \

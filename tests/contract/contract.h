@@ -5,6 +5,8 @@
 // its script player; the Qt view with real key and mouse events (tests/contract/qt).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 
@@ -65,7 +67,12 @@ class Stage {
   testing::RecordingHost host_;
 };
 
-// The outcome the scenario asks for.
-[[nodiscard]] Outcome Expected(const Scenario& scenario);
+// Checks a run's outcome against what the scenario asks for (its result only when the view
+// could tell it).
+void ExpectOutcome(const Scenario& scenario, const Outcome& got, bool with_result);
+
+// For the parameterised tests over the table: the number of scenarios and a case's name.
+[[nodiscard]] size_t ScenarioCount();
+[[nodiscard]] std::string ScenarioName(const ::testing::TestParamInfo<size_t>& info);
 
 }  // namespace segora::contract

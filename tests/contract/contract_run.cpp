@@ -105,13 +105,24 @@ Outcome Stage::Collect(int32_t result) const {
   return out;
 }
 
-Outcome Expected(const Scenario& scenario) {
-  Outcome out;
-  out.requests = scenario.requests;
-  out.list_file = scenario.list_after;
-  out.settings = scenario.settings;
-  out.result = scenario.result;
-  return out;
+void ExpectOutcome(const Scenario& scenario, const Outcome& got, bool with_result) {
+  EXPECT_EQ(got.requests, scenario.requests) << scenario.name;
+  EXPECT_EQ(got.list_file, scenario.list_after) << scenario.name;
+  EXPECT_EQ(got.settings, scenario.settings) << scenario.name;
+  if (with_result) {
+    EXPECT_EQ(got.result, scenario.result) << scenario.name;
+  }
+}
+
+size_t ScenarioCount() {
+  size_t count = 0;
+  (void)Scenarios(&count);
+  return count;
+}
+
+std::string ScenarioName(const ::testing::TestParamInfo<size_t>& info) {
+  size_t count = 0;
+  return Scenarios(&count)[info.param].name;
 }
 
 }  // namespace segora::contract

@@ -23,24 +23,8 @@ TEST_P(HeadlessContract, LeavesWhatTheScenarioSays) {
   const int32_t result = run.Run(stage.Context());
   EXPECT_EQ(player.error, "") << scenario.name;
   EXPECT_EQ(player.next, stage.script().actions.size()) << scenario.name << ": the play stopped";
-  const Outcome got = stage.Collect(result);
-  const Outcome want = Expected(scenario);
-  EXPECT_EQ(got.requests, want.requests) << scenario.name;
-  EXPECT_EQ(got.list_file, want.list_file) << scenario.name;
-  EXPECT_EQ(got.settings, want.settings) << scenario.name;
-  EXPECT_EQ(got.result, want.result) << scenario.name;
+  ExpectOutcome(scenario, stage.Collect(result), true);
   testing::ResetDialogGlobals(0);
-}
-
-std::string ScenarioName(const ::testing::TestParamInfo<size_t>& info) {
-  size_t count = 0;
-  return Scenarios(&count)[info.param].name;
-}
-
-size_t ScenarioCount() {
-  size_t count = 0;
-  (void)Scenarios(&count);
-  return count;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, HeadlessContract, ::testing::Range<size_t>(0, ScenarioCount()),

@@ -125,12 +125,7 @@ TEST_P(QtContract, LeavesWhatTheScenarioSays) {
   const int32_t result = RunMainDialog(0, &context);
   EXPECT_FALSE(user.TimedOut()) << scenario.name << ": a dialog the script names never opened";
   EXPECT_TRUE(user.Done()) << scenario.name;
-  const Outcome got = stage.Collect(result);
-  const Outcome want = Expected(scenario);
-  EXPECT_EQ(got.requests, want.requests) << scenario.name;
-  EXPECT_EQ(got.list_file, want.list_file) << scenario.name;
-  EXPECT_EQ(got.settings, want.settings) << scenario.name;
-  EXPECT_EQ(got.result, want.result) << scenario.name;
+  ExpectOutcome(scenario, stage.Collect(result), true);
   testing::ResetDialogGlobals(0);
 }
 
@@ -153,23 +148,8 @@ TEST_P(QtContract, LeavesTheSameWhenThePlugInPlaysItFromTheEnvironment) {
   EXPECT_EQ(said.find("SEGORA"), std::string::npos) << scenario.name << ": " << said;
   unsetenv("SEGORA_VIEW");
   unsetenv("SEGORA_SCRIPT");
-  const Outcome got = stage.Collect(scenario.result);
-  const Outcome want = Expected(scenario);
-  EXPECT_EQ(got.requests, want.requests) << scenario.name;
-  EXPECT_EQ(got.list_file, want.list_file) << scenario.name;
-  EXPECT_EQ(got.settings, want.settings) << scenario.name;
+  ExpectOutcome(scenario, stage.Collect(0), false);
   testing::ResetDialogGlobals(0);
-}
-
-std::string ScenarioName(const ::testing::TestParamInfo<size_t>& info) {
-  size_t count = 0;
-  return Scenarios(&count)[info.param].name;
-}
-
-size_t ScenarioCount() {
-  size_t count = 0;
-  (void)Scenarios(&count);
-  return count;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, QtContract, ::testing::Range<size_t>(0, ScenarioCount()),
