@@ -65,6 +65,13 @@ constexpr Scenario kTable[] = {
      "key 1000 Enter\n",
      "ChooseFiles LoadImageFile BuildStarting CreateTask FinishTask", "$DIR/a.png\t14\t300\t7\n",
      "TransitionDelay = 7\nTransitionPause = 300\n", 1},
+    {"EnterInTheAboutBoxClosesIt", nullptr,
+     "click 1000 116\n"
+     "wait 8900\n"
+     "key 8900 Enter\n"
+     "click 1000 9\n"
+     "key 1000 Escape\n",
+     "OpenHelp", "", "TransitionType = 14\n", 0},
     {"DraggingDownPlacesTheEntryAboveTheOneItWasDroppedOn", SEGORA_FOUR_ENTRIES,
      "drag 1000 113 0 2\n"
      "click 1000 2\n",
