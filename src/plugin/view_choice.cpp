@@ -56,12 +56,14 @@ void AttachEnvironmentScript() {
   t = ToolkitScript{};
   const char* path = std::getenv(kScriptVariable);
   if (path == nullptr || *path == '\0') return;
+  // A view that takes no script (the Win32 dialogs) ignores the variable, file and all.
+  t.attached = AttachViewScript(&t.script, &t.error) != 0;
+  if (!t.attached) return;
   if (!ReadUserScriptFile(path, &t.script, &t.error)) {
     std::fprintf(stderr, "%s\n", t.error.c_str());
     t.error.clear();
-    return;
+    t.script = UserScript{};  // a script that does not parse plays nothing
   }
-  t.attached = AttachViewScript(&t.script, &t.error) != 0;
 }
 
 void TellPerson(const PluginHeadless& h, const char* text) {
