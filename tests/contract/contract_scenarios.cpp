@@ -72,6 +72,12 @@ constexpr Scenario kTable[] = {
      "click 1000 9\n"
      "key 1000 Escape\n",
      "OpenHelp", "", "TransitionType = 14\n", 0},
+    {"TabMovesTheFocusOnAndSpacePressesWhatItReached", "$DIR/a.png\t0\t100\t10\n",
+     "key 1000 Tab\n"
+     "key 1000 Tab\n"
+     "key 1000 Space\n"
+     "key 1000 Escape\n",
+     "LoadImageFile OpenHelp", "$DIR/a.png\t0\t100\t10\n", "TransitionType = 14\n", 0},
     {"DraggingDownPlacesTheEntryAboveTheOneItWasDroppedOn", SEGORA_FOUR_ENTRIES,
      "drag 1000 113 0 2\n"
      "click 1000 2\n",
