@@ -14,7 +14,6 @@
 namespace segora {
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFF;  // the raster's grey level 255
 // Every soft edge of this family has a standard deviation of 10 pixels.
 constexpr int32_t kSpread = 100;
 
