@@ -72,7 +72,8 @@ const View* StartHeadless(bool forced) {
 PluginViewScope::PluginViewScope() : previous_(CurrentView()) {
   if (previous_ != nullptr) return;
   const bool forced = HeadlessForced();
-  const View* toolkit = forced ? nullptr : ToolkitView();
+  toolkit_run_ = !forced;
+  const View* toolkit = forced ? nullptr : StartToolkitRun();
   if (toolkit != nullptr) {
     SetCurrentView(toolkit);
     return;
@@ -83,6 +84,7 @@ PluginViewScope::PluginViewScope() : previous_(CurrentView()) {
 
 PluginViewScope::~PluginViewScope() {
   SetCurrentView(previous_);
+  if (toolkit_run_) EndToolkitRun();
   if (!own_headless_) return;
   const PluginHeadless& h = TheHeadless();
   if (!h.player.error.empty()) TellPerson(h, h.player.error.c_str());

@@ -12,8 +12,9 @@ inline constexpr const char* kViewVariable = "SEGORA_VIEW";
 // The user script the plug-in's headless view plays (docs/user-script.md).
 inline constexpr const char* kScriptVariable = "SEGORA_SCRIPT";
 
-// For one run of the plug-in: when no view is current, makes current the toolkit view
-// (ui/toolkit_view.h) unless the environment forces the headless one or there is no toolkit,
+// For one run of the plug-in: when no view is current, makes current the toolkit view for the
+// run (StartToolkitRun, ui/toolkit_view.h) unless the environment forces the headless one or no
+// window can be shown,
 // else the plug-in's own headless view. That view plays the script SEGORA_SCRIPT names, or
 // closes every dialog at once when there is none; its messages go to standard error when it was
 // forced, else to the platform's modal message as well. When the scope ends, a script that
@@ -28,6 +29,7 @@ class PluginViewScope {
  private:
   const View* previous_;
   bool own_headless_ = false;
+  bool toolkit_run_ = false;  // StartToolkitRun was called and EndToolkitRun is owed
 };
 
 }  // namespace segora
