@@ -41,7 +41,7 @@ endforeach()
 if(TARGET segora-qtview)
   install(TARGETS segora-qtview LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/segora3)
 endif()
-install(FILES ${PROJECT_SOURCE_DIR}/docs/SGRWIPE3.HTML DESTINATION ${CMAKE_INSTALL_LIBDIR}/segora3)
+install(FILES ${PROJECT_BINARY_DIR}/SGRWIPE3.HTML DESTINATION ${CMAKE_INSTALL_LIBDIR}/segora3)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/gallery/ DESTINATION ${CMAKE_INSTALL_LIBDIR}/segora3/gallery
         FILES_MATCHING PATTERN "*.png")
 # The studio finds the installed plug-in from its own folder when there is none beside it.
