@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -79,11 +78,14 @@ TEST(HelpDocument, EveryRangeAndDefaultItStatesIsTheSettingsTables) {
   ASSERT_FALSE(text.empty()) << kDocument;
   const std::map<std::string, const SettingDescriptor*> rows = RowsByLabel();
   std::set<const SettingDescriptor*> stated;
-  const std::regex setting("<b>([^<]+)</b> \\(([^)]*)\\)");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), setting);
-       it != std::sregex_iterator(); ++it) {
-    const std::string label = (*it)[1];
-    const std::string values = (*it)[2];
+  // Every "<b>LABEL</b> (VALUES)" of the document.
+  for (size_t at = text.find("<b>"); at != std::string::npos; at = text.find("<b>", at + 1)) {
+    const size_t end = text.find("</b> (", at);
+    const size_t close = text.find(')', end);
+    if (end == std::string::npos || close == std::string::npos || text.find('<', at + 3) != end)
+      continue;
+    const std::string label = text.substr(at + 3, end - at - 3);
+    const std::string values = text.substr(end + 6, close - end - 6);
     const auto row = rows.find(label);
     if (row == rows.end()) continue;  // a control of the main dialog, with its words around it
     const SettingDescriptor& r = *row->second;
@@ -143,14 +145,19 @@ TEST(HelpDocument, TheMainDialogsDefaultsAreTheSettingsTables) {
 
 TEST(HelpDocument, EveryEffectHasItsSectionAndPictureInTheTablesOrder) {
   const std::string text = ReadDocument(kDocument);
-  const std::regex heading("<h3><a name=\"([a-z0-9-]+)\" id=\"\\1\"></a>([^<]+)</h3>");
+  // Every "<h3><a name="ANCHOR" id="ANCHOR"></a>NAME</h3>" of the document.
   std::vector<std::string> names;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), heading);
-       it != std::sregex_iterator(); ++it) {
-    names.push_back((*it)[2]);
-    const std::string picture = "gallery/" + std::string((*it)[1]) + ".png";
-    const size_t next = text.find("<h3>", it->position() + 1);
-    const std::string section = text.substr(it->position(), next - it->position());
+  const std::string open = "<h3><a name=\"";
+  for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+    const size_t anchor_end = text.find('"', at + open.size());
+    const std::string anchor = text.substr(at + open.size(), anchor_end - at - open.size());
+    const std::string middle = "\" id=\"" + anchor + "\"></a>";
+    ASSERT_EQ(text.compare(anchor_end, middle.size(), middle), 0) << anchor;
+    const size_t name_at = anchor_end + middle.size();
+    names.push_back(text.substr(name_at, text.find("</h3>", name_at) - name_at));
+    const std::string picture = "gallery/" + anchor + ".png";
+    const size_t next = text.find("<h3>", at + 1);
+    const std::string section = text.substr(at, next - at);
     EXPECT_NE(section.find("<img src=\"" + picture + "\""), std::string::npos) << names.back();
     EXPECT_TRUE(std::filesystem::is_regular_file(std::string(SEGORA_BINARY_DIR) + "/" + picture))
         << picture;
