@@ -14,11 +14,11 @@ inline constexpr const char* kScriptVariable = "SEGORA_SCRIPT";
 
 // For one run of the plug-in: when no view is current, makes current the toolkit view for the
 // run (StartToolkitRun, ui/toolkit_view.h) unless the environment forces the headless one or no
-// window can be shown,
-// else the plug-in's own headless view. That view plays the script SEGORA_SCRIPT names, or
-// closes every dialog at once when there is none; its messages go to standard error when it was
-// forced, else to the platform's modal message as well. When the scope ends, a script that
-// went wrong is reported on standard error and the previous view is current again.
+// window can be shown, else the plug-in's own headless view. That view plays the script
+// SEGORA_SCRIPT names, or closes every dialog at once when there is none; its messages go to
+// standard error when it was forced, else to the platform's modal message as well. When the
+// scope ends, the toolkit's run is ended (EndToolkitRun), a script that went wrong is reported
+// on standard error and the previous view is current again.
 class PluginViewScope {
  public:
   PluginViewScope();
