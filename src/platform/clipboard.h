@@ -5,7 +5,8 @@
 
 namespace segora {
 
-// 1 when the clipboard holds an image the host can paste, else 0.
+// 1 when the clipboard holds an image the host can paste (on Windows a device-independent
+// bitmap, elsewhere a picture in any format the desktop offers), else 0.
 [[nodiscard]] int ClipboardHasImage();
 
 // Sets what ClipboardHasImage reports. On POSIX the plug-in has no clipboard of its own to ask
