@@ -9,8 +9,8 @@
  *                                script (SEGORA_VIEW=headless, SEGORA_SCRIPT=FILE), whose
  *                                answer-files lines this host's file chooser plays
  *
- * For a build with the plug-in's Qt view (no SEGORA_VIEW, a display or QT_QPA_PLATFORM set):
- *   CHOST_USER_DRIVER=LIBRARY    loaded before the plug-in: plays the script at the windows
+ * For a build with the plug-in's Qt view (no SEGORA_VIEW, a display or QT_QPA_PLATFORM set),
+ * which plays the same script at its windows:
  *   CHOST_EXPECT_QT=1            the build must run inside a Qt application, which must be gone
  *                                again when PLUGIN16DoBuild returns (this host makes none)
  * Either way the process's locale must be the same after the run as before it.
@@ -621,12 +621,6 @@ int main(int argc, char** argv) {
       (strcmp(argv[1], "build") == 0) != (argc == 4)) {
     fputs("usage: chost identity PLUGIN | chost build PLUGIN FOLDER\n", stderr);
     return 2;
-  }
-  /* The user at the windows, when there are windows: kept loaded, as the plug-in is. */
-  const char* driver = getenv("CHOST_USER_DRIVER");
-  if (driver != NULL && *driver != '\0' && dlopen(driver, RTLD_NOW | RTLD_LOCAL) == NULL) {
-    Fail("cannot load %s: %s", driver, dlerror());
-    return 1;
   }
   Plugin plugin;
   if (!LoadPlugin(argv[2], &plugin)) return 1;

@@ -3,11 +3,11 @@
 # script) and through `segora build`, and requires the two frame folders to hold the same files
 # with the same bytes. VIEW=headless: the plug-in's headless view plays the script. VIEW=qt: the
 # plug-in shows its Qt view on Qt's offscreen platform in an application of its own, and the
-# library DRIVER plays the script there with mouse and key events; the C host checks that the
-# build ran in a Qt application and that none is left afterwards.
+# view plays the script there as mouse and key events; the C host checks that the build ran in
+# a Qt application and that none is left afterwards.
 #
 #   cmake -DCHOST=... -DPLUGIN=... -DSEGORA=... -DWORK=folder -DSCRIPT=file -DVIEW=headless|qt
-#         [-DDRIVER=library] -DSEGORA_ARGS=a,b,... [-DINI=settings file] -P compare_build.cmake
+#         -DSEGORA_ARGS=a,b,... [-DINI=settings file] -P compare_build.cmake
 
 string(REPLACE "," ";" segora_args "${SEGORA_ARGS}")
 file(REMOVE_RECURSE "${WORK}")
@@ -24,7 +24,7 @@ if(VIEW STREQUAL "qt")
   # No display but the offscreen platform; a UTF-8 locale, which Qt takes for the process while
   # it runs, so that the C host sees whether the plug-in put the host's own back.
   set(view_env --unset=SEGORA_VIEW --unset=DISPLAY --unset=WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen
-      LANG=C.UTF-8 "CHOST_USER_DRIVER=${DRIVER}" CHOST_EXPECT_QT=1)
+      LANG=C.UTF-8 CHOST_EXPECT_QT=1)
 else()
   set(view_env SEGORA_VIEW=headless)
 endif()
