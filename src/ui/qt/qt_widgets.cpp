@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The Qt view's dialog window built from a template and the controls it is made of.
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -274,6 +275,16 @@ QWidget* QtDialog::MakeControl(const ControlTemplate& t, int32_t /*previous_id*/
       break;
   }
   control.widget = widget;
+  // The mouse and the keys reach buttons through the model (the event filter), so a button's
+  // own clicked signal comes only from a press the toolkit makes for someone else: assistive
+  // technology's press action, or a host's. That is a whole click, as the person's would be.
+  if (auto* button = qobject_cast<QAbstractButton*>(widget); button != nullptr) {
+    QObject::connect(button, &QAbstractButton::clicked, [this, cid] {
+      QPointer<QtDialog> alive(this);
+      ModelClick(&model, cid, Sink());
+      if (!alive.isNull()) Sync(cid);
+    });
+  }
   // Unaddressed labels are widgets but no controls the logic can reach.
   if (t.id != 0 && t.id != -1) controls.push_back(control);
   return widget;
