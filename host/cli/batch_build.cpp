@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -20,6 +21,7 @@
 #include "platform/app_data.h"
 #include "platform/memory.h"
 #include "plugin/plugin_build.h"
+#include "posix_compat.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 
@@ -30,26 +32,40 @@ namespace {
 constexpr uint8_t kCapabilities = kCapSupercompress | kCapTrueColour;
 
 constexpr const char* kConfigHomeVariable = "SEGORA_CONFIG_HOME";
+// The private folders' names: this stem, then six characters that carry the process's id.
+constexpr const char* kPrivateFolderStem = "segora-run-";
+
+std::string TemporaryFolder() {
+  std::error_code error;
+  std::string folder = std::filesystem::temp_directory_path(error).string();
+  if (error || folder.empty()) folder = "/tmp";
+  return folder;
+}
 
 // The configuration folder the plug-in sees while it runs: a new empty folder of our own named
 // by SEGORA_CONFIG_HOME, so that what the main dialog reads when it starts is the run's own and
 // what its close writes (its settings file, the list file) never reaches the user's files. The
 // folder and what was written into it are removed, and the variable restored, when the guard
-// ends.
+// ends. Its name carries the process's id, so that a later run can tell the folder of a run
+// that was killed (SIGKILL leaves no time to remove it) and remove it then.
 class PrivateConfigFolder {
  public:
   PrivateConfigFolder() {
-    std::error_code error;
-    std::string pattern = std::filesystem::temp_directory_path(error).string();
-    if (error || pattern.empty()) pattern = "/tmp";
-    pattern += "/segora-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) return;
+    const std::string stem = TemporaryFolder() + "/" + kPrivateFolderStem;
+    std::string folder;
+    for (unsigned attempt = 0; attempt < 100 && folder.empty(); ++attempt) {
+      const std::string name = host::OwnTemporaryName(stem, "", attempt);
+      if (host::compat::MakePrivateFolder(name.c_str()) == 0) folder = name;
+      if (folder.empty() && errno != EEXIST) return;
+    }
+    if (folder.empty()) return;
     if (const char* old = std::getenv(kConfigHomeVariable)) previous_ = old;
-    if (setenv(kConfigHomeVariable, pattern.c_str(), 1) != 0) {
-      std::filesystem::remove_all(pattern, error);
+    if (setenv(kConfigHomeVariable, folder.c_str(), 1) != 0) {
+      std::error_code error;
+      std::filesystem::remove_all(folder, error);
       return;
     }
-    folder_ = pattern;
+    folder_ = folder;
   }
   ~PrivateConfigFolder() {
     if (folder_.empty()) return;
@@ -113,8 +129,8 @@ int WriteTextFile(const char* path, const std::string& text) {
 
 // The plug-in's own files in the private folder, as a person's are when the plug-in starts: the
 // run's settings with the dialog's defaults the options give, and the image list file of --list
-// as it stands. 1, or 0 with *error set.
-int WritePluginFiles(const BuildOptions& o, std::string* error, int* listed) {
+// as it stands. 1, or 0 with *error set (and *list_failed when the list file was the trouble).
+int WritePluginFiles(const BuildOptions& o, std::string* error, int* listed, bool* list_failed) {
   if (o.has_pause) g_settings.TransitionPause = static_cast<int32_t>(o.pause);
   if (o.has_delay) g_settings.TransitionDelay = static_cast<int32_t>(o.delay);
   if (o.has_transition) g_settings.TransitionType = o.transition;
@@ -136,7 +152,8 @@ int WritePluginFiles(const BuildOptions& o, std::string* error, int* listed) {
     *error = "cannot copy the image list file " + o.list + " for the run";
     return 0;
   }
-  return PrepareListFile(o.list, path, error, listed);
+  *list_failed = !PrepareListFile(o.list, path, error, listed);
+  return *list_failed ? 0 : 1;
 }
 
 // The plug-in run as a host runs it, over a window of the host's own.
@@ -182,7 +199,7 @@ int TrueColourIntoGif(const BuildOptions& options) {
 // configuration folder with what the plug-in writes into it.
 void RegisterLeftovers(const BuildOptions& options, const PrivateConfigFolder& config,
                        InterruptCleanup* cleanup) {
-  if (options.to_stdout) cleanup->AddFile(options.output);
+  if (options.to_stdout) cleanup->AddFile(options.output);  // in the private folder
   char path[1024];
   if (SettingsFolder(kSettingsFileName, path, sizeof path)) {
     cleanup->AddFile(path);
@@ -214,8 +231,10 @@ void StartHost(BatchRun& run) {
   run.session.fit = options.fit;
   run.session.fit.matt = matt;
   run.session.expected_loads = static_cast<int32_t>(options.images.size());
+  run.session.options.no_replace = options.no_clobber;
   run.session.refuse_create = options.refuse_create;
   run.session.refuse_add_image = options.refuse_add;
+  run.session.trace_copy = options.trace_copy;
   run.bar.live = !options.quiet && isatty(STDERR_FILENO);
   run.bar.verbose = options.verbose;
   if (run.bar.live || run.bar.verbose) {
@@ -298,14 +317,39 @@ int CheckListFile(const std::string& path, std::string* error) {
   return 1;
 }
 
-int RunBuild(const BuildOptions& options) {
-  if (TrueColourIntoGif(options)) {
+namespace {
+
+// -o -: the finished file, taken out of the private folder (unlinked as soon as it is open, so
+// that nothing is left of it whatever ends the copy) and copied to standard output.
+int CopyToStdout(const std::string& path) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return 0;
+  std::remove(path.c_str());
+  char buffer[65536];
+  size_t n = 0;
+  int ok = 1;
+  while (ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+    ok = std::fwrite(buffer, 1, n, stdout) == n ? 1 : 0;
+  ok = ok && !std::ferror(in);
+  std::fclose(in);
+  return ok && std::fflush(stdout) == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int RunBuild(const BuildOptions& given) {
+  if (TrueColourIntoGif(given)) {
     std::fprintf(stderr,
                  "segora: a GIF holds palette frames only; write true colour "
                  "(TransitionTruecolour=1) to a .webp file or a folder\nRun 'segora build "
                  "--help' for the options.\n");
     return kExitUsage;
   }
+  // What runs that were killed left behind (a kill leaves no time to remove it): their private
+  // folders, and part files beside this run's output.
+  host::SweepDeadNames(TemporaryFolder(), kPrivateFolderStem, "", true);
+  if (!given.to_stdout) host::SweepDeadParts(given.output);
+  BuildOptions options = given;
   int status = kExitFailed;
   {
     // The handler is in place before the private folder exists, and the signals are held back
@@ -315,9 +359,19 @@ int RunBuild(const BuildOptions& options) {
     HeldSignals held;
     PrivateConfigFolder config;
     if (config.ok()) cleanup.AddFolder(config.folder());
+    // -o -: the file is written in the private folder, and goes with it whatever happens.
+    if (options.to_stdout && config.ok())
+      options.output = config.folder() +
+                       (options.output_kind == host::OutputKind::kGif ? "/out.gif" : "/out.webp");
     std::string error;
     int listed = 0;  // the pictures the list file names, loaded before the images
-    if (!config.ok() || !WritePluginFiles(options, &error, &listed)) {
+    bool list_failed = false;
+    if (!config.ok() || !WritePluginFiles(options, &error, &listed, &list_failed)) {
+      if (list_failed) {
+        std::fprintf(stderr, "segora: %s\nRun 'segora build --help' for the options.\n",
+                     error.c_str());
+        return kExitUsage;
+      }
       std::fprintf(
           stderr, "segora: %s\n",
           config.ok() ? error.c_str() : "cannot make a private configuration folder for the run");
@@ -350,7 +404,12 @@ int RunBuild(const BuildOptions& options) {
     status = RunOutcome(run);
     FinishProgress(&run.bar);
     if (!host::EndHostSession() && status == kExitBuilt) {
-      PrintLine(run, "cannot write " + options.output + "/trace.txt");
+      PrintLine(run, "cannot write the trace to " + options.trace_copy);
+      status = kExitFailed;
+    }
+    if (status == kExitBuilt && options.to_stdout && !CopyToStdout(options.output)) {
+      PrintLine(run, std::string("cannot write the animation to standard output: ") +
+                         std::strerror(errno != 0 ? errno : EIO));
       status = kExitFailed;
     }
     if (status == kExitBuilt && !options.quiet) {

@@ -6,16 +6,31 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "image_decode.h"
 #include "settings/list_file.h"
 
 namespace segora::cli {
 namespace {
 
-int ReadAll(std::FILE* f, std::string* text) {
+// The whole text, at most host::kMaxTextFileBytes of it: standard input is bounded as a named
+// list file is (a pipe from /dev/zero never ends). 1, or 0 with *too_long set when it is longer.
+int ReadAll(std::FILE* f, std::string* text, bool* too_long) {
   char buffer[65536];
   size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text->append(buffer, n);
+  *too_long = false;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+    if (text->size() + n > host::kMaxTextFileBytes) {
+      *too_long = true;
+      return 0;
+    }
+    text->append(buffer, n);
+  }
   return std::ferror(f) ? 0 : 1;
+}
+
+std::string TooLongText() {
+  return "is longer than " + std::to_string(host::kMaxTextFileBytes >> 20) +
+         " MB, more than an image list holds";
 }
 
 }  // namespace
@@ -70,15 +85,19 @@ int PrepareListFile(const std::string& source, const std::string& dest, std::str
   if (source == "-") {
     name = "standard input";
     folder = std::filesystem::current_path(path_error).string();
-    if (!ReadAll(stdin, &text)) {
-      *error = "cannot read the image list from standard input";
+    bool too_long = false;
+    if (!ReadAll(stdin, &text, &too_long)) {
+      *error = too_long ? "the image list on standard input " + TooLongText()
+                        : "cannot read the image list from standard input";
       return 0;
     }
   } else {
     std::FILE* f = std::fopen(source.c_str(), "rb");
-    if (f == nullptr || !ReadAll(f, &text)) {
+    bool too_long = false;
+    if (f == nullptr || !ReadAll(f, &text, &too_long)) {
       if (f != nullptr) std::fclose(f);
-      *error = "cannot read the image list file " + source;
+      *error =
+          "cannot read the image list file " + source + (too_long ? ": it " + TooLongText() : "");
       return 0;
     }
     std::fclose(f);
