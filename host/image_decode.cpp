@@ -4,6 +4,7 @@
 #include "image_decode.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -53,11 +54,12 @@ std::string SizeInWords(uint64_t bytes) {
 }
 
 const char* OverBudgetText() {
-  static char text[200];
-  std::snprintf(text, sizeof text,
-                "the decoded picture needs %s, more than the %s left of the memory budget "
-                "(SEGORA_MEMORY_BUDGET)",
-                SizeInWords(g_budget_needed).c_str(), SizeInWords(g_budget_left).c_str());
+  static char text[240];
+  std::snprintf(text, sizeof text, "the decoded picture needs %s, more than the %s left of the %s",
+                SizeInWords(g_budget_needed).c_str(), SizeInWords(g_budget_left).c_str(),
+                BlockBudgetIsSet() ? "memory budget (SEGORA_MEMORY_BUDGET)"
+                                   : "memory the blocks may keep in memory (three quarters of "
+                                     "what is available)");
   return text;
 }
 
@@ -132,10 +134,10 @@ int ImageSizeAllowed(int64_t width, int64_t height) {
   if (width * height > g_max_image_pixels) return 0;
   // The decoded picture alone must fit in what is left of the memory budget; otherwise decoding
   // would only end in the budget's refusal after the decoder's own working memory was spent.
-  const size_t budget = BlockBudget();
-  if (budget != 0) {
-    const size_t live = LiveBlockBytes();
-    const size_t left = budget > live ? budget - live : 0;
+  // What is left is counted by the block layer's own rule: a budget set in the environment
+  // counts every block, the default one only those in memory.
+  const size_t left = BlockBudgetLeft();
+  if (left != SIZE_MAX) {
     const uint64_t needed = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 3;
     if (needed > left) {
       g_over_budget = true;
