@@ -18,6 +18,7 @@
 #include "image_decode.h"
 #include "interrupt.h"
 #include "list_input.h"
+#include "memory_estimate.h"
 #include "platform/app_data.h"
 #include "platform/memory.h"
 #include "plugin/plugin_build.h"
@@ -130,7 +131,8 @@ int WriteTextFile(const char* path, const std::string& text) {
 // The plug-in's own files in the private folder, as a person's are when the plug-in starts: the
 // run's settings with the dialog's defaults the options give, and the image list file of --list
 // as it stands. 1, or 0 with *error set (and *list_failed when the list file was the trouble).
-int WritePluginFiles(const BuildOptions& o, std::string* error, int* listed, bool* list_failed) {
+int WritePluginFiles(const BuildOptions& o, std::string* error, int* listed, bool* list_failed,
+                     std::vector<ListedPicture>* pictures) {
   if (o.has_pause) g_settings.TransitionPause = static_cast<int32_t>(o.pause);
   if (o.has_delay) g_settings.TransitionDelay = static_cast<int32_t>(o.delay);
   if (o.has_transition) g_settings.TransitionType = o.transition;
@@ -152,7 +154,7 @@ int WritePluginFiles(const BuildOptions& o, std::string* error, int* listed, boo
     *error = "cannot copy the image list file " + o.list + " for the run";
     return 0;
   }
-  *list_failed = !PrepareListFile(o.list, path, error, listed);
+  *list_failed = !PrepareListFile(o.list, path, error, listed, pictures);
   return *list_failed ? 0 : 1;
 }
 
@@ -256,7 +258,7 @@ void ReportSettingsOutOfRange(const std::string& file) {
     if ((row.flags & kSettingWriteOnly) != 0 || !SettingRange(row, &low, &high)) continue;
     const int64_t value = *row.value;
     if (value >= low && value <= high) continue;
-    if ((row.flags & kSettingRanged) != 0) {
+    if (SettingHeldToRange(row)) {
       std::fprintf(stderr, "segora: %s: %s = %lld is outside %lld..%lld; it is read as %lld\n",
                    file.c_str(), row.key, static_cast<long long>(value),
                    static_cast<long long>(low), static_cast<long long>(high),
@@ -319,6 +321,22 @@ int CheckListFile(const std::string& path, std::string* error) {
 
 namespace {
 
+// Tells before the build starts when its estimate passes what memory (or the budget set in the
+// environment) and the temporary store can give, and stops it when its frames alone do. 0 when
+// it is not to start.
+int CheckBuildMemory(const BuildOptions& options, const std::vector<ListedPicture>& listed) {
+  const MemoryEstimate estimate = EstimateBuildMemory(options, g_settings.TransitionType, listed);
+  MemoryRoom room;
+  room.budget_set = BlockBudgetIsSet();
+  room.budget = BlockBudget();
+  room.available = AvailableMemory();
+  room.resident_limit = SegoraResidentLimit();
+  room.store_room = SegoraStoreRoom();
+  const MemoryVerdict verdict = JudgeBuildMemory(estimate, room, options);
+  std::fputs(verdict.text.c_str(), stderr);
+  return verdict.refuse ? 0 : 1;
+}
+
 // -o -: the finished file, taken out of the private folder (unlinked as soon as it is open, so
 // that nothing is left of it whatever ends the copy) and copied to standard output.
 int CopyToStdout(const std::string& path) {
@@ -366,7 +384,8 @@ int RunBuild(const BuildOptions& given) {
     std::string error;
     int listed = 0;  // the pictures the list file names, loaded before the images
     bool list_failed = false;
-    if (!config.ok() || !WritePluginFiles(options, &error, &listed, &list_failed)) {
+    std::vector<ListedPicture> pictures;  // the list's
+    if (!config.ok() || !WritePluginFiles(options, &error, &listed, &list_failed, &pictures)) {
       if (list_failed) {
         std::fprintf(stderr, "segora: %s\nRun 'segora build --help' for the options.\n",
                      error.c_str());
@@ -379,6 +398,7 @@ int RunBuild(const BuildOptions& given) {
     }
     RegisterLeftovers(options, config, &cleanup);
     held.Release();
+    if (!CheckBuildMemory(options, pictures)) return kExitFailed;
     BatchRun run;
     run.options = &options;
     std::string script_error;

@@ -17,7 +17,6 @@
 #include "batch_build.h"
 #include "cli_options.h"
 #include "image_decode.h"
-#include "memory_estimate.h"
 #include "platform/memory.h"
 #include "platform/memory_budget.h"
 #include "settings/settings.h"
@@ -266,14 +265,6 @@ int RunBuildCommand(const BuildTexts& texts) {
   if (!LoadRunSettings(options.ini, options.settings, &error)) return UsageError(error, "build");
   if (!options.list.empty() && options.list != "-" && !CheckListFile(options.list, &error))
     return UsageError(error, "build");
-  // Told before the build starts; the build still runs, since the estimate may be high.
-  const MemoryEstimate estimate = EstimateBuildMemory(
-      options, options.has_transition ? options.transition : g_settings.TransitionType);
-  // Only a budget the environment sets counts the store's blocks too; the default one counts
-  // those in memory, which the store keeps within the resident limit.
-  const uint64_t budget = std::getenv("SEGORA_MEMORY_BUDGET") != nullptr ? BlockBudget() : 0;
-  std::fputs(MemoryWarning(estimate, AvailableMemory(), budget, SegoraStoreRoom(), options).c_str(),
-             stderr);
   std::error_code exists_error;
   if (options.no_clobber && !options.to_stdout &&
       std::filesystem::exists(options.output, exists_error)) {

@@ -87,13 +87,14 @@ struct Pictures {
   std::vector<std::string> paths;
 };
 
-// Photographs of 80 x 60, enough that a long transition writes for a while, in a folder of the
-// running test's own (the tests run side by side).
-Pictures TestPictures() {
+// Photographs of 80 x 60 (or, reduced by step 2, of 320 x 240: enough that a long transition
+// writes for a while, for a signal to find it writing), in a folder of the running test's own
+// (the tests run side by side).
+Pictures TestPictures(int step = 8) {
   Pictures p;
   p.dir = ScratchFolder(std::string("cli-pictures-") +
                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  p.paths = WriteSamplePictures(p.dir, {0, 1, 2, 3, 4, 5}, 8);
+  p.paths = WriteSamplePictures(p.dir, {0, 1, 2, 3, 4, 5}, step);
   return p;
 }
 
@@ -253,7 +254,7 @@ TEST(CliFailedFolders, AFailedFolderBuildLeavesNoFolder) {
 // Every signal whose default ends a program ends a build with 128 + its number and leaves
 // nothing of ours: no part file, no private folder. SIGXFSZ is ignored: the build goes on.
 TEST(CliSignals, EverySignalThatEndsABuildLeavesNothingBehind) {
-  const Pictures p = TestPictures();
+  const Pictures p = TestPictures(2);
   const int signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,
                          SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
   for (const int s : signals) {
@@ -305,7 +306,7 @@ TEST(CliSignals, AFileSizeLimitFailsTheBuildWithItsReason) {
 // SIGKILL leaves no time to remove anything: the next run to the same output removes the killed
 // run's part file or working folder and its private folder; another live build's stay.
 TEST(CliSignals, TheNextRunRemovesWhatAKilledRunLeft) {
-  const Pictures p = TestPictures();
+  const Pictures p = TestPictures(2);
   for (const char* name : {"x.gif", "frames"}) {
     SCOPED_TRACE(name);
     const std::string dir = ScratchFolder("cli-killed");
@@ -334,7 +335,7 @@ TEST(CliSignals, TheNextRunRemovesWhatAKilledRunLeft) {
 // -o -: the animation waits in the private folder until it is copied, and neither a reader
 // that stops early nor a signal during the copy leaves it behind.
 TEST(CliStdout, AReaderThatStopsEarlyLeavesNothingBehind) {
-  const Pictures p = TestPictures();
+  const Pictures p = TestPictures(2);
   const std::string dir = ScratchFolder("cli-stdout-early");
   const std::string tmp = dir + "/tmp";
   fs::create_directories(tmp);
