@@ -76,6 +76,7 @@ const char* TooLargeText() {
 LoadFailure FailureOfErrno(int error) {
   if (error == ENOENT || error == ENOTDIR) return LoadFailure::kMissing;
   if (error == EISDIR) return LoadFailure::kFolder;
+  if (error == ENAMETOOLONG) return LoadFailure::kNameTooLong;
   return LoadFailure::kUnreadable;
 }
 
@@ -93,6 +94,9 @@ const char* DescribeLoadFailure(LoadFailure failure) {
       return "is not a regular file (a device, pipe or socket)";
     case LoadFailure::kUnreadable:
       return "cannot be read (permission or input/output error)";
+    case LoadFailure::kNameTooLong:
+      return "the path is longer than the system takes (a name of more than 255 bytes, or a "
+             "path of more than 4096)";
     case LoadFailure::kEmpty:
       return "the file is empty";
     case LoadFailure::kNotAPicture:

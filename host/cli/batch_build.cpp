@@ -4,7 +4,9 @@
 // plug-in itself with the scripted user at its dialogs.
 #include "batch_build.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -355,6 +357,48 @@ int CopyToStdout(const std::string& path) {
 
 }  // namespace
 
+// The end of a build renames its part file or working folder over the output: what that
+// rename cannot replace is refused now, before any picture is read, rather than after the
+// whole build. A mount point cannot be renamed over; a symbolic link to a folder would be
+// replaced by the frames' folder rather than filled (and a link planted by someone else is
+// never followed). "" when the output can be put in place, else why not.
+std::string CheckOutputCanBeReplaced(const BuildOptions& options) {
+#if defined(__linux__)
+  if (options.to_stdout) return "";
+  struct stat out {};
+  if (lstat(options.output.c_str(), &out) != 0) return "";
+  const bool folder = options.output_kind == host::OutputKind::kFolder;
+  if (folder && S_ISLNK(out.st_mode)) {
+    struct stat target {};
+    if (stat(options.output.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
+      std::error_code error;
+      const std::string real = std::filesystem::canonical(options.output, error).string();
+      return "cannot write frames into " + options.output_name +
+             ": it is a symbolic link to a folder, which the finished frames would replace; name "
+             "the folder itself" +
+             (real.empty() ? std::string() : " (" + real + "/)");
+    }
+  }
+  const std::string parent = std::filesystem::path(options.output).parent_path().string();
+  struct stat above {};
+  bool mount_point = stat(parent.empty() ? "." : parent.c_str(), &above) == 0 &&
+                     above.st_dev != out.st_dev;
+#if defined(STATX_ATTR_MOUNT_ROOT)
+  struct statx x {};
+  if (statx(AT_FDCWD, options.output.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &x) == 0 &&
+      (x.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0)
+    mount_point = mount_point || (x.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+#endif
+  if (mount_point)
+    return "cannot write " + std::string(folder ? "frames into " : "") + options.output_name +
+           ": it is a mount point, which the finished " + (folder ? "frames" : "file") +
+           " cannot replace; " + (folder ? "write into a folder inside it" : "write elsewhere");
+#else
+  (void)options;
+#endif
+  return "";
+}
+
 int RunBuild(const BuildOptions& given) {
   if (TrueColourIntoGif(given)) {
     std::fprintf(stderr,
@@ -362,6 +406,10 @@ int RunBuild(const BuildOptions& given) {
                  "(TransitionTruecolour=1) to a .webp file or a folder\nRun 'segora build "
                  "--help' for the options.\n");
     return kExitUsage;
+  }
+  if (const std::string why = CheckOutputCanBeReplaced(given); !why.empty()) {
+    std::fprintf(stderr, "segora: %s\n", why.c_str());
+    return kExitFailed;
   }
   // What runs that were killed left behind (a kill leaves no time to remove it): their private
   // folders, and part files beside this run's output.

@@ -351,6 +351,46 @@ TEST(CliStdout, AReaderThatStopsEarlyLeavesNothingBehind) {
   EXPECT_TRUE(fs::is_empty(tmp)) << "the animation is left in " << tmp;
 }
 
+// An output the end of the build could not replace is refused before any picture is read (the
+// picture named here does not exist, and is never reached): a symbolic link to a folder, and a
+// mount point.
+TEST(CliOutputs, OutputsTheEndCannotReplaceAreRefusedAtOnce) {
+  const std::string dir = ScratchFolder("cli-unreplaceable");
+  fs::create_directories(dir + "/real");
+  fs::create_directory_symlink(dir + "/real", dir + "/link");
+  struct stat shm {}, dev {};
+  const bool shm_mounted = stat("/dev/shm", &shm) == 0 && stat("/dev", &dev) == 0 &&
+                           S_ISDIR(shm.st_mode) && shm.st_dev != dev.st_dev;
+  const struct {
+    std::string output;
+    const char* reason;
+  } cases[] = {
+      {dir + "/link/", "it is a symbolic link to a folder"},
+      {"/dev/shm/", "it is a mount point"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    if (c.output == "/dev/shm/" && !shm_mounted) continue;  // no mount point to try here
+    const RunResult run = RunSegora({"build", dir + "/missing.bmp", "-o", c.output});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("missing.bmp"), std::string::npos) << run.err;
+  }
+  EXPECT_TRUE(fs::is_empty(dir + "/real"));
+}
+
+// A picture whose path the system refuses for its length is told so, not as a permission or
+// input/output error.
+TEST(CliPaths, APathTooLongForTheSystemIsToldSo) {
+  const std::string dir = ScratchFolder("cli-name-too-long");
+  const RunResult run =
+      RunSegora({"build", dir + "/" + std::string(300, 'a') + ".png", "-o", dir + "/x.gif"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find(": the path is longer than the system takes"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("permission"), std::string::npos) << run.err;
+}
+
 // --list - is bounded as a list file is: an endless standard input is refused with the bound,
 // not read until memory runs out.
 TEST(CliListBound, AListOnStandardInputPastTheBoundIsRefused) {
