@@ -64,7 +64,7 @@ long FrameNumber(const std::string& name) {
   return n;
 }
 
-bool IsOurFileName(const std::string& name) {
+[[maybe_unused]] bool IsOurFileName(const std::string& name) {
   return name == "task.txt" || name == "trace.txt" || FrameNumber(name) >= 0;
 }
 
