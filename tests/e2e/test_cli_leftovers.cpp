@@ -358,7 +358,8 @@ TEST(CliOutputs, OutputsTheEndCannotReplaceAreRefusedAtOnce) {
   const std::string dir = ScratchFolder("cli-unreplaceable");
   fs::create_directories(dir + "/real");
   fs::create_directory_symlink(dir + "/real", dir + "/link");
-  struct stat shm {}, dev {};
+  struct stat shm {
+  }, dev{};
   const bool shm_mounted = stat("/dev/shm", &shm) == 0 && stat("/dev", &dev) == 0 &&
                            S_ISDIR(shm.st_mode) && shm.st_dev != dev.st_dev;
   const struct {
@@ -389,6 +390,30 @@ TEST(CliPaths, APathTooLongForTheSystemIsToldSo) {
   EXPECT_NE(run.err.find(": the path is longer than the system takes"), std::string::npos)
       << run.err;
   EXPECT_EQ(run.err.find("permission"), std::string::npos) << run.err;
+}
+
+// A picture named by a relative path that opens is read, although its absolute form is longer
+// than the system takes: it is handed to the plug-in as given.
+TEST(CliPaths, ARelativePathWhoseAbsoluteFormIsTooLongIsRead) {
+  const Pictures p = TestPictures();
+  const std::string dir = ScratchFolder("cli-deep-path");
+  const std::string level(200, 'd');
+  // 22 folders of 200 characters: the picture's absolute path passes 4096; from the 10th the
+  // rest is 12 levels, some 2,400 characters.
+  std::string command = "cd '" + dir + "' && for i in $(seq 22); do mkdir " + level + " && cd " +
+                        level + " || exit 9; done && cp '" + p.paths[0] + "' p.png && cd '" + dir +
+                        "'";
+  for (int i = 0; i < 10; ++i) command += " && cd " + level;
+  std::string relative;
+  for (int i = 0; i < 12; ++i) relative += level + "/";
+  relative += "p.png";
+  ASSERT_GT(dir.size() + 22 * 201, 4096u);
+  command += " && SEGORA_CONFIG_HOME='" + dir + "' '" + SEGORA_BINARY_DIR + "/segora' build " +
+             relative + " --transition None -q -o '" + dir + "/out.gif'";
+  const RunResult run = RunProgram({"bash", "-c", command});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(FileExists(dir + "/out.gif"));
+  RunProgram({"rm", "-rf", dir + "/" + level});
 }
 
 // --list - is bounded as a list file is: an endless standard input is refused with the bound,
