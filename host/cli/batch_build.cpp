@@ -381,8 +381,8 @@ std::string CheckOutputCanBeReplaced(const BuildOptions& options) {
   }
   const std::string parent = std::filesystem::path(options.output).parent_path().string();
   struct stat above {};
-  bool mount_point = stat(parent.empty() ? "." : parent.c_str(), &above) == 0 &&
-                     above.st_dev != out.st_dev;
+  bool mount_point =
+      stat(parent.empty() ? "." : parent.c_str(), &above) == 0 && above.st_dev != out.st_dev;
 #if defined(STATX_ATTR_MOUNT_ROOT)
   struct statx x {};
   if (statx(AT_FDCWD, options.output.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &x) == 0 &&
