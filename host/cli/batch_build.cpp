@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -323,6 +324,31 @@ int CheckListFile(const std::string& path, std::string* error) {
 
 namespace {
 
+// "Memory error" alone does not say that it was the temporary store's disk that ran out, nor
+// where that is.
+void ReportStoreFailure(BatchRun& run) {
+  const int error = SegoraStoreWriteError();
+  if (error == 0) return;
+  const std::string folder = TemporaryFolder();
+  const std::string remedy =
+      "; free space there, set TMPDIR to a folder with more, or make the frames smaller "
+      "(--max-size)";
+  if (error < 0) {
+    PrintLine(run, "the temporary store in " + folder +
+                       " reached its limit (three quarters of the folder's free space when it was "
+                       "made)" +
+                       remedy);
+    return;
+  }
+  std::string left;
+  struct statvfs fs {};
+  if (statvfs(folder.c_str(), &fs) == 0)
+    left = " (" + std::to_string(static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize >> 20) +
+           " MB free there now)";
+  PrintLine(run, "the temporary store in " + folder +
+                     " could not be written: " + std::strerror(error) + left + remedy);
+}
+
 // Tells before the build starts when its estimate passes what memory (or the budget set in the
 // environment) and the temporary store can give, and stops it when its frames alone do. 0 when
 // it is not to start.
@@ -470,6 +496,7 @@ int RunBuild(const BuildOptions& given) {
       RunPlugin(run);
     }
     status = RunOutcome(run);
+    if (status == kExitFailed) ReportStoreFailure(run);
     FinishProgress(&run.bar);
     if (!host::EndHostSession() && status == kExitBuilt) {
       PrintLine(run, "cannot write the trace to " + options.trace_copy);

@@ -97,6 +97,10 @@ SEGORA_BLOCKS_API size_t SegoraStorePeakBytes(void);
  * ever moves out), else its limit (the default taken from the folder's free space now, when the
  * store is not made yet) less what it holds. */
 SEGORA_BLOCKS_API size_t SegoraStoreRoom(void);
+/* Why the last write to the store failed: the system's error number (ENOSPC for a full disk),
+ * -1 when the store would have passed its limit, 0 while none has failed. (POSIX block library
+ * only.) */
+SEGORA_BLOCKS_API int SegoraStoreWriteError(void);
 
 #ifdef __cplusplus
 }

@@ -416,6 +416,29 @@ TEST(CliPaths, ARelativePathWhoseAbsoluteFormIsTooLongIsRead) {
   RunProgram({"rm", "-rf", dir + "/" + level});
 }
 
+// A build whose temporary store cannot be written (here its file passes `ulimit -f`, as a full
+// disk would stop it) fails with what failed and where, after the plug-in's own message.
+TEST(CliStore, AStoreThatCannotBeWrittenIsToldWithItsFolder) {
+  const Pictures p = TestPictures(2);
+  const std::string dir = ScratchFolder("cli-store-full");
+  const std::string tmp = dir + "/tmp";
+  fs::create_directories(tmp);
+  std::string command = "ulimit -f 256; SEGORA_RESIDENT_LIMIT=1M TMPDIR=" + tmp +
+                        " SEGORA_CONFIG_HOME=" + dir + " '" + SEGORA_BINARY_DIR + "/segora'";
+  for (const std::string& a : BuildArgs(p.paths, "Soft iris (ellipse)", dir + "/x.gif"))
+    command += " '" + a + "'";
+  const RunResult run = RunProgram({"bash", "-c", command});
+  EXPECT_EQ(run.status, 1) << run.err;
+  // (Depending on when the store fills, the plug-in's message is "Memory error" or the
+  // picture it could not load for want of memory.)
+  EXPECT_NE(run.err.find("\nsegora: the temporary store in " + tmp +
+                         " could not be written: File too large"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fs::exists(dir + "/x.gif"));
+  EXPECT_TRUE(fs::is_empty(tmp));
+}
+
 // --list - is bounded as a list file is: an endless standard input is refused with the bound,
 // not read until memory runs out.
 TEST(CliListBound, AListOnStandardInputPastTheBoundIsRefused) {
