@@ -145,7 +145,9 @@ TEST(CliConcurrency, BuildsIntoAFolderOfTheUsersLeaveOneBuildsWholeOutput) {
 // there (here by the same user, who alone can) is never written through, and the build fails
 // rather than writing a frame into another file.
 TEST(CliPlantedNames, AFrameNamePlantedInTheWorkingFolderIsNeverWrittenThrough) {
-  const Pictures p = TestPictures();
+  // The larger pictures keep the build from reaching frame 150 before the name is planted,
+  // however busy the machine.
+  const Pictures p = TestPictures(2);
   const std::string dir = ScratchFolder("cli-planted");
   const std::string victim = dir + "/victim.txt";
   ASSERT_TRUE(WriteBytes(victim, {'v'}));
