@@ -548,6 +548,8 @@ static int CheckIdentity(const Plugin* plugin) {
   memset(record, 0xEE, sizeof record);
   PutLe32(record, kRecordSize);
   if (plugin->get_params((PluginInfo*)record, NULL) != 1) return Fail("GetPluginParams: not 1");
+  /* A host that passes no record is refused, not written through. */
+  if (plugin->get_params(NULL, NULL) != 0) return Fail("GetPluginParams(NULL): not 0");
   const PluginInfo* info = (const PluginInfo*)record;
   if (info->size != kRecordSize) return Fail("the record's size was not kept");
   if (info->version != SEGORA3_INTERFACE_VERSION) return Fail("version %u", info->version);
