@@ -102,6 +102,7 @@ int WriteAll(int fd, const char* bytes, size_t length, uint64_t offset) {
   while (length > 0) {
     const ssize_t written = pwrite(fd, bytes, length, static_cast<off_t>(offset));
     if (written < 0 && errno == EINTR) continue;
+    if (written == 0) errno = ENOSPC;
     if (written <= 0) return 0;
     bytes += written;
     length -= static_cast<size_t>(written);
@@ -203,17 +204,24 @@ int PlacePackedBytes(BlockStore& store, size_t size, const PackedBytes& packed,
                      StoredBytes* where) {
   if (size > LargestStorableBlock() || !AllowStoreWrite() || !OpenStore(store)) return 0;
   uint64_t offset = 0;
-  if (!PlaceBytes(store, packed.length, &offset)) return 0;
+  if (!PlaceBytes(store, packed.length, &offset)) {
+    store.write_error = kStoreLimitReached;
+    return 0;
+  }
   where->offset = offset;
   where->length = static_cast<uint32_t>(packed.length);
   where->raw = packed.raw;
   return 1;
 }
 
-int WritePlacedBytes(int fd, const void* bytes, const PackedBytes& packed,
-                     const StoredBytes& where) {
+int WritePlacedBytes(int fd, const void* bytes, const PackedBytes& packed, const StoredBytes& where,
+                     int* error) {
   const char* data = packed.raw ? static_cast<const char*>(bytes) : packed.packed;
-  return WriteAll(fd, data, where.length, where.offset);
+  errno = 0;
+  if (WriteAll(fd, data, where.length, where.offset)) return 1;
+  // A full disk (another program may have filled it) is said as such by the command line.
+  *error = errno != 0 ? errno : EIO;
+  return 0;
 }
 
 int BeginStoreRead(BlockStore& store) {

@@ -28,6 +28,10 @@ struct StoreExtent {
   uint64_t length;
 };
 
+// BlockStore::write_error when the file would pass its own limit (a share of the folder's free
+// space when it was made).
+inline constexpr int kStoreLimitReached = -1;
+
 struct BlockStore {
   int fd = -1;         // -1 until the first block moves out
   int owner = 0;       // the process that made fd; a forked child makes its own copy
@@ -35,6 +39,8 @@ struct BlockStore {
   uint64_t peak = 0;   // the most the file has held
   uint64_t limit = 0;  // the most the file may hold; 0 = a share of the free space, set at open
   bool open_failed = false;
+  // Why the last write failed: the system's errno, kStoreLimitReached, or 0 while none has.
+  int write_error = 0;
   StoreExtent* free_extents = nullptr;  // sorted by offset, never adjacent
   uint32_t free_count = 0;
   uint32_t free_capacity = 0;
@@ -62,14 +68,16 @@ struct PackedBytes {
 [[nodiscard]] int PackBytes(const void* bytes, size_t size, PackedBytes* packed);
 // Finds a place in the store for packed (of size bytes), opening the store on first use, and
 // notes it in where; WritePlacedBytes then writes it there. 0 when the file cannot be made, the
-// write hook fires, or the store would pass its disk limit; the store is then as it was. The
+// write hook fires, or the store would pass its disk limit (write_error then says so); the
+// store is otherwise as it was. The
 // place is the block's until ReleaseStoredBytes, so the write may run without the table's mutex.
 [[nodiscard]] int PlacePackedBytes(BlockStore& store, size_t size, const PackedBytes& packed,
                                    StoredBytes* where);
 // Writes packed (of the bytes at bytes) into the store file fd at the place PlacePackedBytes
-// found. Touches no store record. 0 when the write fails; the caller then gives the place back.
+// found. Touches no store record. 0 when the write fails, with the system's reason in error;
+// the caller then gives the place back and notes the reason as the store's write_error.
 [[nodiscard]] int WritePlacedBytes(int fd, const void* bytes, const PackedBytes& packed,
-                                   const StoredBytes& where);
+                                   const StoredBytes& where, int* error);
 // Makes the store ready for a read of a block's bytes: 0 when the read hook fires or there is
 // no store. Then ReadPackedBytes may run without the table's mutex, on store.fd.
 [[nodiscard]] int BeginStoreRead(BlockStore& store);

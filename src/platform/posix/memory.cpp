@@ -295,10 +295,14 @@ int StoreOldest(Table& t, TableLock& lock) {
   ok = ok && PlacePackedBytes(t.store, size, packed, &where);
   if (ok) {
     const int fd = t.store.fd;
+    int error = 0;
     lock.unlock();
-    ok = WritePlacedBytes(fd, bytes, packed, where);
+    ok = WritePlacedBytes(fd, bytes, packed, where, &error);
     lock.lock();
-    if (!ok) ReleaseStoredBytes(t.store, where);
+    if (!ok) {
+      t.store.write_error = error;
+      ReleaseStoredBytes(t.store, where);
+    }
   }
   s = &t.slots[index - 1];
   t.leaving_bytes -= size;
@@ -612,6 +616,12 @@ size_t SegoraStorePeakBytes(void) {
   Table& t = TheTable();
   std::lock_guard<std::mutex> guard(t.mutex);
   return static_cast<size_t>(t.store.peak);
+}
+
+int SegoraStoreWriteError(void) {
+  Table& t = TheTable();
+  std::lock_guard<std::mutex> guard(t.mutex);
+  return t.store.write_error;
 }
 
 size_t SegoraStoreRoom(void) {
