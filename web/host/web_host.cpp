@@ -1,0 +1,329 @@
+// SPDX-License-Identifier: MIT
+// The page's host, inside the WebAssembly module beside the plug-in: the calls the page's
+// worker makes, and the HostCallback that answers the plug-in.
+//
+// The page decodes the pictures itself (the browser's decoders, EXIF orientation applied) and
+// puts each into the module's file system as "SGRA", width, height (32-bit little-endian) and
+// its RGBA rows, top first, under the name the person knows it by; LoadImageFile reads such a
+// file and composites its alpha onto the matt colour the way the command line's decoders do.
+// The plug-in is run with the headless view playing a user script the page wrote (the same
+// script the command line writes for `segora build`), and the finished task is a GIF written
+// in memory with the bytes of the command line's writer (host/gif_bytes).
+#include "host/web_host.h"
+
+#include <emscripten/emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "gif_bytes.h"
+#include "image/dib.h"
+#include "platform/memory.h"
+#include "plugin/plugin_build.h"
+#include "settings/settings.h"
+#include "settings/settings_file.h"
+#include "settings/settings_table.h"
+#include "ui/headless/headless_view.h"
+#include "ui/headless/script_player.h"
+#include "ui/headless/user_script.h"
+#include "ui/view.h"
+
+namespace segora::web {
+namespace {
+
+EM_JS(void, TellStage, (const char* name), { self.segoraHost.stage(UTF8ToString(name)); });
+EM_JS(void, TellProgress, (int position, int total),
+      { self.segoraHost.progress(position, total); });
+EM_JS(void, TellMessage, (const char* text), { self.segoraHost.message(UTF8ToString(text)); });
+EM_JS(int, OpenHelpDocument, (const char* reference),
+      { return self.segoraHost.help(UTF8ToString(reference)); });
+
+// One run of the plug-in: the person's script and its player, the host's side of it, and the
+// animation handed over.
+struct WebRun {
+  HeadlessView view;
+  UserScript script;
+  ScriptPlayer player;
+  ScriptAnswers answers;
+  HostContext context{};
+  uint32_t matt = 0xCCCCCC;
+  int loop = 0;
+  const TaskRecord* task = nullptr;
+  host::GifBytes gif;
+  bool built = false;  // FinishTask 1 with the GIF complete
+  bool test = false;   // the task was a test task
+  std::string error;   // the host's side of a failure
+};
+
+WebRun* g_run = nullptr;
+
+// The finished animation of the last run, kept for the page to copy out.
+struct Output {
+  host::GifBytes gif;
+  bool test = false;
+};
+Output& TheOutput() {
+  static Output output;
+  return output;
+}
+
+uint32_t ReadWord(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// One channel of coverage alpha over the matt channel, rounded, as the command line's
+// decoders composite.
+uint8_t OverMatt(uint32_t channel, uint32_t alpha, uint32_t matt) {
+  return static_cast<uint8_t>((channel * alpha + matt * (255 - alpha) + 127) / 255);
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// The picture file the page put at path as a 24-bit image, or 0.
+ImageHandle LoadPicture(const char* path, uint32_t matt) {
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+  if (!file) return 0;
+  uint8_t head[12];
+  if (std::fread(head, 1, sizeof head, file.get()) != sizeof head ||
+      std::memcmp(head, "SGRA", 4) != 0) {
+    return 0;
+  }
+  const uint32_t width = ReadWord(head + 4), height = ReadWord(head + 8);
+  if (width == 0 || height == 0 || width > 16384 || height > 16384 ||
+      uint64_t{width} * height > (uint64_t{128} << 20)) {
+    return 0;
+  }
+  std::unique_ptr<uint8_t[]> line(new (std::nothrow) uint8_t[4 * size_t{width}]);
+  OwnedBlock image(
+      CreateImage(static_cast<int32_t>(width), static_cast<int32_t>(height), nullptr, 24));
+  if (!line || !image) return 0;
+  BlockLock lock(image.get());
+  if (!lock.ok()) return 0;
+  auto* dib = lock.as<DibHeader>();
+  const uint32_t mr = matt & 0xFF, mg = (matt >> 8) & 0xFF, mb = (matt >> 16) & 0xFF;
+  for (uint32_t y = 0; y < height; ++y) {
+    if (std::fread(line.get(), 4, width, file.get()) != width) return 0;
+    uint8_t* row = ImageRow(dib, static_cast<int>(y));
+    const uint8_t* rgba = line.get();
+    for (uint32_t x = 0; x < width; ++x, rgba += 4, row += 3) {
+      const uint32_t a = rgba[3];
+      row[0] = OverMatt(rgba[2], a, mb);
+      row[1] = OverMatt(rgba[1], a, mg);
+      row[2] = OverMatt(rgba[0], a, mr);
+    }
+  }
+  return image.release();
+}
+
+int32_t Refuse(WebRun* run, const char* why) {
+  run->error = why;
+  return 0;
+}
+
+int32_t CreateTask(WebRun* run, const TaskRecord* task, bool test) {
+  if (task == nullptr || run->task != nullptr) return Refuse(run, "no task can be opened");
+  if (task->bits < 1 || task->bits > 8)
+    return Refuse(run, "a GIF holds palette frames only; true colour cannot be written");
+  if (!host::BeginGifBytes(&run->gif, *task, run->loop)) return Refuse(run, "out of memory");
+  run->task = task;
+  run->test = test;
+  TellStage("Writing");
+  return 1;
+}
+
+int32_t AddImage(WebRun* run, const TaskRecord* task, const ImageRecord* record) {
+  if (task == nullptr || task != run->task || record == nullptr)
+    return Refuse(run, "AddImage names no open task");
+  BlockLock lock(record->image);
+  if (!lock.ok()) return Refuse(run, "the frame cannot be read");
+  if (!host::AddGifBytesFrame(&run->gif, lock.as<DibHeader>(), record->transparent,
+                              record->delay)) {
+    return Refuse(run, "the frame cannot be written into the GIF");
+  }
+  TellProgress(record->index + 1, task->frame_count);
+  return 1;
+}
+
+int32_t FinishTask(WebRun* run, const TaskRecord* task, int32_t complete) {
+  if (task == nullptr || task != run->task) return Refuse(run, "FinishTask names no open task");
+  run->task = nullptr;
+  if (!complete) return 1;
+  if (!host::FinishGifBytes(&run->gif)) return Refuse(run, "the GIF cannot be written");
+  run->built = true;
+  return 1;
+}
+
+int32_t WebHostCallback(TaskRecord* task, int32_t code, int32_t value, intptr_t data) {
+  WebRun* run = g_run;
+  if (run == nullptr) return 0;
+  switch (code) {
+    case kChooseFiles: {
+      const ScriptAction* answer = TakeScriptAnswer(&run->answers, ScriptVerb::kAnswerFiles);
+      return answer != nullptr
+                 ? FillFileListAnswer(*answer, reinterpret_cast<char*>(data), kFileListBufferSize)
+                 : 0;
+    }
+    case kChooseColour: {
+      const ScriptAction* answer = TakeScriptAnswer(&run->answers, ScriptVerb::kAnswerColour);
+      if (answer == nullptr || answer->cancelled || data == 0) return 0;
+      reinterpret_cast<ColourRequest*>(data)->colour = answer->colour;
+      return 1;
+    }
+    case kLoadImageFile: {
+      const char* path = reinterpret_cast<const char*>(data);
+      const ImageHandle image = path != nullptr ? LoadPicture(path, run->matt) : 0;
+      if (image == 0) run->error = std::string(path != nullptr ? path : "") + ": cannot be read";
+      return static_cast<int32_t>(image);
+    }
+    case kCreateTask:
+    case kCreateTestTask:
+      return CreateTask(run, reinterpret_cast<const TaskRecord*>(data), code == kCreateTestTask);
+    case kAddImage:
+      return AddImage(run, task, reinterpret_cast<const ImageRecord*>(data));
+    case kAddComment:
+      if (task == nullptr || task != run->task) return Refuse(run, "AddComment names no task");
+      return host::AddGifBytesComment(&run->gif, reinterpret_cast<const char*>(data))
+                 ? 1
+                 : Refuse(run, "out of memory");
+    case kFinishTask:
+      return FinishTask(run, task, value);
+    case kStageName:
+      TellStage(data != 0 ? reinterpret_cast<const char*>(data) : "");
+      return 1;
+    case kProgress:
+      TellProgress(value, static_cast<int32_t>(data));
+      return 1;
+    case kOpenHelp:
+      return data != 0 ? OpenHelpDocument(reinterpret_cast<const char*>(data)) : 0;
+    case kBuildStarting:
+      return 1;
+    default:
+      return 0;  // the clipboard: the page has none to offer
+  }
+}
+
+void ShowMessage(const HeadlessMessage& message, void* /*user*/) {
+  TellMessage(message.text.c_str());
+}
+
+std::string g_text;  // the last text handed to the page
+
+}  // namespace
+
+int RunPlugin(const char* script_text, int loop) {
+  auto run = std::make_unique<WebRun>();
+  std::string error;
+  if (!ParseUserScript(script_text != nullptr ? script_text : "", &run->script, &error)) {
+    TellMessage(("internal error: " + error).c_str());
+    return kWebFailed;
+  }
+  // The host's matt colour is the one the plug-in is about to read from its settings file.
+  ResetSettings();
+  ReadSettings(kSettingsFileName, kSettingsTable, kSettingsCount);
+  run->matt = static_cast<uint32_t>(g_settings.TransitionMattcolour) & 0xFFFFFF;
+  run->loop = loop;
+  run->answers.script = &run->script;
+  run->player.script = &run->script;
+  run->view.on_message = ShowMessage;
+  AttachScriptPlayer(&run->view, &run->player);
+  run->context.interface_version = static_cast<uint16_t>(kPluginInterfaceVersion);
+  run->context.callback = WebHostCallback;
+  // The page writes GIF only: true colour is not offered.
+  run->context.capabilities = kCapSupercompress;
+  {
+    ScopedCurrentView scoped(HeadlessViewOf(&run->view));
+    const WindowId page = HeadlessCreateWindow(&run->view, 0, nullptr);
+    g_run = run.get();
+    (void)RunPluginBuild(page, &run->context);
+    g_run = nullptr;
+    HeadlessDestroyWindow(&run->view, page);
+  }
+  if (!run->player.error.empty()) TellMessage(("internal error: " + run->player.error).c_str());
+  if (!run->built) {
+    if (!run->error.empty()) TellMessage(run->error.c_str());
+    return kWebFailed;
+  }
+  Output& out = TheOutput();
+  out.gif = std::move(run->gif);
+  out.test = run->test;
+  return out.test ? kWebTested : kWebBuilt;
+}
+
+}  // namespace segora::web
+
+using segora::web::TheOutput;
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int SegoraWebRun(const char* script, int loop) {
+  return segora::web::RunPlugin(script, loop);
+}
+
+EMSCRIPTEN_KEEPALIVE const uint8_t* SegoraWebOutputBytes() {
+  return TheOutput().gif.bytes.get();
+}
+
+EMSCRIPTEN_KEEPALIVE size_t SegoraWebOutputSize() {
+  return TheOutput().gif.size;
+}
+
+EMSCRIPTEN_KEEPALIVE size_t SegoraWebLiveBlocks() {
+  return segora::LiveBlockCount();
+}
+
+// The settings as the plug-in reads them now (its file over the defaults), one row a line:
+// key, value, flags, minimum, maximum, choices.
+EMSCRIPTEN_KEEPALIVE const char* SegoraWebSettings() {
+  using namespace segora;
+  ResetSettings();
+  ReadSettings(kSettingsFileName, kSettingsTable, kSettingsCount);
+  std::string& text = segora::web::g_text;
+  text.clear();
+  for (int32_t r = 0; r < kSettingsCount; ++r) {
+    const SettingDescriptor& row = kSettingsTable[r];
+    text += std::string(row.key) + "\t" + std::to_string(*row.value) + "\t" +
+            std::to_string(row.flags) + "\t" + std::to_string(row.minimum) + "\t" +
+            std::to_string(row.maximum) + "\t" + (row.choices != nullptr ? row.choices : "") + "\n";
+  }
+  return text.c_str();
+}
+
+// Writes the plug-in's settings file: what it holds now with the "Key=Value" lines of
+// assignments over it, as the command line's --set does. 1, or 0 for an unknown key or value.
+EMSCRIPTEN_KEEPALIVE int SegoraWebWriteSettings(const char* assignments) {
+  using namespace segora;
+  ResetSettings();
+  ReadSettings(kSettingsFileName, kSettingsTable, kSettingsCount);
+  const char* p = assignments != nullptr ? assignments : "";
+  while (*p != '\0') {
+    const char* end = std::strchr(p, '\n');
+    const std::string line(p, end != nullptr ? end : p + std::strlen(p));
+    p = end != nullptr ? end + 1 : p + line.size();
+    const size_t equals = line.find('=');
+    if (line.empty()) continue;
+    if (equals == std::string::npos) return 0;
+    const std::string key = line.substr(0, equals);
+    char* stop = nullptr;
+    const long long value = std::strtoll(line.c_str() + equals + 1, &stop, 0);
+    if (stop == line.c_str() + equals + 1 || *stop != '\0') return 0;
+    bool found = false;
+    for (int32_t r = 0; r < kSettingsCount && !found; ++r) {
+      if (key != kSettingsTable[r].key) continue;
+      *kSettingsTable[r].value = static_cast<int32_t>(value);
+      found = true;
+    }
+    if (!found) return 0;
+  }
+  char path[1024];
+  if (!SettingsFolder(kSettingsFileName, path, sizeof path) || !CreateFoldersForFile(path))
+    return 0;
+  return WriteSettingsFile(path, kSettingsTable, kSettingsCount);
+}
+
+}  // extern "C"
