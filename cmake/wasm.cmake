@@ -19,6 +19,3 @@ if(NOT SEGORA_EMSCRIPTEN_TOOLCHAIN)
   message(FATAL_ERROR "the emscripten package's CMake toolchain was not found")
 endif()
 include(${SEGORA_EMSCRIPTEN_TOOLCHAIN})
-# The package's toolchain names the processor x86, which would give the module the x86 SSE flags
-# of the 32-bit Windows build; WebAssembly has IEEE single and double arithmetic of its own.
-set(CMAKE_SYSTEM_PROCESSOR wasm32)

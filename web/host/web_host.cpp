@@ -21,6 +21,7 @@
 
 #include "gif_bytes.h"
 #include "image/dib.h"
+#include "platform/app_data.h"
 #include "platform/memory.h"
 #include "plugin/plugin_build.h"
 #include "settings/settings.h"
