@@ -21,12 +21,14 @@
 
 #include "gif_bytes.h"
 #include "image/dib.h"
+#include "image/palette.h"
 #include "platform/app_data.h"
 #include "platform/memory.h"
 #include "plugin/plugin_build.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "settings/settings_table.h"
+#include "transitions/transition.h"
 #include "ui/headless/headless_view.h"
 #include "ui/headless/script_player.h"
 #include "ui/headless/user_script.h"
@@ -272,6 +274,19 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* SegoraWebOutputBytes() {
 
 EMSCRIPTEN_KEEPALIVE size_t SegoraWebOutputSize() {
   return TheOutput().gif.size;
+}
+
+// The names the page offers: the transitions by index, one a line, an empty line, then the
+// standard palettes by index.
+EMSCRIPTEN_KEEPALIVE const char* SegoraWebNames() {
+  std::string& text = segora::web::g_text;
+  text.clear();
+  for (int i = 0; i < segora::kTransitionCount; ++i)
+    text += std::string(segora::kTransitionTable[i].name) + "\n";
+  text += "\n";
+  for (int k = 0; k < segora::kNamedPaletteCount; ++k)
+    text += std::string(segora::PaletteName(k)) + "\n";
+  return text.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE size_t SegoraWebLiveBlocks() {

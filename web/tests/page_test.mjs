@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: MIT
+// The page in the system's headless Chromium: six photographs added, put in order by dragging,
+// one entry overridden, an advanced setting changed, Build, the GIF downloaded and compared
+// byte for byte with `segora build` of the same pictures and options; no request leaves the
+// machine; the page loads and builds again with the network cut; screenshots of the page and
+// its dialogs. Usage: node page_test.mjs SITE_FOLDER SEGORA_PROGRAM PHOTOS_FOLDER OUT_FOLDER
+import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { chromium } from "playwright-core";
+
+const [site, segora, photos, out] = process.argv.slice(2);
+const names = [
+  "01-dune.png",
+  "02-freshflower.png",
+  "03-aqua.png",
+  "04-ladybird.png",
+  "05-storm.png",
+  "06-yellowflower.png",
+];
+// What the person asks for, and the same options for the command line.
+const kSoftIrisEllipse = 23;
+const kOverridden = { position: 2, transition: 24, pause: 50, delay: 8 };
+const kIrisStep = 10;
+
+function startServer() {
+  const server = spawn(process.execPath, [path.join(site, "..", "..", "..", "web", "serve.mjs"), site, "0"], {
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  return new Promise((resolve, reject) => {
+    server.stdout.once("data", (chunk) => resolve({ server, address: chunk.toString().trim() }));
+    server.once("exit", () => reject(new Error("the server did not start")));
+  });
+}
+
+function chromiumPath() {
+  for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
+    try {
+      return execFileSync("sh", ["-c", `command -v ${name}`]).toString().trim();
+    } catch (e) {
+      // next
+    }
+  }
+  throw new Error("no Chromium on PATH (install the chromium package)");
+}
+
+function commandLineBuild(output) {
+  const config = fs.mkdtempSync(path.join(os.tmpdir(), "segora-web-cli-"));
+  const args = [
+    "build", "-q", "-o", output, "--transition", String(kSoftIrisEllipse),
+    "--set", `TransitionIrisStep=${kIrisStep}`,
+    "--override", `${kOverridden.position}:${kOverridden.transition}:${kOverridden.pause}:${kOverridden.delay}`,
+    ...names.map((n) => path.join(photos, n)),
+  ];
+  const started = process.hrtime.bigint();
+  execFileSync(segora, args, { env: { ...process.env, SEGORA_CONFIG_HOME: config, SEGORA_THREADS: "1" } });
+  const milliseconds = Number(process.hrtime.bigint() - started) / 1e6;
+  fs.rmSync(config, { recursive: true, force: true });
+  return milliseconds;
+}
+
+async function main() {
+  fs.mkdirSync(out, { recursive: true });
+  const { server, address } = await startServer();
+  const origin = new URL(address).origin;
+  const asRoot = typeof process.getuid === "function" && process.getuid() === 0;
+  const browser = await chromium.launch({
+    executablePath: chromiumPath(),
+    headless: true,
+    args: asRoot ? ["--no-sandbox"] : [],
+  });
+  const failures = [];
+  try {
+    const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 820 } });
+    // Every request the page, its worker and its service worker make.
+    const requests = [];
+    context.on("request", (r) => requests.push(r.url()));
+    const page = await context.newPage();
+    page.on("console", (m) => {
+      if (m.type() === "error") console.log("page console:", m.text());
+    });
+    page.on("pageerror", (e) => failures.push("page error: " + e.message));
+    await page.goto(address);
+    await page.waitForSelector("body[data-ready='1']", { timeout: 60000 });
+
+    // The photographs, the first two the wrong way round; dragging the second onto the first
+    // puts them in order.
+    const wrong = [names[1], names[0], ...names.slice(2)];
+    await page.setInputFiles("#pictures-input", wrong.map((n) => path.join(photos, n)));
+    await page.waitForFunction(() => document.querySelectorAll("#picture-list li").length === 6);
+    await page.dragAndDrop("#picture-list li[data-index='1']", "#picture-list li[data-index='0']");
+    const order = await page.$$eval("#picture-list li .name", (items) => items.map((i) => i.firstChild.textContent));
+    assert.deepEqual(order, names, "the drag puts the list in order");
+
+    // The main choices, one override and one advanced setting.
+    await page.selectOption("#transition", String(kSoftIrisEllipse));
+    await page.click(`#picture-list li[data-index='${kOverridden.position}'] .override-button`);
+    await page.selectOption("#override-transition", String(kOverridden.transition));
+    await page.fill("#override-pause", String(kOverridden.pause));
+    await page.fill("#override-delay", String(kOverridden.delay));
+    await page.screenshot({ path: path.join(out, "override-dialog.png") });
+    await page.click("#override-ok");
+    await page.click("#advanced-button");
+    await page.fill("#setting-TransitionIrisStep", String(kIrisStep));
+    await page.screenshot({ path: path.join(out, "advanced-dialog.png") });
+    await page.click("#advanced-ok");
+
+    if (process.env.SEGORA_WEB_DEBUG) console.log(await page.evaluate(() => assignmentText() + writeUserScript(false)));
+    await page.click("#build-button");
+    await page.waitForSelector("#download-link:not(.disabled)", { timeout: 240000 });
+    const download = await Promise.all([page.waitForEvent("download"), page.click("#download-link")]);
+    const webGif = path.join(out, "web.gif");
+    await download[0].saveAs(webGif);
+    const pageMilliseconds = await page.evaluate(() => state.lastRun.milliseconds);
+    const leftBlocks = await page.evaluate(() => state.lastRun.liveBlocks);
+    await page.waitForTimeout(300);
+    await page.screenshot({ path: path.join(out, "page.png") });
+
+    const cliGif = path.join(out, "cli.gif");
+    const cliMilliseconds = commandLineBuild(cliGif);
+    const a = fs.readFileSync(webGif), b = fs.readFileSync(cliGif);
+    if (!a.equals(b)) failures.push(`the page's GIF (${a.length} bytes) differs from segora build's (${b.length} bytes)`);
+    if (leftBlocks !== 0) failures.push(`${leftBlocks} memory blocks left after the build`);
+    console.log(`six-photograph Soft iris slideshow: page ${(pageMilliseconds / 1000).toFixed(2)} s, ` +
+                `segora build on one thread ${(cliMilliseconds / 1000).toFixed(2)} s ` +
+                `(${(pageMilliseconds / cliMilliseconds).toFixed(2)}x)`);
+
+    // The player: pause, step.
+    await page.click("#play-pause");
+    const before = await page.textContent("#frame-label");
+    await page.click("#step-forward");
+    await page.waitForFunction((b) => document.querySelector("#frame-label").textContent !== b, before);
+
+    // With the network cut the page loads from its cache, and builds.
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.reload();
+    await page.waitForSelector("body[data-ready='1']", { timeout: 60000 });
+    await context.setOffline(true);
+    await page.reload();
+    await page.waitForSelector("body[data-ready='1']", { timeout: 60000 });
+    const kept = await page.$$eval("#picture-list li", (items) => items.length);
+    if (kept !== 6) failures.push(`the list kept ${kept} entries across visits, not 6`);
+    const keptStep = await page.evaluate(() => state.settings.get("TransitionIrisStep").value);
+    if (keptStep !== kIrisStep) failures.push(`the advanced setting was not kept (${keptStep})`);
+    await page.click("#test-button");
+    await page.waitForFunction(() => document.querySelector("#stage").textContent === "Tested", null, { timeout: 240000 });
+    await context.setOffline(false);
+
+    const foreign = requests.filter((u) => !u.startsWith(origin + "/") && !u.startsWith("blob:") && !u.startsWith("data:"));
+    if (foreign.length > 0) failures.push("requests left the machine: " + foreign.join(", "));
+    console.log(`requests: ${requests.length}, all to ${origin}`);
+  } finally {
+    await browser.close();
+    server.kill();
+  }
+  if (failures.length > 0) {
+    for (const f of failures) console.error("FAILED: " + f);
+    process.exit(1);
+  }
+  console.log("page test passed: the downloaded GIF equals segora build's byte for byte");
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
