@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gif_bytes.h"
 #include "image/dib.h"
@@ -33,6 +34,7 @@
 #include "ui/headless/script_player.h"
 #include "ui/headless/user_script.h"
 #include "ui/view.h"
+#include "ui/web/web_dialogs.h"
 
 namespace segora::web {
 namespace {
@@ -43,6 +45,12 @@ EM_JS(void, TellProgress, (int position, int total),
 EM_JS(void, TellMessage, (const char* text), { self.segoraHost.message(UTF8ToString(text)); });
 EM_JS(int, OpenHelpDocument, (const char* reference),
       { return self.segoraHost.help(UTF8ToString(reference)); });
+// A request the person answers in the page while the plug-in waits: the answer comes back as
+// the page's next input (WebInputKind::kAnswer).
+EM_JS(void, AskPage, (const char* question, const char* detail),
+      { self.segoraHost.ask(UTF8ToString(question), UTF8ToString(detail)); });
+EM_JS(void, PostAnimation, (const uint8_t* bytes, size_t size, int test),
+      { self.segoraHost.animation(HEAPU8.slice(bytes, bytes + size), test); });
 
 // One run of the plug-in: the person's script and its player, the host's side of it, and the
 // animation handed over.
@@ -58,6 +66,7 @@ struct WebRun {
   host::GifBytes gif;
   bool built = false;  // FinishTask 1 with the GIF complete
   bool test = false;   // the task was a test task
+  bool dialogs = false;  // the person works the dialogs in the page (no script)
   std::string error;   // the host's side of a failure
 };
 
@@ -159,12 +168,66 @@ int32_t FinishTask(WebRun* run, const TaskRecord* task, int32_t complete) {
   if (!complete) return 1;
   if (!host::FinishGifBytes(&run->gif)) return Refuse(run, "the GIF cannot be written");
   run->built = true;
+  // With the dialogs in the page, a Test's animation is shown while the dialog stays open.
+  if (run->dialogs) PostAnimation(run->gif.bytes.get(), run->gif.size, run->test ? 1 : 0);
+  return 1;
+}
+
+// Asks the page and waits for the person's answer: its text, or nothing when they cancelled.
+int AskThePerson(const char* question, const char* detail, std::string* answer) {
+  AskPage(question, detail);
+  WebInput input;
+  while (WaitForWebInput(-1, &input)) {
+    if (input.kind != WebInputKind::kAnswer) continue;  // the dialogs wait meanwhile
+    *answer = input.text;
+    return input.a != 0 ? 1 : 0;
+  }
+  return 0;
+}
+
+// The page's file chooser: the full paths of the pictures chosen, one a line.
+int32_t ChooseFilesInPage(char* buffer) {
+  std::string answer;
+  if (!AskThePerson("choose-files", "", &answer)) return 0;
+  ScriptAction files;
+  files.verb = ScriptVerb::kAnswerFiles;
+  size_t at = 0;
+  while (at < answer.size()) {
+    const size_t end = answer.find('\n', at);
+    const std::string path = answer.substr(at, end == std::string::npos ? end : end - at);
+    if (!path.empty()) files.texts.push_back(path);
+    at = end == std::string::npos ? answer.size() : end + 1;
+  }
+  if (files.texts.empty()) return 0;
+  // More than one: the folder and the names in it, as a multiple choice gives them.
+  if (files.texts.size() > 1) {
+    std::vector<std::string> names{"/pictures"};
+    for (const std::string& path : files.texts)
+      names.push_back(path.substr(path.find_last_of('/') + 1));
+    files.texts = names;
+  }
+  return FillFileListAnswer(files, buffer, kFileListBufferSize);
+}
+
+// The page's colour chooser, starting at the request's colour.
+int32_t ChooseColourInPage(ColourRequest* request) {
+  char start[16];
+  const uint32_t c = request->colour;
+  std::snprintf(start, sizeof start, "#%02x%02x%02x", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+  std::string answer;
+  if (!AskThePerson("choose-colour", start, &answer) || answer.size() != 7 || answer[0] != '#')
+    return 0;
+  const unsigned long rgb = std::strtoul(answer.c_str() + 1, nullptr, 16);
+  request->colour = static_cast<uint32_t>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
   return 1;
 }
 
 int32_t WebHostCallback(TaskRecord* task, int32_t code, int32_t value, intptr_t data) {
   WebRun* run = g_run;
   if (run == nullptr) return 0;
+  if (run->dialogs && code == kChooseFiles) return ChooseFilesInPage(reinterpret_cast<char*>(data));
+  if (run->dialogs && code == kChooseColour && data != 0)
+    return ChooseColourInPage(reinterpret_cast<ColourRequest*>(data));
   switch (code) {
     case kChooseFiles: {
       const ScriptAction* answer = TakeScriptAnswer(&run->answers, ScriptVerb::kAnswerFiles);
@@ -222,7 +285,8 @@ std::string g_text;  // the last text handed to the page
 int RunPlugin(const char* script_text, int loop) {
   auto run = std::make_unique<WebRun>();
   std::string error;
-  if (!ParseUserScript(script_text != nullptr ? script_text : "", &run->script, &error)) {
+  run->dialogs = script_text == nullptr;
+  if (!run->dialogs && !ParseUserScript(script_text, &run->script, &error)) {
     TellMessage(("internal error: " + error).c_str());
     return kWebFailed;
   }
@@ -233,8 +297,12 @@ int RunPlugin(const char* script_text, int loop) {
   run->loop = loop;
   run->answers.script = &run->script;
   run->player.script = &run->script;
-  run->view.on_message = ShowMessage;
-  AttachScriptPlayer(&run->view, &run->player);
+  if (run->dialogs) {
+    AttachWebDialogs(&run->view);
+  } else {
+    run->view.on_message = ShowMessage;
+    AttachScriptPlayer(&run->view, &run->player);
+  }
   run->context.interface_version = static_cast<uint16_t>(kPluginInterfaceVersion);
   run->context.callback = WebHostCallback;
   // The page writes GIF only: true colour is not offered.
@@ -266,6 +334,11 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int SegoraWebRun(const char* script, int loop) {
   return segora::web::RunPlugin(script, loop);
+}
+
+// The plug-in's own dialogs in the page: the person works them until the main dialog closes.
+EMSCRIPTEN_KEEPALIVE int SegoraWebRunDialogs(int loop) {
+  return segora::web::RunPlugin(nullptr, loop);
 }
 
 EMSCRIPTEN_KEEPALIVE const uint8_t* SegoraWebOutputBytes() {

@@ -11,7 +11,9 @@ inline constexpr int kWebFailed = 2;  // nothing was handed over; the messages s
 
 // Runs the plug-in as the command line's batch build does: its main dialog in the headless view
 // with the person's actions of script_text, the page's pictures read from the module's file
-// system, the animation (played loop times, 0 for ever) kept for the page.
+// system, the animation (played loop times, 0 for ever) kept for the page. With script_text
+// null the person works the dialogs in the page (ui/web/web_dialogs.h) and answers the host's
+// file and colour choosers there; every animation handed over is posted to the page at once.
 [[nodiscard]] int RunPlugin(const char* script_text, int loop);
 
 }  // namespace segora::web

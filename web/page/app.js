@@ -58,6 +58,18 @@ worker.onmessage = (event) => {
     case "help":
       openHelp(data.reference);
       break;
+    case "dialog-state":
+      WebDialogs.showState(data.state);
+      break;
+    case "dialog-picture":
+      WebDialogs.picture(data.key, data.width, data.height, data.rgba);
+      break;
+    case "ask":
+      askPerson(data.question, data.detail);
+      break;
+    case "animation":
+      showResult(new Uint8Array(data.gif), 0, data.test !== 0);
+      break;
   }
 };
 
@@ -243,6 +255,7 @@ function renderList() {
   $("test-button").disabled = none || state.busy;
   $("remove-button").disabled = state.selected < 0 || state.busy;
   $("clear-button").disabled = none || state.busy;
+  $("dialog-button").disabled = state.busy;
 }
 
 // Drops entry from in front of entry to (to == count: at the end), as the plug-in's list does.
@@ -517,6 +530,80 @@ async function run(test) {
   renderList();
 }
 
+// ---- The plug-in's own dialogs ------------------------------------------------------------
+
+let sharedInput = null;
+
+// The host's choosers, answered in the page while the plug-in waits.
+function askPerson(question, detail) {
+  if (question === "choose-files") {
+    const list = $("choose-list");
+    list.replaceChildren(
+      ...state.entries.map((entry) => {
+        const label = document.createElement("label");
+        const box = document.createElement("input");
+        box.type = "checkbox";
+        box.value = kPicturesFolder + entry.name;
+        label.append(box, " " + entry.name);
+        return label;
+      })
+    );
+    const dialog = $("choose-dialog");
+    dialog.onclose = () => {
+      const chosen = [...list.querySelectorAll("input:checked")].map((b) => b.value);
+      const given = dialog.returnValue === "ok" && chosen.length > 0;
+      WebDialogs.answer(chosen.join("\n"), given);
+    };
+    dialog.returnValue = "";
+    dialog.showModal();
+  } else if (question === "choose-colour") {
+    $("colour-input").value = detail;
+    const dialog = $("colour-dialog");
+    dialog.onclose = () => WebDialogs.answer($("colour-input").value, dialog.returnValue === "ok");
+    dialog.returnValue = "";
+    dialog.showModal();
+  } else {
+    WebDialogs.answer("", false);
+  }
+}
+
+async function runDialogs() {
+  if (state.busy) return;
+  if (!window.crossOriginIsolated) {
+    showMessage("The plug-in's dialog needs the page served with cross-origin isolation (scripts/web does).");
+    return;
+  }
+  state.busy = true;
+  $("messages").replaceChildren();
+  renderList();
+  saveChoices();
+  const pictures = state.entries.map((e) => ({
+    path: kPicturesFolder + e.name,
+    width: e.width,
+    height: e.height,
+    rgba: e.rgba.slice(0),
+  }));
+  keepMainChoices();
+  const reply = await ask({
+    kind: "dialogs",
+    files: state.files,
+    input: sharedInput,
+    assignments: assignmentText(),
+    loop: Number($("loop").value),
+    pictures,
+  });
+  state.busy = false;
+  state.lastRun = reply;
+  if (reply.files) saveFiles(reply.files);
+  if (reply.settings) {
+    parseSettings(reply.settings);
+    showSettings();
+  }
+  if (reply.error) showMessage(reply.error);
+  $("stage").textContent = reply.status === 0 ? "Built" : reply.status === 1 ? "Tested" : "Ready";
+  renderList();
+}
+
 // ---- Player -------------------------------------------------------------------------------
 
 const player = { decoder: null, count: 0, index: 0, playing: true, timer: 0, token: 0 };
@@ -650,6 +737,7 @@ function wire() {
   $("help-button").onclick = () => openHelp("SGRWIPE3.HTML");
   $("test-button").onclick = () => run(true);
   $("build-button").onclick = () => run(false);
+  $("dialog-button").onclick = runDialogs;
   $("play-pause").onclick = () => setPlaying(!player.playing);
   $("step-back").onclick = () => step(-1);
   $("step-forward").onclick = () => step(1);
@@ -657,6 +745,7 @@ function wire() {
 
 async function start() {
   wire();
+  if (window.crossOriginIsolated) sharedInput = WebDialogs.start($("dialog-layer"));
   renderList();
   const reply = await ask({ kind: "start", files: state.files });
   state.transitions = reply.transitions.filter((n) => n.length > 0);

@@ -19,6 +19,36 @@ self.segoraHost = {
     postMessage({ kind: "help", reference });
     return 1;
   },
+  // A question the person answers in the page (the file and colour choosers); the answer comes
+  // as their next input.
+  ask: (question, detail) => postMessage({ kind: "ask", question, detail }),
+  animation: (bytes, test) => postMessage({ kind: "animation", gif: bytes.buffer, test }, [bytes.buffer]),
+};
+
+// The plug-in's dialogs in the page: their state out, the person's input in. The input comes
+// through memory shared with the page, so the plug-in can wait for it synchronously, as a modal
+// dialog does: word 0 is 1 while an input waits, words 1..6 its fields, word 7 the length of
+// its text, which starts at byte 64.
+let M = null;
+let inputBox = null;
+self.segoraDialogs = {
+  state: (json) => postMessage({ kind: "dialog-state", state: json }),
+  picture: (key, width, height, at) => {
+    const rgba = M.HEAPU8.slice(at, at + width * height * 4);
+    postMessage({ kind: "dialog-picture", key, width, height, rgba: rgba.buffer }, [rgba.buffer]);
+  },
+  wait: (timeout, fields, text, capacity) => {
+    const words = inputBox.words;
+    Atomics.wait(words, 0, 0, timeout < 0 ? Infinity : timeout);
+    if (Atomics.load(words, 0) === 0) return 0;
+    for (let i = 0; i < 6; ++i) M.HEAP32[(fields >> 2) + i] = words[1 + i];
+    const length = Math.min(words[7], capacity - 1);
+    M.HEAPU8.set(inputBox.bytes.subarray(64, 64 + length), text);
+    M.HEAPU8[text + length] = 0;
+    Atomics.store(words, 0, 0);
+    Atomics.notify(words, 0);
+    return 1;
+  },
 };
 
 const ready = SegoraModule({
@@ -58,6 +88,7 @@ function putText(M, path, text) {
 // The plug-in's files as the page keeps them.
 function restoreFiles(M, files) {
   if (files && "settings" in files) putText(M, kSettingsPath, files.settings);
+  if (files && "list" in files) putText(M, kListPath, files.list);
 }
 
 function savedFiles(M) {
@@ -85,7 +116,7 @@ function clearPictures(M) {
 }
 
 async function answer(request) {
-  const M = await ready;
+  M = await ready;
   switch (request.kind) {
     case "start": {
       restoreFiles(M, request.files);
@@ -122,6 +153,27 @@ async function answer(request) {
       return {
         status,
         gif,
+        milliseconds,
+        liveBlocks: M._SegoraWebLiveBlocks(),
+        files: savedFiles(M),
+        settings: M.ccall("SegoraWebSettings", "string", [], []),
+      };
+    }
+    case "dialogs": {
+      restoreFiles(M, request.files);
+      inputBox = { words: new Int32Array(request.input), bytes: new Uint8Array(request.input) };
+      if (!M.ccall("SegoraWebWriteSettings", "number", ["string"], [request.assignments])) {
+        return { status: -1, error: "the settings cannot be written" };
+      }
+      // The pictures the person may choose in the dialog, and those its list file names.
+      clearPictures(M);
+      for (const picture of request.pictures) putPicture(M, picture);
+      const started = performance.now();
+      const status = M.ccall("SegoraWebRunDialogs", "number", ["number"], [request.loop | 0]);
+      const milliseconds = performance.now() - started;
+      clearPictures(M);
+      return {
+        status,
         milliseconds,
         liveBlocks: M._SegoraWebLiveBlocks(),
         files: savedFiles(M),

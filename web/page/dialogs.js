@@ -1,0 +1,377 @@
+// SPDX-License-Identifier: MIT
+// The HTML view's page side: the plug-in's dialogs drawn from the state the module sends (the
+// controls of their templates, the pictures the logic painted, the texts over them, the cursor),
+// and the person's input sent back through memory shared with the worker, where the modal
+// dialog waits for it. The controls' behaviour is the module's: the page shows and forwards.
+"use strict";
+
+const WebDialogs = (() => {
+  const kStatic = 0, kPush = 1, kDefault = 2, kOwnerButton = 3, kCheck = 4, kEdit = 5;
+  const kUpDown = 6, kCombo = 7, kList = 8;
+  const kStyleAlignRight = 0x0004, kStyleAlignCentre = 0x0008, kStyleNoPrefix = 0x0010;
+  const kStyleDigitsOnly = 0x0020, kStyleBorder = 0x0040;
+  const kMouseDown = 1, kMouseMove = 2, kMouseUp = 3;
+  const kTextCentre = 0x0001, kTextVCentre = 0x0004, kTextEllipsis = 0x8000;
+  const kDragCursor = 6001, kNotAllowed = -1;
+  const fonts = [
+    "11px 'Liberation Sans', Arial, sans-serif", // the dialogs' 8-point font
+    "13px 'Liberation Sans', Arial, sans-serif", // the 13-pixel label font
+    "bold 28px 'Liberation Serif', 'Times New Roman', serif", // the About box's title
+  ];
+
+  let layer = null;
+  let shared = null; // {buffer, words, bytes}
+  const queue = [];
+  const pictures = new Map(); // key -> ImageData
+  const canvases = new Map(); // key -> [{canvas, texts}]
+  const windows = new Map(); // dialog id -> {element, controls: Map(id -> element)}
+  let state = { dialogs: [] };
+  let pressed = null; // the list box holding the mouse: {dialog, control, element}
+
+  function start(container) {
+    layer = container;
+    const buffer = new SharedArrayBuffer(64 + 8192);
+    shared = { buffer, words: new Int32Array(buffer), bytes: new Uint8Array(buffer) };
+    setInterval(pump, 5);
+    return buffer;
+  }
+
+  // Hands the oldest input to the worker once it has taken the one before.
+  function pump() {
+    while (queue.length > 0 && Atomics.load(shared.words, 0) === 0) {
+      const input = queue.shift();
+      const words = shared.words;
+      words[1] = input.kind;
+      words[2] = input.dialog || 0;
+      words[3] = input.control || 0;
+      words[4] = input.a || 0;
+      words[5] = input.b || 0;
+      words[6] = input.c || 0;
+      const text = new TextEncoder().encode(input.text || "");
+      const length = Math.min(text.length, 8191);
+      shared.bytes.set(text.subarray(0, length), 64);
+      words[7] = length;
+      Atomics.store(words, 0, 1);
+      Atomics.notify(words, 0);
+    }
+  }
+
+  function send(input) {
+    // Moves of a held mouse that the worker has not taken yet give way to the latest one.
+    const last = queue[queue.length - 1];
+    if (input.kind === 6 && input.a === kMouseMove && last && last.kind === 6 && last.a === kMouseMove) {
+      queue[queue.length - 1] = input;
+    } else {
+      queue.push(input);
+    }
+    pump();
+  }
+
+  function answer(text, given) {
+    send({ kind: 20, text, a: given ? 1 : 0 });
+  }
+
+  function paintCanvas(canvas, key, texts) {
+    const picture = pictures.get(key);
+    if (!picture) return;
+    if (canvas.width !== picture.width) canvas.width = picture.width;
+    if (canvas.height !== picture.height) canvas.height = picture.height;
+    const context = canvas.getContext("2d");
+    context.putImageData(picture, 0, 0);
+    for (const t of texts || []) drawText(context, t);
+  }
+
+  function drawText(context, t) {
+    const [x, y, w, h] = t.rect;
+    const colour = t.colour;
+    context.save();
+    context.beginPath();
+    context.rect(x, y, w, h);
+    context.clip();
+    context.font = fonts[t.font] || fonts[0];
+    context.fillStyle = `rgb(${colour & 0xff},${(colour >> 8) & 0xff},${(colour >> 16) & 0xff})`;
+    context.textBaseline = t.format & kTextVCentre ? "middle" : "top";
+    let text = t.text;
+    if (t.format & kTextEllipsis) {
+      while (text.length > 1 && context.measureText(text).width > w) text = text.slice(0, -2) + "…";
+    }
+    const width = context.measureText(text).width;
+    const left = t.format & kTextCentre ? x + (w - width) / 2 : x;
+    context.fillText(text, left, t.format & kTextVCentre ? y + h / 2 : y);
+    context.restore();
+  }
+
+  function picture(key, width, height, rgba) {
+    pictures.set(key, new ImageData(new Uint8ClampedArray(rgba), width, height));
+    for (const use of canvases.get(key) || []) paintCanvas(use.canvas, key, use.texts);
+  }
+
+  function useCanvas(canvas, key, texts) {
+    canvas.dataset.key = key;
+    if (!canvases.has(key)) canvases.set(key, []);
+    const uses = canvases.get(key).filter((u) => u.canvas !== canvas && u.canvas.isConnected);
+    uses.push({ canvas, texts });
+    canvases.set(key, uses);
+    paintCanvas(canvas, key, texts);
+  }
+
+  function label(text, style) {
+    return style & kStyleNoPrefix ? text : text.replace(/&(.)/g, "$1");
+  }
+
+  function place(element, rect) {
+    element.style.left = rect[0] + "px";
+    element.style.top = rect[1] + "px";
+    element.style.width = rect[2] + "px";
+    element.style.height = rect[3] + "px";
+  }
+
+  function makeControl(dialog, c) {
+    let e;
+    switch (c.kind) {
+      case kStatic:
+        e = document.createElement("div");
+        break;
+      case kPush:
+      case kDefault:
+      case kOwnerButton:
+        e = document.createElement("button");
+        e.type = "button";
+        e.onclick = () => send({ kind: 1, dialog, control: c.id });
+        break;
+      case kCheck: {
+        e = document.createElement("label");
+        const box = document.createElement("input");
+        box.type = "checkbox";
+        box.onclick = (event) => {
+          event.preventDefault(); // the module toggles it and sends the state back
+          send({ kind: 1, dialog, control: c.id });
+        };
+        e.append(box, document.createElement("span"));
+        break;
+      }
+      case kEdit:
+        e = document.createElement("input");
+        e.type = "text";
+        e.oninput = () => send({ kind: 2, dialog, control: c.id, text: e.value });
+        break;
+      case kUpDown: {
+        e = document.createElement("div");
+        const up = document.createElement("button");
+        const down = document.createElement("button");
+        up.type = down.type = "button";
+        up.textContent = "▴";
+        down.textContent = "▾";
+        up.onclick = () => send({ kind: 7, dialog, control: c.id, a: 1 });
+        down.onclick = () => send({ kind: 7, dialog, control: c.id, a: -1 });
+        e.append(up, down);
+        break;
+      }
+      case kCombo:
+        e = document.createElement("select");
+        e.onchange = () => send({ kind: 3, dialog, control: c.id, a: Number(e.value) });
+        break;
+      case kList:
+        e = document.createElement("div");
+        e.tabIndex = 0;
+        e.addEventListener("mousedown", (event) => listMouse(event, dialog, c.id, e, kMouseDown));
+        e.addEventListener("dblclick", (event) => {
+          const index = Number(event.target.closest("[data-index]")?.dataset.index ?? -1);
+          if (index >= 0) send({ kind: 5, dialog, control: c.id, a: index });
+        });
+        break;
+      default:
+        e = document.createElement("div");
+    }
+    e.classList.add("control", "kind-" + c.kind);
+    e.dataset.control = String(c.id);
+    return e;
+  }
+
+  function listMouse(event, dialog, control, element, action) {
+    if (event.button !== undefined && event.button !== 0 && action === kMouseDown) return;
+    const box = element.getBoundingClientRect();
+    const x = Math.round(event.clientX - box.left - element.clientLeft);
+    const y = Math.round(event.clientY - box.top - element.clientTop);
+    if (action === kMouseDown) {
+      pressed = { dialog, control, element };
+      event.preventDefault();
+    }
+    send({ kind: 6, dialog, control, a: action, b: x, c: y });
+    if (action === kMouseUp) pressed = null;
+  }
+
+  function updateControl(dialogId, e, c) {
+    place(e, c.rect);
+    e.style.display = c.visible ? "" : "none";
+    e.classList.toggle("disabled", !c.enabled);
+    e.classList.toggle("transparent", c.transparent === 1);
+    e.classList.toggle("bordered", (c.style & kStyleBorder) !== 0);
+    switch (c.kind) {
+      case kStatic:
+        e.textContent = label(c.text, c.style);
+        e.style.textAlign =
+          c.style & kStyleAlignRight ? "right" : c.style & kStyleAlignCentre ? "center" : "left";
+        e.style.font = fonts[c.font] || fonts[0];
+        break;
+      case kPush:
+      case kDefault:
+      case kOwnerButton:
+        e.disabled = !c.enabled;
+        e.classList.toggle("default", c.kind === kDefault);
+        e.classList.toggle("owner-drawn", c.ownerDraw);
+        if (c.ownerDraw && c.picture) {
+          let canvas = e.querySelector("canvas");
+          if (!canvas) {
+            e.replaceChildren();
+            canvas = document.createElement("canvas");
+            e.appendChild(canvas);
+          }
+          useCanvas(canvas, c.picture, c.texts);
+        } else if (!c.ownerDraw) {
+          e.textContent = label(c.text, c.style);
+        }
+        break;
+      case kCheck: {
+        const box = e.firstChild;
+        box.checked = c.checked !== 0;
+        box.disabled = !c.enabled;
+        e.lastChild.textContent = label(c.text, c.style);
+        break;
+      }
+      case kEdit:
+        e.disabled = !c.enabled;
+        if (e.value !== c.text) e.value = c.text;
+        e.inputMode = c.style & kStyleDigitsOnly ? "numeric" : "text";
+        break;
+      case kUpDown:
+        for (const b of e.children) b.disabled = !c.enabled;
+        break;
+      case kCombo: {
+        e.disabled = !c.enabled;
+        const same = e.options.length === c.items.length &&
+          c.items.every((t, i) => e.options[i].textContent === t);
+        if (!same) {
+          e.replaceChildren(...c.items.map((t, i) => {
+            const o = document.createElement("option");
+            o.value = String(i);
+            o.textContent = t;
+            return o;
+          }));
+        }
+        e.value = String(c.selection);
+        e.style.height = "22px";
+        break;
+      }
+      case kList: {
+        const height = c.itemHeight || 16;
+        const rows = c.entries.slice(c.top || 0).map((entry, i) => {
+          const index = i + (c.top || 0);
+          const row = document.createElement("div");
+          row.className = "entry" + (entry.selected ? " selected" : "");
+          row.dataset.index = String(index);
+          row.style.height = height + "px";
+          if (entry.picture) {
+            const canvas = document.createElement("canvas");
+            row.appendChild(canvas);
+            // The texts come in the list's client coordinates; the canvas holds one entry.
+            const top = i * height;
+            const texts = (entry.texts || []).map((t) => ({ ...t, rect: [t.rect[0], t.rect[1] - top, t.rect[2], t.rect[3]] }));
+            useCanvas(canvas, entry.picture, texts);
+          } else {
+            row.textContent = entry.text;
+          }
+          return row;
+        });
+        e.replaceChildren(...rows);
+        break;
+      }
+    }
+  }
+
+  function showState(json) {
+    state = JSON.parse(json);
+    const open = new Set(state.dialogs.map((d) => d.id));
+    for (const [id, w] of windows) {
+      if (!open.has(id)) {
+        w.element.remove();
+        windows.delete(id);
+      }
+    }
+    layer.hidden = state.dialogs.length === 0;
+    state.dialogs.forEach((d, depth) => {
+      let w = windows.get(d.id);
+      if (!w) {
+        const element = document.createElement("div");
+        element.className = "dialog-window";
+        element.dataset.template = String(d.template);
+        const bar = document.createElement("div");
+        bar.className = "caption";
+        const title = document.createElement("span");
+        const close = document.createElement("button");
+        close.type = "button";
+        close.className = "close-box";
+        close.textContent = "×";
+        close.onclick = () => send({ kind: 8, dialog: d.id });
+        bar.append(title, close);
+        const client = document.createElement("div");
+        client.className = "client";
+        const background = document.createElement("canvas");
+        background.className = "background";
+        client.appendChild(background);
+        element.append(bar, client);
+        element.addEventListener("keydown", (event) => {
+          if (event.key === "Escape") send({ kind: 9, dialog: d.id, a: 27 });
+          else if (event.key === "Enter" && event.target.tagName !== "BUTTON")
+            send({ kind: 9, dialog: d.id, a: 13 });
+        });
+        layer.appendChild(element);
+        w = { element, title, client, background, controls: new Map() };
+        windows.set(d.id, w);
+      }
+      const innermost = depth === state.dialogs.length - 1;
+      w.element.classList.toggle("inactive", !innermost);
+      w.element.style.zIndex = String(10 + depth);
+      w.element.style.left = Math.max(0, d.rect[0]) + "px";
+      w.element.style.top = Math.max(0, d.rect[1]) + "px";
+      w.title.textContent = d.caption;
+      w.client.style.width = d.rect[2] + "px";
+      w.client.style.height = d.rect[3] + "px";
+      if (d.background) useCanvas(w.background, d.background, []);
+      w.background.hidden = !d.background;
+      const present = new Set();
+      // Labels share the id -1, so the controls are kept by their place in the template.
+      d.controls.forEach((c, index) => {
+        const key = index + ":" + c.id;
+        present.add(key);
+        let e = w.controls.get(key);
+        if (!e) {
+          e = makeControl(d.id, c);
+          w.controls.set(key, e);
+          w.client.appendChild(e);
+        }
+        updateControl(d.id, e, c);
+      });
+      for (const [id, e] of w.controls) {
+        if (!present.has(id)) {
+          e.remove();
+          w.controls.delete(id);
+        }
+      }
+    });
+    // The cursor the logic chose (the drag cursor while an entry is dragged).
+    const cursor = state.wait ? "wait" : state.cursor === kDragCursor ? "grabbing"
+      : state.cursor === kNotAllowed ? "no-drop" : "";
+    layer.style.cursor = cursor;
+    for (const w of windows.values()) w.element.style.cursor = cursor;
+  }
+
+  document.addEventListener("mousemove", (event) => {
+    if (pressed) listMouse(event, pressed.dialog, pressed.control, pressed.element, kMouseMove);
+  });
+  document.addEventListener("mouseup", (event) => {
+    if (pressed) listMouse(event, pressed.dialog, pressed.control, pressed.element, kMouseUp);
+  });
+
+  return { start, send, answer, showState, picture, current: () => state };
+})();
