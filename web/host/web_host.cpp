@@ -367,7 +367,7 @@ EMSCRIPTEN_KEEPALIVE size_t SegoraWebLiveBlocks() {
 }
 
 // The settings as the plug-in reads them now (its file over the defaults), one row a line:
-// key, value, flags, minimum, maximum, choices.
+// key, value, flags, minimum, maximum, choices, the advanced dialog's control.
 EMSCRIPTEN_KEEPALIVE const char* SegoraWebSettings() {
   using namespace segora;
   ResetSettings();
@@ -378,7 +378,8 @@ EMSCRIPTEN_KEEPALIVE const char* SegoraWebSettings() {
     const SettingDescriptor& row = kSettingsTable[r];
     text += std::string(row.key) + "\t" + std::to_string(*row.value) + "\t" +
             std::to_string(row.flags) + "\t" + std::to_string(row.minimum) + "\t" +
-            std::to_string(row.maximum) + "\t" + (row.choices != nullptr ? row.choices : "") + "\n";
+            std::to_string(row.maximum) + "\t" + (row.choices != nullptr ? row.choices : "") +
+            "\t" + std::to_string(row.control) + "\n";
   }
   return text.c_str();
 }

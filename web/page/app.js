@@ -275,13 +275,14 @@ function parseSettings(text) {
   state.settings.clear();
   for (const line of text.split("\n")) {
     if (!line) continue;
-    const [key, value, flags, minimum, maximum, choices] = line.split("\t");
+    const [key, value, flags, minimum, maximum, choices, control] = line.split("\t");
     state.settings.set(key, {
       value: Number(value),
       flags: Number(flags),
       minimum: Number(minimum),
       maximum: Number(maximum),
       choices: choices ? choices.split(";") : null,
+      control: Number(control),
     });
   }
 }
