@@ -61,6 +61,100 @@ function commandLineBuild(output) {
   return milliseconds;
 }
 
+// The same animation made at the plug-in's own dialogs in the page: Add with the page's
+// chooser, one picture at a time (the first two the wrong way round), a drag in the plug-in's
+// list to put them in order, the override dialog from a double-click, the default transition's
+// combo, the advanced dialog's edit, Build.
+async function dialogScenario(browser, address, out, failures) {
+  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 820 } });
+  const page = await context.newPage();
+  page.on("pageerror", (e) => failures.push("page error: " + e.message));
+  await page.goto(address);
+  await page.waitForSelector("body[data-ready='1']", { timeout: 60000 });
+  if (!(await page.evaluate(() => window.crossOriginIsolated))) {
+    failures.push("the page is not cross-origin isolated: the plug-in's dialogs cannot run");
+    await context.close();
+    return;
+  }
+  await page.setInputFiles("#pictures-input", names.map((n) => path.join(photos, n)));
+  await page.waitForFunction(() => document.querySelectorAll("#picture-list li").length === 6);
+  await page.click("#dialog-button");
+  const main = ".dialog-window[data-template='1000']";
+  await page.waitForSelector(main, { timeout: 30000 });
+  const entries = () =>
+    page.evaluate(() => {
+      const d = WebDialogs.current().dialogs.find((x) => x.template === 1000);
+      const list = d.controls.find((c) => c.id === 113);
+      return list.entries.map((e) => (e.texts && e.texts[0] ? e.texts[0].text : e.text));
+    });
+  const order = [names[1], names[0], ...names.slice(2)];
+  for (let i = 0; i < order.length; ++i) {
+    await page.click(`${main} [data-control='101']`);
+    await page.waitForSelector("#choose-dialog[open]");
+    await page.check(`#choose-list input[value='/pictures/${order[i]}']`);
+    if (i === 0) await page.screenshot({ path: path.join(out, "dialog-add.png") });
+    await page.click("#choose-ok");
+    await page.waitForFunction((n) => {
+      const d = WebDialogs.current().dialogs.find((x) => x.template === 1000);
+      return d && d.controls.find((c) => c.id === 113).entries.length === n;
+    }, i + 1, { timeout: 30000 });
+  }
+  assert.deepEqual(await entries(), order, "Add puts each picture below the one before");
+  // Drag the second entry onto the first with the mouse, as a person does.
+  const list = `${main} [data-control='113']`;
+  const from = await page.locator(`${list} .entry[data-index='1']`).boundingBox();
+  const to = await page.locator(`${list} .entry[data-index='0']`).boundingBox();
+  await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
+  await page.mouse.down();
+  for (let k = 1; k <= 8; ++k) {
+    await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2 + ((to.y + 10 - from.y - from.height / 2) * k) / 8);
+    await page.waitForTimeout(30);
+  }
+  await page.screenshot({ path: path.join(out, "dialog-drag.png") });
+  await page.mouse.up();
+  await page.waitForFunction((n) => {
+    const d = WebDialogs.current().dialogs.find((x) => x.template === 1000);
+    const e = d.controls.find((c) => c.id === 113).entries[0];
+    return e.texts && e.texts[0] && e.texts[0].text === n;
+  }, names[0], { timeout: 30000 });
+  assert.deepEqual(await entries(), names, "the drag puts the list in order");
+
+  // The default transition, one override, one advanced setting.
+  await page.selectOption(`${main} [data-control='108']`, String(kSoftIrisEllipse));
+  await page.dblclick(`${list} .entry[data-index='${kOverridden.position}']`);
+  const override = ".dialog-window[data-template='1001']";
+  await page.waitForSelector(override, { timeout: 30000 });
+  await page.selectOption(`${override} [data-control='102']`, String(kOverridden.transition));
+  await page.fill(`${override} [data-control='103']`, String(kOverridden.delay));
+  await page.fill(`${override} [data-control='104']`, String(kOverridden.pause));
+  await page.waitForTimeout(300);
+  await page.screenshot({ path: path.join(out, "dialog-override.png") });
+  await page.click(`${override} [data-control='1']`);
+  await page.waitForSelector(override, { state: "detached", timeout: 30000 });
+  await page.click(`${main} [data-control='106']`);
+  const advanced = ".dialog-window[data-template='1002']";
+  await page.waitForSelector(advanced, { timeout: 30000 });
+  const irisControl = await page.evaluate(() => state.settings.get("TransitionIrisStep").control);
+  await page.fill(`${advanced} [data-control='${irisControl}']`, String(kIrisStep));
+  await page.waitForTimeout(300);
+  await page.screenshot({ path: path.join(out, "dialog-advanced.png") });
+  await page.click(`${advanced} [data-control='1']`);
+  await page.waitForSelector(advanced, { state: "detached", timeout: 30000 });
+  await page.waitForTimeout(300);
+  await page.screenshot({ path: path.join(out, "dialog-main.png") });
+
+  await page.click(`${main} [data-control='1']`);
+  await page.waitForSelector("#download-link:not(.disabled)", { timeout: 240000 });
+  await page.waitForFunction(() => document.querySelector("#dialog-layer").hidden, null, { timeout: 240000 });
+  const download = await Promise.all([page.waitForEvent("download"), page.click("#download-link")]);
+  const gif = path.join(out, "dialogs.gif");
+  await download[0].saveAs(gif);
+  const a = fs.readFileSync(gif), b = fs.readFileSync(path.join(out, "cli.gif"));
+  if (!a.equals(b)) failures.push(`the GIF built at the plug-in's dialogs (${a.length} bytes) differs from segora build's (${b.length} bytes)`);
+  else console.log("the GIF built at the plug-in's dialogs in the page equals segora build's byte for byte");
+  await context.close();
+}
+
 async function main() {
   fs.mkdirSync(out, { recursive: true });
   const { server, address } = await startServer();
@@ -151,6 +245,8 @@ async function main() {
     const foreign = requests.filter((u) => !u.startsWith(origin + "/") && !u.startsWith("blob:") && !u.startsWith("data:"));
     if (foreign.length > 0) failures.push("requests left the machine: " + foreign.join(", "));
     console.log(`requests: ${requests.length}, all to ${origin}`);
+    await context.close();
+    await dialogScenario(browser, address, out, failures);
   } finally {
     await browser.close();
     server.kill();
