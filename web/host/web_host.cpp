@@ -64,10 +64,10 @@ struct WebRun {
   int loop = 0;
   const TaskRecord* task = nullptr;
   host::GifBytes gif;
-  bool built = false;  // FinishTask 1 with the GIF complete
-  bool test = false;   // the task was a test task
+  bool built = false;    // FinishTask 1 with the GIF complete
+  bool test = false;     // the task was a test task
   bool dialogs = false;  // the person works the dialogs in the page (no script)
-  std::string error;   // the host's side of a failure
+  std::string error;     // the host's side of a failure
 };
 
 WebRun* g_run = nullptr;
@@ -218,7 +218,8 @@ int32_t ChooseColourInPage(ColourRequest* request) {
   if (!AskThePerson("choose-colour", start, &answer) || answer.size() != 7 || answer[0] != '#')
     return 0;
   const unsigned long rgb = std::strtoul(answer.c_str() + 1, nullptr, 16);
-  request->colour = static_cast<uint32_t>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
+  request->colour =
+      static_cast<uint32_t>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
   return 1;
 }
 

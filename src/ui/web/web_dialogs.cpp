@@ -151,8 +151,7 @@ std::string DescribeControl(HeadlessView* view, WindowId dialog, const HeadlessC
         out += "{\"text\":";
         AppendQuoted(&out, c.entries[i].text);
         out += std::string(",\"selected\":") + (c.entries[i].selected ? "true" : "false");
-        if (c.owner_draw)
-          out += DrawnItem(view, dialog, c.id, static_cast<int32_t>(i), 0xFFFFFF);
+        if (c.owner_draw) out += DrawnItem(view, dialog, c.id, static_cast<int32_t>(i), 0xFFFFFF);
         out += "}";
       }
       out += "]";
@@ -216,13 +215,15 @@ void PostState(HeadlessView* view) {
       const ControlTemplate& c = t->controls[i];
       if (c.id != 0 && c.id != -1) continue;
       const int32_t x = c.x * 6 / 4, y = c.y * 13 / 8;
-      out += std::string(any ? "," : "") + "{\"id\":-1,\"kind\":" + std::to_string(static_cast<int32_t>(c.kind)) +
+      out += std::string(any ? "," : "") +
+             "{\"id\":-1,\"kind\":" + std::to_string(static_cast<int32_t>(c.kind)) +
              ",\"style\":" + std::to_string(c.style) + ",\"rect\":";
       AppendRect(&out, ViewRect{x, y, x + c.width * 6 / 4, y + c.height * 13 / 8});
       out += ",\"text\":";
       AppendQuoted(&out, c.text != nullptr ? c.text : "");
-      out += ",\"enabled\":true,\"visible\":true,\"checked\":0,\"ownerDraw\":false,"
-             "\"font\":0,\"transparent\":1}";
+      out +=
+          ",\"enabled\":true,\"visible\":true,\"checked\":0,\"ownerDraw\":false,"
+          "\"font\":0,\"transparent\":1}";
       any = true;
     }
     out += "]}";
@@ -336,8 +337,7 @@ void DriveWebDialog(HeadlessView* view, WindowId dialog, void* /*user*/) {
     int32_t wait = -1;
     const Clock::time_point now = Clock::now();
     for (size_t i = 0; i < w->timers.size(); ++i) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(due[i] - now).count();
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due[i] - now).count();
       const int32_t ms = left < 0 ? 0 : static_cast<int32_t>(left);
       wait = wait < 0 || ms < wait ? ms : wait;
     }
