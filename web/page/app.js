@@ -141,12 +141,41 @@ async function decodePicture(blob) {
     premultiplyAlpha: "none",
     colorSpaceConversion: "none",
   });
+  const rgba = straightPixels(bitmap) || canvasPixels(bitmap);
+  return { width: bitmap.width, height: bitmap.height, rgba, bitmap };
+}
+
+// The bitmap's straight (not premultiplied) RGBA through a WebGL texture, which keeps the
+// colour of translucent pixels exactly; null without WebGL.
+function straightPixels(bitmap) {
+  const canvas = new OffscreenCanvas(1, 1);
+  const gl = canvas.getContext("webgl2", { premultipliedAlpha: false });
+  if (!gl) return null;
+  const texture = gl.createTexture();
+  gl.bindTexture(gl.TEXTURE_2D, texture);
+  gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
+  gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
+  gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
+  gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8, gl.RGBA, gl.UNSIGNED_BYTE, bitmap);
+  const framebuffer = gl.createFramebuffer();
+  gl.bindFramebuffer(gl.FRAMEBUFFER, framebuffer);
+  gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, texture, 0);
+  if (gl.checkFramebufferStatus(gl.FRAMEBUFFER) !== gl.FRAMEBUFFER_COMPLETE) return null;
+  const pixels = new Uint8Array(bitmap.width * bitmap.height * 4);
+  gl.readPixels(0, 0, bitmap.width, bitmap.height, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+  const failed = gl.getError() !== gl.NO_ERROR;
+  gl.deleteFramebuffer(framebuffer);
+  gl.deleteTexture(texture);
+  gl.getExtension("WEBGL_lose_context")?.loseContext();
+  return failed ? null : pixels.buffer;
+}
+
+// Through a 2D canvas, which stores premultiplied colour: exact for opaque pixels.
+function canvasPixels(bitmap) {
   const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
   const context = canvas.getContext("2d", { willReadFrequently: true });
   context.drawImage(bitmap, 0, 0);
-  const pixels = context.getImageData(0, 0, bitmap.width, bitmap.height);
-  const result = { width: bitmap.width, height: bitmap.height, rgba: pixels.data.buffer, bitmap };
-  return result;
+  return context.getImageData(0, 0, bitmap.width, bitmap.height).data.buffer;
 }
 
 function uniqueName(name) {

@@ -179,6 +179,20 @@ async function main() {
     await page.goto(address);
     await page.waitForSelector("body[data-ready='1']", { timeout: 60000 });
 
+    // A translucent picture comes out of the page's decoding with its straight colour exactly,
+    // as the command line's PNG decoder reads it (here: as ImageMagick reads it).
+    const translucent = path.join(out, "translucent.png");
+    execFileSync("convert", ["-size", "37x23", "gradient:rgba(255,0,0,0.1)-rgba(0,80,255,0.9)",
+                             "-depth", "8", "PNG32:" + translucent]);
+    const expected = execFileSync("convert", [translucent, "-depth", "8", "rgba:-"]);
+    const decoded = await page.evaluate(async (b64) => {
+      const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+      const picture = await decodePicture(new Blob([bytes], { type: "image/png" }));
+      picture.bitmap.close();
+      return Array.from(new Uint8Array(picture.rgba));
+    }, fs.readFileSync(translucent).toString("base64"));
+    if (!Buffer.from(decoded).equals(expected)) failures.push("the page decodes translucent pixels otherwise than the PNG says");
+
     // The photographs, the first two the wrong way round; dragging the second onto the first
     // puts them in order.
     const wrong = [names[1], names[0], ...names.slice(2)];
