@@ -526,18 +526,36 @@ function showMessage(text) {
   $("messages").appendChild(item);
 }
 
-async function run(test) {
-  if (state.busy || state.entries.length === 0) return;
+// The page busy with a run: its messages cleared, its choices kept, copies of the pictures for
+// the worker (which takes them over).
+function startRun() {
   state.busy = true;
   $("messages").replaceChildren();
   renderList();
   saveChoices();
-  const pictures = state.entries.map((e) => ({
+  return state.entries.map((e) => ({
     path: kPicturesFolder + e.name,
     width: e.width,
     height: e.height,
     rgba: e.rgba.slice(0),
   }));
+}
+
+// What a run leaves: the plug-in's files and settings as it wrote them.
+function endRun(reply) {
+  state.busy = false;
+  state.lastRun = reply;
+  if (reply.files) saveFiles(reply.files);
+  if (reply.settings) {
+    parseSettings(reply.settings);
+    showSettings();
+  }
+  if (reply.error) showMessage(reply.error);
+}
+
+async function run(test) {
+  if (state.busy || state.entries.length === 0) return;
+  const pictures = startRun();
   const reply = await ask({
     kind: "run",
     files: state.files,
@@ -546,16 +564,9 @@ async function run(test) {
     loop: Number($("loop").value),
     pictures,
   });
-  state.busy = false;
-  state.lastRun = reply;
-  if (reply.files) saveFiles(reply.files);
-  if (reply.settings) {
-    parseSettings(reply.settings);
-    showSettings();
-  }
+  endRun(reply);
   $("stage").textContent = reply.gif ? (test ? "Tested" : "Built") : "Not built";
   $("progress").value = 0;
-  if (reply.error) showMessage(reply.error);
   if (reply.gif) await showResult(new Uint8Array(reply.gif), reply.milliseconds, test);
   renderList();
 }
@@ -603,16 +614,7 @@ async function runDialogs() {
     showMessage("The plug-in's dialog needs the page served with cross-origin isolation (scripts/web does).");
     return;
   }
-  state.busy = true;
-  $("messages").replaceChildren();
-  renderList();
-  saveChoices();
-  const pictures = state.entries.map((e) => ({
-    path: kPicturesFolder + e.name,
-    width: e.width,
-    height: e.height,
-    rgba: e.rgba.slice(0),
-  }));
+  const pictures = startRun();
   keepMainChoices();
   const reply = await ask({
     kind: "dialogs",
@@ -622,14 +624,7 @@ async function runDialogs() {
     loop: Number($("loop").value),
     pictures,
   });
-  state.busy = false;
-  state.lastRun = reply;
-  if (reply.files) saveFiles(reply.files);
-  if (reply.settings) {
-    parseSettings(reply.settings);
-    showSettings();
-  }
-  if (reply.error) showMessage(reply.error);
+  endRun(reply);
   $("stage").textContent = reply.status === 0 ? "Built" : reply.status === 1 ? "Tested" : "Ready";
   renderList();
 }
