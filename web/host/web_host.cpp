@@ -283,7 +283,7 @@ std::string g_text;  // the last text handed to the page
 
 }  // namespace
 
-int RunPlugin(const char* script_text, int loop) {
+int RunPlugin(const char* script_text, int loop, int32_t button_look) {
   auto run = std::make_unique<WebRun>();
   std::string error;
   run->dialogs = script_text == nullptr;
@@ -306,6 +306,7 @@ int RunPlugin(const char* script_text, int loop) {
   }
   run->context.interface_version = static_cast<uint16_t>(kPluginInterfaceVersion);
   run->context.callback = WebHostCallback;
+  run->context.button_look = button_look;
   // The page writes GIF only: true colour is not offered.
   run->context.capabilities = kCapSupercompress;
   {
@@ -334,12 +335,13 @@ using segora::web::TheOutput;
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int SegoraWebRun(const char* script, int loop) {
-  return segora::web::RunPlugin(script, loop);
+  // The command line's host asks for standard buttons; so does the scripted page.
+  return segora::web::RunPlugin(script, loop, 0);
 }
 
 // The plug-in's own dialogs in the page: the person works them until the main dialog closes.
-EMSCRIPTEN_KEEPALIVE int SegoraWebRunDialogs(int loop) {
-  return segora::web::RunPlugin(nullptr, loop);
+EMSCRIPTEN_KEEPALIVE int SegoraWebRunDialogs(int loop, int button_look) {
+  return segora::web::RunPlugin(nullptr, loop, button_look);
 }
 
 EMSCRIPTEN_KEEPALIVE const uint8_t* SegoraWebOutputBytes() {

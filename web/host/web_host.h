@@ -2,6 +2,8 @@
 // The page's host inside the WebAssembly module: one run of the plug-in for the page's worker.
 #pragma once
 
+#include <cstdint>
+
 namespace segora::web {
 
 // What a run ended with.
@@ -14,6 +16,7 @@ inline constexpr int kWebFailed = 2;  // nothing was handed over; the messages s
 // system, the animation (played loop times, 0 for ever) kept for the page. With script_text
 // null the person works the dialogs in the page (ui/web/web_dialogs.h) and answers the host's
 // file and colour choosers there; every animation handed over is posted to the page at once.
-[[nodiscard]] int RunPlugin(const char* script_text, int loop);
+// button_look is the host's choice of button look (0: standard push buttons).
+[[nodiscard]] int RunPlugin(const char* script_text, int loop, int32_t button_look);
 
 }  // namespace segora::web

@@ -352,7 +352,6 @@ function showSettings() {
   $("dither").checked = setting("TransitionDither") !== 0;
   $("supercompress").checked = setting("Supercompress") !== 0;
   $("matt").value = colourToHex(setting("TransitionMattcolour"));
-  $("loop").value = loadChoices().loop || 0;
 }
 
 // The page's controls as settings of the plug-in.
@@ -388,7 +387,10 @@ function loadChoices() {
 
 function saveChoices() {
   try {
-    localStorage.setItem(kChoicesKey, JSON.stringify({ loop: Number($("loop").value) }));
+    localStorage.setItem(
+      kChoicesKey,
+      JSON.stringify({ loop: Number($("loop").value), buttonLook: Number($("button-look").value) })
+    );
   } catch (e) {
     // not kept
   }
@@ -620,6 +622,7 @@ async function runDialogs() {
     kind: "dialogs",
     files: state.files,
     input: sharedInput,
+    buttonLook: Number($("button-look").value),
     assignments: assignmentText(),
     loop: Number($("loop").value),
     pictures,
@@ -780,6 +783,9 @@ async function start() {
   fillSelect($("palette"), state.palettes);
   parseSettings(reply.settings);
   showSettings();
+  const choices = loadChoices();
+  $("loop").value = choices.loop || 0;
+  $("button-look").value = String(choices.buttonLook || 0);
   await restoreList();
   document.body.dataset.ready = "1";
   if ("serviceWorker" in navigator) navigator.serviceWorker.register("sw.js").catch(() => {});

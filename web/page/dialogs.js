@@ -11,7 +11,7 @@ const WebDialogs = (() => {
   const kStyleAlignRight = 0x0004, kStyleAlignCentre = 0x0008, kStyleNoPrefix = 0x0010;
   const kStyleDigitsOnly = 0x0020, kStyleBorder = 0x0040;
   const kMouseDown = 1, kMouseMove = 2, kMouseUp = 3;
-  const kTextCentre = 0x0001, kTextVCentre = 0x0004, kTextEllipsis = 0x8000;
+  const kTextCentre = 0x0001, kTextVCentre = 0x0004, kTextNoPrefix = 0x0800, kTextEllipsis = 0x8000;
   const kDragCursor = 6001, kNotAllowed = -1;
   const fonts = [
     "11px 'Liberation Sans', Arial, sans-serif", // the dialogs' 8-point font
@@ -91,13 +91,39 @@ const WebDialogs = (() => {
     context.font = fonts[t.font] || fonts[0];
     context.fillStyle = `rgb(${colour & 0xff},${(colour >> 8) & 0xff},${(colour >> 16) & 0xff})`;
     context.textBaseline = t.format & kTextVCentre ? "middle" : "top";
+    // "&" marks the next character as the mnemonic, underlined ("&&" is an "&"), unless the
+    // format says no prefix.
     let text = t.text;
+    let mnemonic = -1;
+    if (!(t.format & kTextNoPrefix)) {
+      let plain = "";
+      for (let i = 0; i < text.length; ++i) {
+        if (text[i] === "&" && i + 1 < text.length) {
+          ++i;
+          if (text[i] !== "&" && mnemonic < 0) mnemonic = plain.length;
+        }
+        plain += text[i];
+      }
+      text = plain;
+    }
     if (t.format & kTextEllipsis) {
       while (text.length > 1 && context.measureText(text).width > w) text = text.slice(0, -2) + "…";
     }
     const width = context.measureText(text).width;
     const left = t.format & kTextCentre ? x + (w - width) / 2 : x;
-    context.fillText(text, left, t.format & kTextVCentre ? y + h / 2 : y);
+    const baseline = t.format & kTextVCentre ? y + h / 2 : y;
+    context.fillText(text, left, baseline);
+    if (mnemonic >= 0 && mnemonic < text.length) {
+      const from = left + context.measureText(text.slice(0, mnemonic)).width;
+      const span = context.measureText(text[mnemonic]).width;
+      const under = Math.round(t.format & kTextVCentre ? baseline + 5 : baseline + 11) + 0.5;
+      context.strokeStyle = context.fillStyle;
+      context.lineWidth = 1;
+      context.beginPath();
+      context.moveTo(from, under);
+      context.lineTo(from + span, under);
+      context.stroke();
+    }
     context.restore();
   }
 
@@ -138,6 +164,13 @@ const WebDialogs = (() => {
         e = document.createElement("button");
         e.type = "button";
         e.onclick = () => send({ kind: 1, dialog, control: c.id });
+        // An owner-drawn button is drawn pressed while it is held.
+        e.onmousedown = (event) => {
+          if (event.button === 0 && e.classList.contains("owner-drawn")) send({ kind: 4, dialog, control: c.id, a: 1 });
+        };
+        e.onmouseleave = () => {
+          if (e.classList.contains("owner-drawn")) send({ kind: 4, dialog, control: c.id, a: 0 });
+        };
         break;
       case kCheck: {
         e = document.createElement("label");

@@ -169,7 +169,10 @@ async function answer(request) {
       clearPictures(M);
       for (const picture of request.pictures) putPicture(M, picture);
       const started = performance.now();
-      const status = M.ccall("SegoraWebRunDialogs", "number", ["number"], [request.loop | 0]);
+      const status = M.ccall("SegoraWebRunDialogs", "number", ["number", "number"], [
+        request.loop | 0,
+        request.buttonLook | 0,
+      ]);
       const milliseconds = performance.now() - started;
       clearPictures(M);
       return {

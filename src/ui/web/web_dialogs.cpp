@@ -25,6 +25,13 @@ EM_JS(int, WaitInput, (int timeout_ms, int32_t* fields, char* text, int capacity
 
 constexpr int kTextCapacity = 8192;
 
+// The button the person holds down, drawn pressed (kDrawSelected) until it is let go.
+struct Pressed {
+  WindowId dialog = 0;
+  int32_t control = 0;
+};
+Pressed g_pressed;
+
 void AppendQuoted(std::string* out, const std::string& text) {
   *out += '"';
   for (const unsigned char c : text) {
@@ -101,9 +108,9 @@ std::string TextsSince(const HeadlessView& view, size_t from) {
 // Draws an owner-drawn item, posts its picture and returns its description's tail (the key
 // and the texts over it).
 std::string DrawnItem(HeadlessView* view, WindowId dialog, int32_t control, int32_t item,
-                      uint32_t background) {
+                      uint32_t background, uint32_t extra_state = 0) {
   const size_t texts = view->texts.size();
-  OwnedBlock canvas(HeadlessDrawItem(view, dialog, control, item, 0, background));
+  OwnedBlock canvas(HeadlessDrawItem(view, dialog, control, item, extra_state, background));
   const std::string key =
       std::to_string(dialog) + "/" + std::to_string(control) + "/" + std::to_string(item);
   std::string out = ",\"picture\":";
@@ -163,7 +170,10 @@ std::string DescribeControl(HeadlessView* view, WindowId dialog, const HeadlessC
              ",\"position\":" + std::to_string(c.position);
       break;
     default:
-      if (c.owner_draw) out += DrawnItem(view, dialog, c.id, 0, face);
+      if (c.owner_draw) {
+        const bool held = g_pressed.dialog == dialog && g_pressed.control == c.id;
+        out += DrawnItem(view, dialog, c.id, 0, face, held ? kDrawSelected : 0);
+      }
       break;
   }
   return out + "}";
@@ -265,6 +275,7 @@ void Play(HeadlessView* view, WindowId dialog, const WebInput& input) {
   if (target != dialog) return;
   switch (input.kind) {
     case WebInputKind::kClick:
+      g_pressed = Pressed{};
       HeadlessClick(view, dialog, input.control);
       break;
     case WebInputKind::kType:
@@ -272,6 +283,9 @@ void Play(HeadlessView* view, WindowId dialog, const WebInput& input) {
       break;
     case WebInputKind::kChoose:
       HeadlessChooseComboEntry(view, dialog, input.control, input.a);
+      break;
+    case WebInputKind::kPress:
+      g_pressed = input.a != 0 ? Pressed{dialog, input.control} : Pressed{};
       break;
     case WebInputKind::kDoubleClick:
       HeadlessClickListEntry(view, dialog, input.control, input.a);

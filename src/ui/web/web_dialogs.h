@@ -22,6 +22,7 @@ enum class WebInputKind : int32_t {
   kClick = 1,        // control: a button or check box
   kType = 2,         // control: an edit, text: its new text
   kChoose = 3,       // control: a combo box, a: the entry
+  kPress = 4,        // control: a button held down (a: 1) or let go (a: 0)
   kDoubleClick = 5,  // control: a list box, a: the entry
   kListMouse = 6,    // control: a list box, a: kMouse* action, b and c: the point (client)
   kSpin = 7,         // control: an up-down, a: +1 (up) or -1 (down)
