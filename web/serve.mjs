@@ -37,7 +37,7 @@ const server = http.createServer((request, response) => {
       return;
     }
     response.writeHead(200, {
-      "Content-Type": types[path.extname(file)] || "application/octet-stream",
+      "Content-Type": types[path.extname(file).toLowerCase()] || "application/octet-stream",
       "Cache-Control": "no-cache",
       "Content-Security-Policy": policy,
       "Cross-Origin-Opener-Policy": "same-origin",

@@ -651,7 +651,8 @@ async function showResult(bytes, milliseconds, test) {
   await player.decoder.tracks.ready;
   player.count = player.decoder.tracks.selectedTrack.frameCount;
   player.index = 0;
-  $("result-info").textContent = `${player.count} frames, ${(bytes.length / 1024).toFixed(0)} KB, built in ${(milliseconds / 1000).toFixed(2)} s`;
+  const time = milliseconds > 0 ? `, built in ${(milliseconds / 1000).toFixed(2)} s` : "";
+  $("result-info").textContent = `${player.count} frames, ${(bytes.length / 1024).toFixed(0)} KB${time}`;
   await showFrame(player.index);
   if (player.playing) schedule();
 }
@@ -707,8 +708,11 @@ function step(by) {
 
 // ---- Help ---------------------------------------------------------------------------------
 
+// In a panel of the page rather than a new window: the request comes from the worker, after
+// the click that asked for it, when a browser may no longer let the page open windows.
 function openHelp(reference) {
-  window.open(reference || "SGRWIPE3.HTML", "segora-help");
+  $("help-frame").src = reference || "SGRWIPE3.HTML";
+  $("help-panel").hidden = false;
 }
 
 // ---- Start --------------------------------------------------------------------------------
@@ -763,6 +767,7 @@ function wire() {
   $("override-ok").onclick = () => applyOverride("ok");
   $("override-clear").onclick = () => applyOverride("clear");
   $("help-button").onclick = () => openHelp("SGRWIPE3.HTML");
+  $("help-close").onclick = () => ($("help-panel").hidden = true);
   $("test-button").onclick = () => run(true);
   $("build-button").onclick = () => run(false);
   $("dialog-button").onclick = runDialogs;

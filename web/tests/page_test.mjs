@@ -143,6 +143,31 @@ async function dialogScenario(browser, address, out, failures) {
   await page.waitForTimeout(300);
   await page.screenshot({ path: path.join(out, "dialog-main.png") });
 
+  // Test shows its animation while the dialog stays open.
+  await page.click(`${main} [data-control='998']`);
+  await page.waitForSelector("#download-link:not(.disabled)", { timeout: 240000 });
+  if (!(await page.isVisible(main))) failures.push("the dialog closed after Test");
+  // The About box from its template; Help opens the help document from the page's own files.
+  await page.click(`${main} [data-control='116']`);
+  const about = ".dialog-window[data-template='8900']";
+  await page.waitForSelector(about, { timeout: 30000 });
+  await page.waitForTimeout(300);
+  await page.screenshot({ path: path.join(out, "dialog-about.png") });
+  await page.click(`${about} .close-box`);
+  await page.waitForSelector(about, { state: "detached", timeout: 30000 });
+  await page.click(`${main} [data-control='9']`);
+  await page.waitForSelector("#help-panel:not([hidden])", { timeout: 30000 });
+  const helpShown = await page
+    .waitForFunction(() => {
+      const frame = document.getElementById("help-frame");
+      return frame.contentDocument && frame.contentDocument.location.href.includes("SGRWIPE3.HTML") &&
+        frame.contentDocument.readyState === "complete" && frame.contentDocument.title !== "";
+    }, null, { timeout: 30000 })
+    .then(() => true, () => false);
+  if (!helpShown) failures.push("Help did not show the help document");
+  await page.screenshot({ path: path.join(out, "dialog-help.png") });
+  await page.click("#help-close");
+
   await page.click(`${main} [data-control='1']`);
   await page.waitForSelector("#download-link:not(.disabled)", { timeout: 240000 });
   await page.waitForFunction(() => document.querySelector("#dialog-layer").hidden, null, { timeout: 240000 });
