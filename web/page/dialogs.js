@@ -208,6 +208,10 @@ const WebDialogs = (() => {
         e = document.createElement("div");
         e.tabIndex = 0;
         e.addEventListener("mousedown", (event) => listMouse(event, dialog, c.id, e, kMouseDown));
+        e.addEventListener("wheel", (event) => {
+          event.preventDefault();
+          send({ kind: 10, dialog, control: c.id, a: Math.sign(event.deltaY) });
+        }, { passive: false });
         e.addEventListener("dblclick", (event) => {
           const index = Number(event.target.closest("[data-index]")?.dataset.index ?? -1);
           if (index >= 0) send({ kind: 5, dialog, control: c.id, a: index });
@@ -316,6 +320,25 @@ const WebDialogs = (() => {
           }
           return row;
         });
+        // The scroll bar: where the shown entries are among all, and arrows that scroll.
+        const shown = Math.floor(c.rect[3] / height);
+        if (c.entries.length > shown) {
+          const bar = document.createElement("div");
+          bar.className = "scroll-bar";
+          const up = document.createElement("button");
+          const down = document.createElement("button");
+          up.type = down.type = "button";
+          up.textContent = "▴";
+          down.textContent = "▾";
+          up.onmousedown = (event) => { event.stopPropagation(); send({ kind: 10, dialog: dialogId, control: c.id, a: -1 }); };
+          down.onmousedown = (event) => { event.stopPropagation(); send({ kind: 10, dialog: dialogId, control: c.id, a: 1 }); };
+          const thumb = document.createElement("div");
+          thumb.className = "thumb";
+          thumb.style.top = `calc(14px + (100% - 28px) * ${(c.top || 0) / c.entries.length})`;
+          thumb.style.height = `calc((100% - 28px) * ${shown / c.entries.length})`;
+          bar.append(up, thumb, down);
+          rows.push(bar);
+        }
         e.replaceChildren(...rows);
         break;
       }

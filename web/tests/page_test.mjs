@@ -100,12 +100,26 @@ async function dialogScenario(browser, address, out, failures) {
     }, i + 1, { timeout: 30000 });
   }
   assert.deepEqual(await entries(), order, "Add puts each picture below the one before");
-  // Drag the second entry onto the first with the mouse, as a person does.
+  // The wheel scrolls the list to its last entry and back.
   const list = `${main} [data-control='113']`;
+  const listTop = () =>
+    page.evaluate(() => WebDialogs.current().dialogs.find((x) => x.template === 1000).controls.find((c) => c.id === 113).top);
+  await page.hover(list);
+  for (const [delta, wanted] of [[100, 1], [-100, 0]]) {
+    await page.mouse.wheel(0, delta);
+    await page.waitForFunction((w) =>
+      WebDialogs.current().dialogs.find((x) => x.template === 1000).controls.find((c) => c.id === 113).top === w, wanted, { timeout: 30000 });
+  }
+  if ((await listTop()) !== 0) failures.push("the list did not scroll back");
+  // Drag the second entry onto the first with the mouse, as a person does.
   const from = await page.locator(`${list} .entry[data-index='1']`).boundingBox();
   const to = await page.locator(`${list} .entry[data-index='0']`).boundingBox();
   await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
   await page.mouse.down();
+  if (process.env.SEGORA_WEB_DEBUG) {
+    await page.waitForTimeout(500);
+    console.log("after press:", JSON.stringify(await page.evaluate(() => WebDialogs.current().dialogs.find((x) => x.template === 1000).controls.find((c) => c.id === 113).entries.map((e) => e.selected))), JSON.stringify(from));
+  }
   for (let k = 1; k <= 8; ++k) {
     await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2 + ((to.y + 10 - from.y - from.height / 2) * k) / 8);
     await page.waitForTimeout(30);

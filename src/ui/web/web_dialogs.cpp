@@ -263,6 +263,19 @@ void Spin(HeadlessView* view, WindowId dialog, int32_t control, int32_t delta) {
   }
 }
 
+// A list box scrolls by whole entries, no further than shows its last entry at the bottom.
+void Scroll(HeadlessView* view, WindowId dialog, int32_t control, int32_t delta) {
+  HeadlessControl* c = HeadlessFindControl(view, dialog, control);
+  if (c == nullptr || c->kind != ControlKind::kListBox) return;
+  const int32_t item = c->item_height > 0 ? c->item_height : 16;
+  const int32_t shown = (c->rect.bottom - c->rect.top) / item;
+  const int32_t count = static_cast<int32_t>(c->entries.size());
+  const int32_t last = count > shown ? count - shown : 0;
+  int32_t top = c->top_index + delta;
+  top = top < 0 ? 0 : (top > last ? last : top);
+  c->top_index = top;
+}
+
 int32_t DefaultButton(const HeadlessWindow& w) {
   for (const HeadlessControl& c : w.controls)
     if (c.kind == ControlKind::kDefaultButton && c.enabled && c.visible) return c.id;
@@ -296,6 +309,9 @@ void Play(HeadlessView* view, WindowId dialog, const WebInput& input) {
       break;
     case WebInputKind::kSpin:
       Spin(view, dialog, input.control, input.a);
+      break;
+    case WebInputKind::kScroll:
+      Scroll(view, dialog, input.control, input.a);
       break;
     case WebInputKind::kCloseBox:
       HeadlessCloseBox(view, dialog);

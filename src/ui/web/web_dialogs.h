@@ -28,6 +28,7 @@ enum class WebInputKind : int32_t {
   kSpin = 7,         // control: an up-down, a: +1 (up) or -1 (down)
   kCloseBox = 8,     // the dialog's close box
   kKey = 9,          // a: 13 Enter (the default button), 27 Escape (the close box)
+  kScroll = 10,      // control: a list box, a: entries to scroll by (the wheel, the scroll bar)
   kAnswer = 20,      // the answer to a request of the host: text, a: 1 given, 0 cancelled
 };
 
