@@ -643,6 +643,7 @@ async function showResult(bytes, milliseconds, test) {
   const link = $("download-link");
   link.href = state.gif;
   link.classList.remove("disabled");
+  $("zip-button").disabled = false;
   link.download = test ? "segora-test.gif" : "segora.gif";
   clearTimeout(player.timer);
   player.token++;
@@ -704,6 +705,84 @@ function step(by) {
   setPlaying(false);
   player.index = (player.index + by + player.count) % player.count;
   showFrame(player.index);
+}
+
+// ---- Frames as a ZIP of PNG pictures --------------------------------------------------------
+
+const kCrcTable = (() => {
+  const table = new Uint32Array(256);
+  for (let n = 0; n < 256; ++n) {
+    let c = n;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    table[n] = c >>> 0;
+  }
+  return table;
+})();
+
+function crc32(bytes) {
+  let c = 0xffffffff;
+  for (let i = 0; i < bytes.length; ++i) c = kCrcTable[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+
+// A ZIP archive of stored (uncompressed: PNG is compressed already) files.
+function makeZip(files) {
+  const parts = [], central = [];
+  let offset = 0;
+  const encoder = new TextEncoder();
+  for (const file of files) {
+    const name = encoder.encode(file.name);
+    const crc = crc32(file.bytes);
+    const local = new DataView(new ArrayBuffer(30));
+    local.setUint32(0, 0x04034b50, true);
+    local.setUint16(4, 20, true);
+    local.setUint32(14, crc, true);
+    local.setUint32(18, file.bytes.length, true);
+    local.setUint32(22, file.bytes.length, true);
+    local.setUint16(26, name.length, true);
+    parts.push(new Uint8Array(local.buffer), name, file.bytes);
+    const entry = new DataView(new ArrayBuffer(46));
+    entry.setUint32(0, 0x02014b50, true);
+    entry.setUint16(4, 20, true);
+    entry.setUint16(6, 20, true);
+    entry.setUint32(16, crc, true);
+    entry.setUint32(20, file.bytes.length, true);
+    entry.setUint32(24, file.bytes.length, true);
+    entry.setUint16(28, name.length, true);
+    entry.setUint32(42, offset, true);
+    central.push(new Uint8Array(entry.buffer), name);
+    offset += 30 + name.length + file.bytes.length;
+  }
+  const size = central.reduce((n, p) => n + p.length, 0);
+  const end = new DataView(new ArrayBuffer(22));
+  end.setUint32(0, 0x06054b50, true);
+  end.setUint16(8, files.length, true);
+  end.setUint16(10, files.length, true);
+  end.setUint32(12, size, true);
+  end.setUint32(16, offset, true);
+  return new Blob([...parts, ...central, new Uint8Array(end.buffer)], { type: "application/zip" });
+}
+
+// Every frame as a viewer shows it, frame_NNNN.png as the command line's folder output names
+// them.
+async function downloadFrames() {
+  if (!player.decoder) return;
+  $("zip-button").disabled = true;
+  const files = [];
+  for (let i = 0; i < player.count; ++i) {
+    const { image } = await player.decoder.decode({ frameIndex: i });
+    const canvas = new OffscreenCanvas(image.displayWidth, image.displayHeight);
+    canvas.getContext("2d").drawImage(image, 0, 0);
+    image.close();
+    const png = new Uint8Array(await (await canvas.convertToBlob({ type: "image/png" })).arrayBuffer());
+    files.push({ name: `frame_${String(i).padStart(4, "0")}.png`, bytes: png });
+  }
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(makeZip(files));
+  link.download = "segora-frames.zip";
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  $("zip-button").disabled = false;
 }
 
 // ---- Help ---------------------------------------------------------------------------------
@@ -772,6 +851,7 @@ function wire() {
   $("build-button").onclick = () => run(false);
   $("dialog-button").onclick = runDialogs;
   $("play-pause").onclick = () => setPlaying(!player.playing);
+  $("zip-button").onclick = downloadFrames;
   $("step-back").onclick = () => step(-1);
   $("step-forward").onclick = () => step(1);
 }

@@ -46,12 +46,13 @@ function chromiumPath() {
   throw new Error("no Chromium on PATH (install the chromium package)");
 }
 
-function commandLineBuild(output) {
+function commandLineBuild(output, more = []) {
   const config = fs.mkdtempSync(path.join(os.tmpdir(), "segora-web-cli-"));
   const args = [
     "build", "-q", "-o", output, "--transition", String(kSoftIrisEllipse),
     "--set", `TransitionIrisStep=${kIrisStep}`,
     "--override", `${kOverridden.position}:${kOverridden.transition}:${kOverridden.pause}:${kOverridden.delay}`,
+    ...more,
     ...names.map((n) => path.join(photos, n)),
   ];
   const started = process.hrtime.bigint();
@@ -273,6 +274,32 @@ async function main() {
     console.log(`six-photograph Soft iris slideshow: page ${(pageMilliseconds / 1000).toFixed(2)} s, ` +
                 `segora build on one thread ${(cliMilliseconds / 1000).toFixed(2)} s ` +
                 `(${(pageMilliseconds / cliMilliseconds).toFixed(2)}x)`);
+
+    // The frames as a ZIP of PNG pictures, one a frame, each what a viewer shows.
+    const [zipDownload] = await Promise.all([page.waitForEvent("download"), page.click("#zip-button")]);
+    const zipPath = path.join(out, "frames.zip");
+    await zipDownload.saveAs(zipPath);
+    const listing = execFileSync("unzip", ["-Z1", zipPath]).toString().trim().split("\n");
+    const frames = execFileSync("identify", [cliGif]).toString().trim().split("\n").length;
+    if (listing.length !== frames || listing[0] !== "frame_0000.png") failures.push(`the ZIP holds ${listing.length} files for ${frames} frames`);
+    execFileSync("unzip", ["-tq", zipPath]);
+    // Their pixels are those of the command line's frames as a viewer shows them.
+    const zipFolder = path.join(out, "frames-zip");
+    const cliFolder = path.join(out, "frames-cli") + "/";
+    fs.rmSync(zipFolder, { recursive: true, force: true });
+    fs.rmSync(cliFolder, { recursive: true, force: true });
+    execFileSync("unzip", ["-q", zipPath, "-d", zipFolder]);
+    commandLineBuild(cliFolder, ["--frames", "png"]);
+    for (const n of [0, 7, frames - 1]) {
+      const name = `frame_${String(n).padStart(4, "0")}.png`;
+      let differ = "";
+      try {
+        execFileSync("compare", ["-metric", "AE", path.join(zipFolder, name), path.join(cliFolder, name), "null:"], { stdio: "pipe" });
+      } catch (e) {
+        differ = String(e.stderr);
+      }
+      if (differ !== "") failures.push(`${name} of the ZIP differs from segora build's: ${differ} pixels`);
+    }
 
     // The player: pause, step.
     await page.click("#play-pause");
