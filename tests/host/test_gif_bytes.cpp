@@ -123,7 +123,8 @@ std::vector<testing::HandedFrame> BuildFrames(const Case& c, TaskRecord* task) {
   Entries entries;
   const char* photos[] = {"01-dune.png", "04-ladybird.png", "06-yellowflower.png"};
   for (int i = 0; i < c.entries; ++i) {
-    const uint32_t a = 0x2040F0u + 0x301010u * static_cast<uint32_t>(i), b = 0xF0E020u;
+    const uint32_t a = 0x2040F0u + 0x301010u * static_cast<uint32_t>(i);
+    const uint32_t b = 0xF0E020u ^ static_cast<uint32_t>(i);
     ImageHandle image =
         c.photos ? SmallPhoto(photos[i])
                  : testing::MakeImage24(40 + 8 * i, 30, [a, b](int x, int y) {
