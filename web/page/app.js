@@ -67,6 +67,9 @@ worker.onmessage = (event) => {
     case "ask":
       askPerson(data.question, data.detail);
       break;
+    case "web-page":
+      showMessage(`The publisher's web page: ${data.address} (not opened from here: this page makes no request beyond its own files)`);
+      break;
     case "animation":
       showResult(new Uint8Array(data.gif), 0, data.test !== 0);
       break;

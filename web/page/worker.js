@@ -33,6 +33,7 @@ let M = null;
 let inputBox = null;
 self.segoraDialogs = {
   state: (json) => postMessage({ kind: "dialog-state", state: json }),
+  webPage: (address) => postMessage({ kind: "web-page", address }),
   picture: (key, width, height, at) => {
     const rgba = M.HEAPU8.slice(at, at + width * height * 4);
     postMessage({ kind: "dialog-picture", key, width, height, rgba: rgba.buffer }, [rgba.buffer]);

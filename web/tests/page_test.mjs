@@ -77,10 +77,24 @@ async function dialogScenario(browser, address, out, failures) {
     await context.close();
     return;
   }
+  // The plug-in's list file kept from an earlier visit names a file that is no picture (its own
+  // settings file): opening the dialog says so in the plug-in's message box.
+  await page.evaluate(() =>
+    localStorage.setItem("segora.files", JSON.stringify({ list: "/config/Brightmoor Studio/SGRWIPE3.INI\t23\t100\t5\r\n" })));
+  await page.reload();
+  await page.waitForSelector("body[data-ready='1']", { timeout: 60000 });
   await page.setInputFiles("#pictures-input", names.map((n) => path.join(photos, n)));
   await page.waitForFunction(() => document.querySelectorAll("#picture-list li").length === 6);
   await page.click("#dialog-button");
+  const message = ".dialog-window[data-template='0']";
+  await page.waitForSelector(message, { timeout: 30000 });
+  const said = await page.evaluate(() =>
+    WebDialogs.current().dialogs.find((d) => d.template === 0).controls.map((c) => c.text).join(" "));
+  if (!said.includes("Error reading file")) failures.push("the message box said: " + said);
+  await page.screenshot({ path: path.join(out, "dialog-message.png") });
+  await page.click(`${message} button.kind-2, ${message} button.kind-1`);
   const main = ".dialog-window[data-template='1000']";
+  await page.waitForSelector(message, { state: "detached", timeout: 30000 });
   await page.waitForSelector(main, { timeout: 30000 });
   const entries = () =>
     page.evaluate(() => {

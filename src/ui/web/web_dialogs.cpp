@@ -20,6 +20,8 @@ namespace {
 EM_JS(void, PostDialogState, (const char* json), { self.segoraDialogs.state(UTF8ToString(json)); });
 EM_JS(void, PostDialogPicture, (const char* key, int width, int height, const uint8_t* rgba),
       { self.segoraDialogs.picture(UTF8ToString(key), width, height, rgba); });
+EM_JS(void, PostWebPage, (const char* address),
+      { self.segoraDialogs.webPage(UTF8ToString(address)); });
 EM_JS(int, WaitInput, (int timeout_ms, int32_t* fields, char* text, int capacity),
       { return self.segoraDialogs.wait(timeout_ms, fields, text, capacity); });
 
@@ -282,7 +284,17 @@ int32_t DefaultButton(const HeadlessWindow& w) {
   return 0;
 }
 
+void PlayInput(HeadlessView* view, WindowId dialog, const WebInput& input);
+
+// Plays the input; a web page the logic opened meanwhile (the About box's) is named to the
+// page, which shows its address: the page itself makes no request beyond its own files.
 void Play(HeadlessView* view, WindowId dialog, const WebInput& input) {
+  const size_t pages = view->web_pages.size();
+  PlayInput(view, dialog, input);
+  for (size_t i = pages; i < view->web_pages.size(); ++i) PostWebPage(view->web_pages[i].c_str());
+}
+
+void PlayInput(HeadlessView* view, WindowId dialog, const WebInput& input) {
   const WindowId target = input.dialog != 0 ? input.dialog : dialog;
   // Only the innermost dialog takes input, as a modal dialog disables its owners.
   if (target != dialog) return;
