@@ -6,9 +6,11 @@
 // puts each into the module's file system as "SGRA", width, height (32-bit little-endian) and
 // its RGBA rows, top first, under the name the person knows it by; LoadImageFile reads such a
 // file and composites its alpha onto the matt colour the way the command line's decoders do.
-// The plug-in is run with the headless view playing a user script the page wrote (the same
-// script the command line writes for `segora build`), and the finished task is a GIF written
-// in memory with the bytes of the command line's writer (host/gif_bytes).
+// The plug-in is run with the headless view, either playing a user script the page wrote (the
+// same script the command line writes for `segora build`) or showing its dialogs in the page for
+// the person to work (ui/web/web_dialogs.h), the host's file and colour choosers then answered
+// in the page too. The finished task is a GIF written in memory with the bytes of the command
+// line's writer (host/gif_bytes).
 #include "host/web_host.h"
 
 #include <emscripten/emscripten.h>

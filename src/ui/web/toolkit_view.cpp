@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The toolkit view of the browser build: none of its own yet. The page runs the plug-in with
-// the headless view and a user script it writes from what the person arranged on the page, the
-// way the command line does.
+// The toolkit view of the browser build: none. The page's host makes the headless view current
+// itself and drives it, either showing its dialogs in the page (ui/web/web_dialogs.h) or playing
+// the user script the page wrote, as the command line does.
 #include "ui/toolkit_view.h"
 
 namespace segora {
