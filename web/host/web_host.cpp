@@ -25,6 +25,7 @@
 #include "gif_bytes.h"
 #include "image/dib.h"
 #include "image/palette.h"
+#include "image_decode.h"  // OverMatt: the command line's decoders composite with it
 #include "platform/app_data.h"
 #include "platform/memory.h"
 #include "plugin/plugin_build.h"
@@ -89,12 +90,6 @@ uint32_t ReadWord(const uint8_t* p) {
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-// One channel of coverage alpha over the matt channel, rounded, as the command line's
-// decoders composite.
-uint8_t OverMatt(uint32_t channel, uint32_t alpha, uint32_t matt) {
-  return static_cast<uint8_t>((channel * alpha + matt * (255 - alpha) + 127) / 255);
-}
-
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -127,9 +122,9 @@ ImageHandle LoadPicture(const char* path, uint32_t matt) {
     const uint8_t* rgba = line.get();
     for (uint32_t x = 0; x < width; ++x, rgba += 4, row += 3) {
       const uint32_t a = rgba[3];
-      row[0] = OverMatt(rgba[2], a, mb);
-      row[1] = OverMatt(rgba[1], a, mg);
-      row[2] = OverMatt(rgba[0], a, mr);
+      row[0] = host::OverMatt(rgba[2], a, mb);
+      row[1] = host::OverMatt(rgba[1], a, mg);
+      row[2] = host::OverMatt(rgba[0], a, mr);
     }
   }
   return image.release();

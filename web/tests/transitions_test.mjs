@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Every transition built by the WebAssembly module (under Node, without a browser) against
 // `segora build` of the same pictures: the GIFs must be equal byte for byte. Small pictures keep
-// it quick. Usage: node transitions_test.mjs SITE_FOLDER SEGORA_PROGRAM PHOTOS_FOLDER OUT_FOLDER
+// it quick; a translucent picture joins them. Usage: node transitions_test.mjs SITE_FOLDER SEGORA_PROGRAM PHOTOS_FOLDER OUT_FOLDER
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import { createRequire } from "node:module";
@@ -15,9 +15,16 @@ const kTransitions = 33;
 
 fs.mkdirSync(out, { recursive: true });
 // The pictures at a small size, as PNG for the command line and RGBA for the module.
-const pictures = names.map((name) => {
+// A translucent picture besides the photographs: its alpha goes onto the matt colour in the
+// module as in the command line's decoder.
+const translucent = "translucent.png";
+const pictures = [...names, translucent].map((name) => {
   const png = path.join(out, name);
-  execFileSync("convert", [path.join(photos, name), "-resize", kSide + "!", png]);
+  if (name === translucent) {
+    execFileSync("convert", ["-size", kSide, "gradient:rgba(255,0,0,0.1)-rgba(0,80,255,0.9)", "-depth", "8", "PNG32:" + png]);
+  } else {
+    execFileSync("convert", [path.join(photos, name), "-resize", kSide + "!", png]);
+  }
   const rgba = execFileSync("convert", [png, "-depth", "8", "rgba:-"], { maxBuffer: 1 << 26 });
   const [width, height] = kSide.split("x").map(Number);
   return { png, name, width, height, rgba };
