@@ -156,6 +156,16 @@ async function dialogScenario(browser, address, out, failures) {
   await page.selectOption(`${override} [data-control='102']`, String(kOverridden.transition));
   await page.fill(`${override} [data-control='103']`, String(kOverridden.delay));
   await page.fill(`${override} [data-control='104']`, String(kOverridden.pause));
+  // The delay's up-down counts on from what the edit shows, and back.
+  const delayText = () =>
+    page.evaluate(() => WebDialogs.current().dialogs.find((d) => d.template === 1001).controls.find((c) => c.id === 103).text);
+  for (const [arrow, wanted] of [["▴", kOverridden.delay + 1], ["▾", kOverridden.delay]]) {
+    await page.click(`${override} [data-control='10103'] button:text("${arrow}")`);
+    await page.waitForFunction((w) =>
+      WebDialogs.current().dialogs.find((d) => d.template === 1001).controls.find((c) => c.id === 103).text === w,
+      String(wanted), { timeout: 30000 }).catch(() => {});
+    if ((await delayText()) !== String(wanted)) failures.push(`the delay's up-down gave ${await delayText()}, not ${wanted}`);
+  }
   await page.waitForTimeout(300);
   await page.screenshot({ path: path.join(out, "dialog-override.png") });
   await page.click(`${override} [data-control='1']`);

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "image/dib.h"
@@ -245,7 +246,8 @@ void PostState(HeadlessView* view) {
 }
 
 // An up-down moves its position by one within its range and shows it in the control before it
-// (its buddy edit), which tells the logic the text changed.
+// (its buddy edit), which tells the logic the text changed. As an up-down with a buddy integer
+// does, it starts from the number the buddy shows when that reads as one.
 void Spin(HeadlessView* view, WindowId dialog, int32_t control, int32_t delta) {
   HeadlessWindow* w = HeadlessFindWindow(view, dialog);
   if (w == nullptr) return;
@@ -254,7 +256,16 @@ void Spin(HeadlessView* view, WindowId dialog, int32_t control, int32_t delta) {
     if (c.id != control || c.kind != ControlKind::kUpDown || !c.enabled) continue;
     const int32_t low = c.minimum < c.maximum ? c.minimum : c.maximum;
     const int32_t high = c.minimum < c.maximum ? c.maximum : c.minimum;
-    int32_t position = c.position + (c.minimum <= c.maximum ? delta : -delta);
+    int32_t from = c.position;
+    if (i > 0 && w->controls[i - 1].kind == ControlKind::kEdit) {
+      const std::string& shown = w->controls[i - 1].text;
+      char* end = nullptr;
+      const long value = std::strtol(shown.c_str(), &end, 10);
+      if (!shown.empty() && end != nullptr && *end == '\0') {
+        from = value < low ? low : (value > high ? high : static_cast<int32_t>(value));
+      }
+    }
+    int32_t position = from + (c.minimum <= c.maximum ? delta : -delta);
     position = position < low ? low : (position > high ? high : position);
     c.position = position;
     if (i > 0 && w->controls[i - 1].kind == ControlKind::kEdit) {
