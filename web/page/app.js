@@ -29,11 +29,24 @@ const state = {
 
 // ---- The worker ---------------------------------------------------------------------------
 
-const worker = new Worker("worker.js");
+let worker = null;
 const pending = new Map();
 let nextRequest = 1;
 
-worker.onmessage = (event) => {
+function startWorker() {
+  worker = new Worker("worker.js");
+  worker.onmessage = hear;
+}
+
+// A module that failed (it aborted: out of memory, say) cannot be trusted with another run: a
+// new worker starts a new one, with the plug-in's files as the page keeps them.
+async function restartWorker() {
+  worker.terminate();
+  startWorker();
+  await ask({ kind: "start", files: state.files });
+}
+
+function hear(event) {
   const data = event.data;
   switch (data.kind) {
     case "reply": {
@@ -74,7 +87,7 @@ worker.onmessage = (event) => {
       showResult(new Uint8Array(data.gif), 0, data.test !== 0);
       break;
   }
-};
+}
 
 function ask(request) {
   const id = nextRequest++;
@@ -549,6 +562,7 @@ function startRun() {
 // What a run leaves: the plug-in's files and settings as it wrote them.
 function endRun(reply) {
   state.busy = false;
+  if (reply.status === -1) restartWorker();
   state.lastRun = reply;
   if (reply.files) saveFiles(reply.files);
   if (reply.settings) {
@@ -860,6 +874,7 @@ function wire() {
 }
 
 async function start() {
+  startWorker();
   wire();
   if (window.crossOriginIsolated) sharedInput = WebDialogs.start($("dialog-layer"));
   renderList();
