@@ -7,12 +7,12 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "image/dib.h"
 #include "platform/memory.h"
 #include "records/dialog_template.h"
+#include "ui/headless/headless_internal.h"
 
 namespace segora {
 namespace {
@@ -28,12 +28,6 @@ EM_JS(int, WaitInput, (int timeout_ms, int32_t* fields, char* text, int capacity
 
 constexpr int kTextCapacity = 8192;
 
-// The button the person holds down, drawn pressed (kDrawSelected) until it is let go.
-struct Pressed {
-  WindowId dialog = 0;
-  int32_t control = 0;
-};
-Pressed g_pressed;
 
 void AppendQuoted(std::string* out, const std::string& text) {
   *out += '"';
@@ -111,9 +105,9 @@ std::string TextsSince(const HeadlessView& view, size_t from) {
 // Draws an owner-drawn item, posts its picture and returns its description's tail (the key
 // and the texts over it).
 std::string DrawnItem(HeadlessView* view, WindowId dialog, int32_t control, int32_t item,
-                      uint32_t background, uint32_t extra_state = 0) {
+                      uint32_t background) {
   const size_t texts = view->texts.size();
-  OwnedBlock canvas(HeadlessDrawItem(view, dialog, control, item, extra_state, background));
+  OwnedBlock canvas(HeadlessDrawItem(view, dialog, control, item, 0, background));
   const std::string key =
       std::to_string(dialog) + "/" + std::to_string(control) + "/" + std::to_string(item);
   std::string out = ",\"picture\":";
@@ -140,6 +134,7 @@ std::string DescribeControl(HeadlessView* view, WindowId dialog, const HeadlessC
          ",\"visible\":" + (c.visible ? "true" : "false") +
          ",\"checked\":" + std::to_string(c.checked) +
          ",\"ownerDraw\":" + (c.owner_draw ? "true" : "false") +
+         ",\"pushed\":" + (c.pushed ? "true" : "false") +
          ",\"font\":" + std::to_string(c.font);
   out += ",\"transparent\":" + std::to_string(HeadlessAskControlColour(view, dialog, c.id));
   switch (c.kind) {
@@ -173,10 +168,8 @@ std::string DescribeControl(HeadlessView* view, WindowId dialog, const HeadlessC
              ",\"position\":" + std::to_string(c.position);
       break;
     default:
-      if (c.owner_draw) {
-        const bool held = g_pressed.dialog == dialog && g_pressed.control == c.id;
-        out += DrawnItem(view, dialog, c.id, 0, face, held ? kDrawSelected : 0);
-      }
+      // The model gives the button's draw state (its pressed bit) itself.
+      if (c.owner_draw) out += DrawnItem(view, dialog, c.id, 0, face);
       break;
   }
   return out + "}";
@@ -201,7 +194,7 @@ void PostState(HeadlessView* view) {
     AppendQuoted(&out, window->caption);
     out += ",\"rect\":";
     AppendRect(&out, window->rect);
-    out += ",\"focus\":" + std::to_string(window->focus);
+    out += ",\"focus\":" + std::to_string(window->model.focus);
     int painted = 0;
     OwnedBlock background(HeadlessPaintBackground(view, id, &painted));
     const std::string key = std::to_string(id) + "/background";
@@ -214,10 +207,10 @@ void PostState(HeadlessView* view) {
     // The window's controls may move while the logic draws; walk them by index.
     HeadlessWindow* w = HeadlessFindWindow(view, id);
     bool any = false;
-    for (size_t i = 0; w != nullptr && i < w->controls.size(); ++i) {
+    for (size_t i = 0; w != nullptr && i < w->model.controls.size(); ++i) {
       if (any) out += ",";
       any = true;
-      const HeadlessControl control = w->controls[i];
+      const HeadlessControl control = w->model.controls[i];
       out += DescribeControl(view, id, control, face);
       w = HeadlessFindWindow(view, id);
     }
@@ -245,37 +238,6 @@ void PostState(HeadlessView* view) {
   PostDialogState(out.c_str());
 }
 
-// An up-down moves its position by one within its range and shows it in the control before it
-// (its buddy edit), which tells the logic the text changed. As an up-down with a buddy integer
-// does, it starts from the number the buddy shows when that reads as one.
-void Spin(HeadlessView* view, WindowId dialog, int32_t control, int32_t delta) {
-  HeadlessWindow* w = HeadlessFindWindow(view, dialog);
-  if (w == nullptr) return;
-  for (size_t i = 0; i < w->controls.size(); ++i) {
-    HeadlessControl& c = w->controls[i];
-    if (c.id != control || c.kind != ControlKind::kUpDown || !c.enabled) continue;
-    const int32_t low = c.minimum < c.maximum ? c.minimum : c.maximum;
-    const int32_t high = c.minimum < c.maximum ? c.maximum : c.minimum;
-    int32_t from = c.position;
-    if (i > 0 && w->controls[i - 1].kind == ControlKind::kEdit) {
-      const std::string& shown = w->controls[i - 1].text;
-      char* end = nullptr;
-      const long value = std::strtol(shown.c_str(), &end, 10);
-      if (!shown.empty() && end != nullptr && *end == '\0') {
-        from = value < low ? low : (value > high ? high : static_cast<int32_t>(value));
-      }
-    }
-    int32_t position = from + (c.minimum <= c.maximum ? delta : -delta);
-    position = position < low ? low : (position > high ? high : position);
-    c.position = position;
-    if (i > 0 && w->controls[i - 1].kind == ControlKind::kEdit) {
-      const int32_t buddy = w->controls[i - 1].id;
-      HeadlessTypeText(view, dialog, buddy, std::to_string(position).c_str());
-    }
-    return;
-  }
-}
-
 // A list box scrolls by whole entries, no further than shows its last entry at the bottom.
 void Scroll(HeadlessView* view, WindowId dialog, int32_t control, int32_t delta) {
   HeadlessControl* c = HeadlessFindControl(view, dialog, control);
@@ -287,12 +249,6 @@ void Scroll(HeadlessView* view, WindowId dialog, int32_t control, int32_t delta)
   int32_t top = c->top_index + delta;
   top = top < 0 ? 0 : (top > last ? last : top);
   c->top_index = top;
-}
-
-int32_t DefaultButton(const HeadlessWindow& w) {
-  for (const HeadlessControl& c : w.controls)
-    if (c.kind == ControlKind::kDefaultButton && c.enabled && c.visible) return c.id;
-  return 0;
 }
 
 void PlayInput(HeadlessView* view, WindowId dialog, const WebInput& input);
@@ -311,7 +267,6 @@ void PlayInput(HeadlessView* view, WindowId dialog, const WebInput& input) {
   if (target != dialog) return;
   switch (input.kind) {
     case WebInputKind::kClick:
-      g_pressed = Pressed{};
       HeadlessClick(view, dialog, input.control);
       break;
     case WebInputKind::kType:
@@ -320,8 +275,8 @@ void PlayInput(HeadlessView* view, WindowId dialog, const WebInput& input) {
     case WebInputKind::kChoose:
       HeadlessChooseComboEntry(view, dialog, input.control, input.a);
       break;
-    case WebInputKind::kPress:
-      g_pressed = input.a != 0 ? Pressed{dialog, input.control} : Pressed{};
+    case WebInputKind::kButtonMouse:
+      HeadlessButtonMouse(view, dialog, input.control, input.a, input.b != 0);
       break;
     case WebInputKind::kDoubleClick:
       HeadlessClickListEntry(view, dialog, input.control, input.a);
@@ -330,25 +285,24 @@ void PlayInput(HeadlessView* view, WindowId dialog, const WebInput& input) {
     case WebInputKind::kListMouse:
       HeadlessListMouse(view, dialog, input.control, input.a, input.b, input.c);
       break;
-    case WebInputKind::kSpin:
-      Spin(view, dialog, input.control, input.a);
+    case WebInputKind::kSpin: {
+      HeadlessWindow* w = HeadlessFindWindow(view, dialog);
+      if (w != nullptr)
+        ModelStepUpDown(&w->model, input.control, input.a, headless::CommandSink(view, dialog));
       break;
+    }
     case WebInputKind::kScroll:
       Scroll(view, dialog, input.control, input.a);
       break;
     case WebInputKind::kCloseBox:
       HeadlessCloseBox(view, dialog);
       break;
-    case WebInputKind::kKey: {
-      const HeadlessWindow* w = HeadlessFindWindow(view, dialog);
-      if (w == nullptr) break;
-      if (input.a == 13) {
-        if (const int32_t id = DefaultButton(*w)) HeadlessClick(view, dialog, id);
-      } else if (input.a == 27) {
-        HeadlessCloseBox(view, dialog);
+    case WebInputKind::kKey:
+      if (input.a >= static_cast<int32_t>(ModelKey::kEnter) &&
+          input.a <= static_cast<int32_t>(ModelKey::kDown)) {
+        HeadlessKey(view, dialog, static_cast<ModelKey>(input.a));
       }
       break;
-    }
     default:
       break;
   }
@@ -404,7 +358,7 @@ void DriveWebDialog(HeadlessView* view, WindowId dialog, void* /*user*/) {
     // (the emblem's next picture).
     w = HeadlessFindWindow(view, dialog);
     std::vector<int> repaints;
-    for (const HeadlessControl& c : w->controls) repaints.push_back(c.repaints);
+    for (const HeadlessControl& c : w->model.controls) repaints.push_back(c.repaints);
     const Clock::time_point fired = Clock::now();
     for (size_t i = 0; w != nullptr && i < w->timers.size() && i < due.size(); ++i) {
       if (due[i] > fired) continue;
@@ -415,8 +369,8 @@ void DriveWebDialog(HeadlessView* view, WindowId dialog, void* /*user*/) {
     }
     if (!Open(view, dialog)) break;
     const uint32_t face = SystemColour(kColourButtonFace);
-    for (size_t i = 0; w != nullptr && i < w->controls.size() && i < repaints.size(); ++i) {
-      const HeadlessControl c = w->controls[i];
+    for (size_t i = 0; w != nullptr && i < w->model.controls.size() && i < repaints.size(); ++i) {
+      const HeadlessControl c = w->model.controls[i];
       if (c.repaints == repaints[i] || !c.owner_draw || c.kind == ControlKind::kListBox) continue;
       static_cast<void>(DrawnItem(view, dialog, c.id, 0, face));
       w = HeadlessFindWindow(view, dialog);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The HTML view's module side: the plug-in's dialogs shown in the page. The dialogs live in the
-// headless view's windows and controls, whose state and control behaviour they share with the
-// command line; this driver shows each modal dialog to the page as it stands (its controls from
+// headless view's windows, whose controls are the control model's (ui/controls), so what the
+// controls do is the model's, as in every view; this driver shows each modal dialog to the page as it stands (its controls from
 // the template, the owner-drawn items and the background the logic paints into 24-bit images,
 // the texts over them, the cursor) and plays what the person does in the page, until the
 // dialog ends. The page runs the module in a worker; the driver waits for the person's input
@@ -22,12 +22,12 @@ enum class WebInputKind : int32_t {
   kClick = 1,        // control: a button or check box
   kType = 2,         // control: an edit, text: its new text
   kChoose = 3,       // control: a combo box, a: the entry
-  kPress = 4,        // control: a button held down (a: 1) or let go (a: 0)
+  kButtonMouse = 4,  // control: a button or check box, a: kMouse* action, b: 1 over it
   kDoubleClick = 5,  // control: a list box, a: the entry
   kListMouse = 6,    // control: a list box, a: kMouse* action, b and c: the point (client)
   kSpin = 7,         // control: an up-down, a: +1 (up) or -1 (down)
   kCloseBox = 8,     // the dialog's close box
-  kKey = 9,          // a: 13 Enter (the default button), 27 Escape (the close box)
+  kKey = 9,          // a: the ModelKey at the control with the focus
   kScroll = 10,      // control: a list box, a: entries to scroll by (the wheel, the scroll bar)
   kAnswer = 20,      // the answer to a request of the host: text, a: 1 given, 0 cancelled
 };
