@@ -163,23 +163,16 @@ const WebDialogs = (() => {
       case kOwnerButton:
         e = document.createElement("button");
         e.type = "button";
-        e.onclick = () => send({ kind: 1, dialog, control: c.id });
-        // An owner-drawn button is drawn pressed while it is held.
-        e.onmousedown = (event) => {
-          if (event.button === 0 && e.classList.contains("owner-drawn")) send({ kind: 4, dialog, control: c.id, a: 1 });
-        };
-        e.onmouseleave = () => {
-          if (e.classList.contains("owner-drawn")) send({ kind: 4, dialog, control: c.id, a: 0 });
-        };
+        holdable(e, dialog, c.id);
         break;
       case kCheck: {
         e = document.createElement("label");
         const box = document.createElement("input");
         box.type = "checkbox";
-        box.onclick = (event) => {
-          event.preventDefault(); // the module toggles it and sends the state back
-          send({ kind: 1, dialog, control: c.id });
-        };
+        box.tabIndex = -1;
+        // The model toggles it (on the button's release over it) and sends the state back.
+        e.onclick = (event) => event.preventDefault();
+        holdable(e, dialog, c.id);
         e.append(box, document.createElement("span"));
         break;
       }
@@ -225,6 +218,50 @@ const WebDialogs = (() => {
     return e;
   }
 
+  // Buttons and check boxes take the left button raw: down on them, moves in and out while it
+  // is held, and its release (a click only over the control), as the model wants them.
+  let held = null; // {dialog, control, element, inside}
+  function holdable(element, dialog, control) {
+    element.addEventListener("mousedown", (event) => {
+      if (event.button !== 0) return;
+      event.preventDefault();
+      held = { dialog, control, element, inside: true };
+      send({ kind: 4, dialog, control, a: kMouseDown, b: 1 });
+    });
+  }
+
+  function over(element, event) {
+    const box = element.getBoundingClientRect();
+    return event.clientX >= box.left && event.clientX < box.right && event.clientY >= box.top &&
+      event.clientY < box.bottom;
+  }
+
+  function heldMove(event) {
+    const inside = over(held.element, event);
+    if (inside === held.inside) return;
+    held.inside = inside;
+    send({ kind: 4, dialog: held.dialog, control: held.control, a: kMouseMove, b: inside ? 1 : 0 });
+  }
+
+  function heldUp(event) {
+    const inside = over(held.element, event);
+    send({ kind: 4, dialog: held.dialog, control: held.control, a: kMouseUp, b: inside ? 1 : 0 });
+    held = null;
+  }
+
+  // The keys the dialogs act on go to the model, at the control with its focus: Enter, Escape,
+  // Tab, Space (not while an edit takes typing), and the arrows.
+  const kKeys = { Enter: 0, Escape: 1, Tab: 2, " ": 3, ArrowUp: 4, ArrowDown: 5 };
+  document.addEventListener("keydown", (event) => {
+    if (!layer || layer.hidden || state.dialogs.length === 0) return;
+    const key = kKeys[event.key];
+    if (key === undefined) return;
+    if (key === 3 && event.target.tagName === "INPUT" && event.target.type === "text") return;
+    event.preventDefault();
+    const innermost = state.dialogs[state.dialogs.length - 1];
+    send({ kind: 9, dialog: innermost.id, a: key });
+  }, true);
+
   function listMouse(event, dialog, control, element, action) {
     if (event.button !== undefined && event.button !== 0 && action === kMouseDown) return;
     const box = element.getBoundingClientRect();
@@ -256,6 +293,7 @@ const WebDialogs = (() => {
       case kOwnerButton:
         e.disabled = !c.enabled;
         e.classList.toggle("default", c.kind === kDefault);
+        e.classList.toggle("pushed", c.pushed === true);
         e.classList.toggle("owner-drawn", c.ownerDraw);
         if (c.ownerDraw && c.picture) {
           let canvas = e.querySelector("canvas");
@@ -376,11 +414,6 @@ const WebDialogs = (() => {
         background.className = "background";
         client.appendChild(background);
         element.append(bar, client);
-        element.addEventListener("keydown", (event) => {
-          if (event.key === "Escape") send({ kind: 9, dialog: d.id, a: 27 });
-          else if (event.key === "Enter" && event.target.tagName !== "BUTTON")
-            send({ kind: 9, dialog: d.id, a: 13 });
-        });
         layer.appendChild(element);
         w = { element, title, client, background, controls: new Map() };
         windows.set(d.id, w);
@@ -407,6 +440,8 @@ const WebDialogs = (() => {
           w.client.appendChild(e);
         }
         updateControl(d.id, e, c);
+        // The model's focus, as the system's dotted frame shows it.
+        e.classList.toggle("focused", c.id > 0 && c.id === d.focus && c.kind !== kStatic);
       });
       for (const [id, e] of w.controls) {
         if (!present.has(id)) {
@@ -424,9 +459,11 @@ const WebDialogs = (() => {
 
   document.addEventListener("mousemove", (event) => {
     if (pressed) listMouse(event, pressed.dialog, pressed.control, pressed.element, kMouseMove);
+    if (held) heldMove(event);
   });
   document.addEventListener("mouseup", (event) => {
     if (pressed) listMouse(event, pressed.dialog, pressed.control, pressed.element, kMouseUp);
+    if (held) heldUp(event);
   });
 
   return { start, send, answer, showState, picture, current: () => state };

@@ -28,7 +28,6 @@ EM_JS(int, WaitInput, (int timeout_ms, int32_t* fields, char* text, int capacity
 
 constexpr int kTextCapacity = 8192;
 
-
 void AppendQuoted(std::string* out, const std::string& text) {
   *out += '"';
   for (const unsigned char c : text) {
@@ -134,8 +133,7 @@ std::string DescribeControl(HeadlessView* view, WindowId dialog, const HeadlessC
          ",\"visible\":" + (c.visible ? "true" : "false") +
          ",\"checked\":" + std::to_string(c.checked) +
          ",\"ownerDraw\":" + (c.owner_draw ? "true" : "false") +
-         ",\"pushed\":" + (c.pushed ? "true" : "false") +
-         ",\"font\":" + std::to_string(c.font);
+         ",\"pushed\":" + (c.pushed ? "true" : "false") + ",\"font\":" + std::to_string(c.font);
   out += ",\"transparent\":" + std::to_string(HeadlessAskControlColour(view, dialog, c.id));
   switch (c.kind) {
     case ControlKind::kComboBox: {

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The HTML view's module side: the plug-in's dialogs shown in the page. The dialogs live in the
 // headless view's windows, whose controls are the control model's (ui/controls), so what the
-// controls do is the model's, as in every view; this driver shows each modal dialog to the page as it stands (its controls from
-// the template, the owner-drawn items and the background the logic paints into 24-bit images,
-// the texts over them, the cursor) and plays what the person does in the page, until the
-// dialog ends. The page runs the module in a worker; the driver waits for the person's input
-// with Atomics.wait on memory it shares with the page (web/page/dialogs.js), firing the
-// dialog's timers between.
+// controls do is the model's, as in every view; this driver shows each modal dialog to the page as
+// it stands (its controls from the template, the owner-drawn items and the background the logic
+// paints into 24-bit images, the texts over them, the cursor) and plays what the person does in the
+// page, until the dialog ends. The page runs the module in a worker; the driver waits for the
+// person's input with Atomics.wait on memory it shares with the page (web/page/dialogs.js), firing
+// the dialog's timers between.
 #pragma once
 
 #include <cstdint>
