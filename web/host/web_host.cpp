@@ -70,6 +70,7 @@ struct WebRun {
   bool built = false;    // FinishTask 1 with the GIF complete
   bool test = false;     // the task was a test task
   bool dialogs = false;  // the person works the dialogs in the page (no script)
+  std::string requests;  // the requests the person's actions made, by name, for the page's tests
   std::string error;     // the host's side of a failure
 };
 
@@ -220,9 +221,41 @@ int32_t ChooseColourInPage(ColourRequest* request) {
   return 1;
 }
 
+// The requests a person's actions make (stage names, progress and frames are the build's).
+const char* PersonRequestName(int32_t code) {
+  switch (code) {
+    case kChooseFiles:
+      return "ChooseFiles";
+    case kLoadImageFile:
+      return "LoadImageFile";
+    case kOpenHelp:
+      return "OpenHelp";
+    case kChooseColour:
+      return "ChooseColour";
+    case kPasteImage:
+      return "PasteImage";
+    case kBuildStarting:
+      return "BuildStarting";
+    case kCreateTask:
+      return "CreateTask";
+    case kCreateTestTask:
+      return "CreateTestTask";
+    case kFinishTask:
+      return "FinishTask";
+    default:
+      return nullptr;
+  }
+}
+
+std::string g_requests;  // those of the last run
+
 int32_t WebHostCallback(TaskRecord* task, int32_t code, int32_t value, intptr_t data) {
   WebRun* run = g_run;
   if (run == nullptr) return 0;
+  if (const char* name = PersonRequestName(code)) {
+    if (!run->requests.empty()) run->requests += ' ';
+    run->requests += name;
+  }
   if (run->dialogs && code == kChooseFiles) return ChooseFilesInPage(reinterpret_cast<char*>(data));
   if (run->dialogs && code == kChooseColour && data != 0)
     return ChooseColourInPage(reinterpret_cast<ColourRequest*>(data));
@@ -314,6 +347,7 @@ int RunPlugin(const char* script_text, int loop, int32_t button_look) {
     g_run = nullptr;
     HeadlessDestroyWindow(&run->view, page);
   }
+  g_requests = run->requests;
   if (!run->player.error.empty()) TellMessage(("internal error: " + run->player.error).c_str());
   if (!run->built) {
     if (!run->error.empty()) TellMessage(run->error.c_str());
@@ -360,6 +394,11 @@ EMSCRIPTEN_KEEPALIVE const char* SegoraWebNames() {
   for (int k = 0; k < segora::kNamedPaletteCount; ++k)
     text += std::string(segora::PaletteName(k)) + "\n";
   return text.c_str();
+}
+
+// The requests the person's actions made in the last run, by name, space-separated.
+EMSCRIPTEN_KEEPALIVE const char* SegoraWebRequests() {
+  return segora::web::g_requests.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE size_t SegoraWebLiveBlocks() {

@@ -179,6 +179,7 @@ async function answer(request) {
       return {
         status,
         milliseconds,
+        requests: M.ccall("SegoraWebRequests", "string", [], []),
         liveBlocks: M._SegoraWebLiveBlocks(),
         files: savedFiles(M),
         settings: M.ccall("SegoraWebSettings", "string", [], []),
