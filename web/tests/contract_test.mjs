@@ -4,25 +4,15 @@
 // plug-in's dialogs in the page, its file chooser answered in the page; what the run leaves (the
 // host's requests, the list file, the settings) must be what the scenario says, as on every
 // other view. Usage: node contract_test.mjs SITE_FOLDER CONTRACT_EXPORT OUT_FOLDER
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import { chromium } from "playwright-core";
+import { launchBrowser, startServer } from "./browser.mjs";
 
 const [site, exporter, out] = process.argv.slice(2);
 const kFolder = "/pictures"; // the page's pictures' folder: the scenarios' $DIR
 const kKeyNames = { Enter: "Enter", Escape: "Escape", Tab: "Tab", Space: "Space", Up: "ArrowUp", Down: "ArrowDown" };
 
-function chromiumPath() {
-  for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
-    try {
-      return execFileSync("sh", ["-c", `command -v ${name}`]).toString().trim();
-    } catch (e) {
-      // next
-    }
-  }
-  throw new Error("no Chromium on PATH");
-}
 
 // The script format's words (docs/user-script.md): a quoted text may hold spaces.
 function words(line) {
@@ -143,12 +133,8 @@ async function main() {
     execFileSync("convert", ["-size", "12x9", `xc:rgb(${40 * i},${200 - 30 * i},90)`, file]);
     return file;
   });
-  const server = spawn(process.execPath, [path.join(site, "..", "..", "..", "web", "serve.mjs"), site, "0"], {
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  const address = await new Promise((resolve) => server.stdout.once("data", (c) => resolve(c.toString().trim())));
-  const asRoot = typeof process.getuid === "function" && process.getuid() === 0;
-  const browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args: asRoot ? ["--no-sandbox"] : [] });
+  const { server, address } = await startServer(site);
+  const browser = await launchBrowser();
   const failures = [];
   try {
     for (const s of scenarios) {

@@ -5,11 +5,11 @@
 // machine; the page loads and builds again with the network cut; screenshots of the page and
 // its dialogs. Usage: node page_test.mjs SITE_FOLDER SEGORA_PROGRAM PHOTOS_FOLDER OUT_FOLDER
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { chromium } from "playwright-core";
+import { launchBrowser, startServer } from "./browser.mjs";
 
 const [site, segora, photos, out] = process.argv.slice(2);
 const names = [
@@ -25,26 +25,7 @@ const kSoftIrisEllipse = 23;
 const kOverridden = { position: 2, transition: 24, pause: 50, delay: 8 };
 const kIrisStep = 10;
 
-function startServer() {
-  const server = spawn(process.execPath, [path.join(site, "..", "..", "..", "web", "serve.mjs"), site, "0"], {
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  return new Promise((resolve, reject) => {
-    server.stdout.once("data", (chunk) => resolve({ server, address: chunk.toString().trim() }));
-    server.once("exit", () => reject(new Error("the server did not start")));
-  });
-}
 
-function chromiumPath() {
-  for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
-    try {
-      return execFileSync("sh", ["-c", `command -v ${name}`]).toString().trim();
-    } catch (e) {
-      // next
-    }
-  }
-  throw new Error("no Chromium on PATH (install the chromium package)");
-}
 
 function commandLineBuild(output, more = []) {
   const config = fs.mkdtempSync(path.join(os.tmpdir(), "segora-web-cli-"));
@@ -221,14 +202,9 @@ async function dialogScenario(browser, address, out, failures) {
 
 async function main() {
   fs.mkdirSync(out, { recursive: true });
-  const { server, address } = await startServer();
+  const { server, address } = await startServer(site);
   const origin = new URL(address).origin;
-  const asRoot = typeof process.getuid === "function" && process.getuid() === 0;
-  const browser = await chromium.launch({
-    executablePath: chromiumPath(),
-    headless: true,
-    args: asRoot ? ["--no-sandbox"] : [],
-  });
+  const browser = await launchBrowser();
   const failures = [];
   try {
     const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 820 } });
