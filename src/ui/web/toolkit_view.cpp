@@ -10,4 +10,11 @@ const View* ToolkitView() {
   return nullptr;
 }
 
+// Nothing to get ready: with no toolkit the plug-in's own headless view is the one.
+const View* StartToolkitRun() {
+  return nullptr;
+}
+
+void EndToolkitRun() {}
+
 }  // namespace segora
