@@ -254,6 +254,8 @@ const WebDialogs = (() => {
   const kKeys = { Enter: 0, Escape: 1, Tab: 2, " ": 3, ArrowUp: 4, ArrowDown: 5 };
   document.addEventListener("keydown", (event) => {
     if (!layer || layer.hidden || state.dialogs.length === 0) return;
+    // A chooser of the host's is up over the dialog, which takes no input meanwhile.
+    if (document.querySelector("dialog[open]")) return;
     const key = kKeys[event.key];
     if (key === undefined) return;
     if (key === 3 && event.target.tagName === "INPUT" && event.target.type === "text") return;

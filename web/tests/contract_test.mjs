@@ -38,8 +38,14 @@ async function answerChooser(page, answers) {
   }
 }
 
+// After an action: a file chooser it opened gets the script's next answer. While an answer
+// waits, the chooser has time to come (the dialog takes no input until it is answered).
 async function settle(page, answers) {
-  await page.waitForTimeout(120);
+  if (answers.length > 0) {
+    await page.waitForSelector("#choose-dialog[open]", { timeout: 3000 }).catch(() => {});
+  } else {
+    await page.waitForTimeout(120);
+  }
   await answerChooser(page, answers);
 }
 
