@@ -44,6 +44,11 @@ SEGORA_BLOCKS_API void* SegoraLockBlock(SegoraBlock block);
 /* Lowers the lock count; returns 1 while the block stays locked, 0 when the count reached 0 (or
  * the block was not locked). */
 SEGORA_BLOCKS_API int SegoraUnlockBlock(SegoraBlock block);
+/* As SegoraUnlockBlock, for a lock through which the block's bytes were only read: the caller
+ * promises they are as the lock found them. A block brought back from the temporary store then
+ * keeps its stored copy, so that it moves out again without being compressed and written; any
+ * SegoraUnlockBlock, resize or free gives the copy up. Elsewhere the same as SegoraUnlockBlock. */
+SEGORA_BLOCKS_API int SegoraUnlockBlockUnchanged(SegoraBlock block);
 /* Releases a block, locked or not. Returns 1 when a live block was freed, 0 for a zero or stale
  * handle, which is otherwise ignored. */
 SEGORA_BLOCKS_API int SegoraFreeBlock(SegoraBlock block);

@@ -74,9 +74,9 @@ int GetImagePalette(const DibHeader* h, uint8_t* palette) {
 }
 
 int ImageInfo(ImageHandle image, int32_t* width, int32_t* height, int* bits, uint8_t* palette) {
-  BlockLock lock(image);
+  BlockReadLock lock(image);
   if (!lock.ok()) return 0;
-  const DibHeader* h = lock.as<const DibHeader>();
+  const DibHeader* h = lock.as<DibHeader>();
   if (width != nullptr) *width = h->width;
   if (height != nullptr) *height = h->height;
   if (bits != nullptr) *bits = h->bits;
@@ -87,7 +87,7 @@ int ImageInfo(ImageHandle image, int32_t* width, int32_t* height, int* bits, uin
 ImageHandle DuplicateImage(ImageHandle image) {
   const size_t size = BlockSize(image);
   if (size == 0) return 0;
-  BlockLock source(image);
+  BlockReadLock source(image);
   if (!source.ok()) return 0;
   OwnedBlock copy(AllocBlock(kBlockMovable, size));
   if (!copy) return 0;

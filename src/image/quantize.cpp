@@ -483,7 +483,7 @@ int ClassifyFramePixels(const FrameList* frames, int32_t i, ColourTree* tree,
                         ExactColourList* exact, bool* exact_open) {
   FrameRecord record;
   if (!ReadFrame(&record, frames, i)) return 0;
-  BlockLock image(record.image);
+  BlockReadLock image(record.image);
   if (!image.ok()) return 0;
   const auto* frame = image.as<const DibHeader>();
   if (frame->bits != 24 || frame->width <= 0 || frame->height <= 0) return 0;
@@ -559,7 +559,7 @@ void ClassifyRange(void* user, int32_t k) {
   for (int32_t i = first; i < end; ++i) {
     FrameRecord record;
     if (!ReadFrame(&record, pass->frames, i)) return;
-    BlockLock image(record.image);
+    BlockReadLock image(record.image);
     if (!image.ok()) return;
     const auto* frame = image.as<const DibHeader>();
     if (frame->bits != 24 || frame->width <= 0 || frame->height <= 0) return;

@@ -517,12 +517,24 @@ void MakeMask(void* user, int32_t i) {
   OwnedBlock mask(CreateImage(width, height, nullptr, 1));
   if (!mask) return;
   {
-    BlockLock previous(m->images[i - 1]), image(m->images[i]), bits(mask.get());
+    BlockReadLock previous(m->images[i - 1]), image(m->images[i]);
+    BlockLock bits(mask.get());
     if (!previous.ok() || !image.ok() || !bits.ok()) return;
     MarkUnchangedSincePrevious(previous.as<const DibHeader>(), image.as<const DibHeader>(),
                                bits.as<DibHeader>());
   }
   m->masks[i] = mask.release();
+}
+
+// Brings a block's bytes back from the store, if the resident limit sent them there, without
+// changing them, so that the item that reads them next does not wait for the store.
+void PrefetchBlock(BlockHandle block) {
+  BlockReadLock lock(block);
+  static_cast<void>(lock.ok());
+}
+
+void PrefetchMaskFrame(void* user, int32_t i) {
+  PrefetchBlock(static_cast<FrameMasks*>(user)->images[i]);
 }
 
 int TakeMask(void* user, int32_t i) {
@@ -538,26 +550,47 @@ int TakeMask(void* user, int32_t i) {
   return 1;
 }
 
+// One frame's size and depth, read on the pool: under a resident limit each frame's header is
+// behind a trip to the store.
+struct FrameShape {
+  int32_t width, height;
+  int bits;
+  int ok;
+};
+
+struct FrameShapes {
+  const ImageHandle* images;
+  FrameShape* shapes;
+};
+
+void ReadFrameShape(void* user, int32_t i) {
+  auto* s = static_cast<FrameShapes*>(user);
+  FrameShape& shape = s->shapes[i];
+  shape.ok = ImageInfo(s->images[i], &shape.width, &shape.height, &shape.bits, nullptr);
+}
+
+// Frame i agrees with frame 0: a 24-bit picture of its size.
+int CheckFrameShape(void* user, int32_t i) {
+  const auto* s = static_cast<const FrameShapes*>(user);
+  const FrameShape& shape = s->shapes[i];
+  const FrameShape& first = s->shapes[0];
+  return shape.ok && shape.bits == 24 && shape.width == first.width && shape.height == first.height;
+}
+
 // Reads every frame's image handle; 0 unless all are 24-bit pictures of frame 0's size.
 int ReadUniformFrames(const Build& b, ImageHandle* images) {
-  int32_t width0 = 0, height0 = 0;
-  for (int32_t i = 0; i < b.frames.count; ++i) {
+  const int32_t f = b.frames.count;
+  for (int32_t i = 0; i < f; ++i) {
     FrameRecord frame;
-    int32_t width = 0, height = 0;
-    int bits = 0;
-    if (!ReadFrame(&frame, &b.frames, i) ||
-        !ImageInfo(frame.image, &width, &height, &bits, nullptr) || bits != 24) {
-      return 0;
-    }
-    if (i == 0) {
-      width0 = width;
-      height0 = height;
-    } else if (width != width0 || height != height0) {
-      return 0;
-    }
+    if (!ReadFrame(&frame, &b.frames, i)) return 0;
     images[i] = frame.image;
   }
-  return 1;
+  auto shapes = NewRecords<FrameShape>(f);
+  if (!shapes) return 0;
+  FrameShapes work{images, shapes.get()};
+  OrderedLoop loop{&work, ReadFrameShape, CheckFrameShape};
+  loop.item_bytes = CanvasBytes(b);  // the frame, brought back to read its header
+  return RunOrdered(f, loop) == f ? 1 : 0;
 }
 
 int SupercompressInParallel(Build& b) {
@@ -567,7 +600,10 @@ int SupercompressInParallel(Build& b) {
   if (!images || !masks || !ReadUniformFrames(b, images.get())) return SupercompressSerially(b);
   FrameMasks work{&b, images.get(), masks.get()};
   OrderedLoop loop{&work, MakeMask, TakeMask};
-  loop.item_bytes = 2 * CanvasBytes(b);  // a frame and the one before it
+  // A frame, the one before it (the item before's frame: items in flight share them) and the
+  // new mask.
+  loop.item_bytes = CanvasBytes(b) + ImageBlockSize(b.canvas_width, b.canvas_height, 1);
+  loop.prefetch = PrefetchMaskFrame;
   const int32_t taken = RunOrdered(f, loop);
   for (int32_t i = 0; i < f; ++i) FreeBlock(masks[i]);
   return taken == f ? 1 : 0;
@@ -674,6 +710,12 @@ void RemapOneFrame(void* user, int32_t i) {
   out.ok = 1;
 }
 
+void PrefetchRemapFrame(void* user, int32_t i) {
+  const auto* r = static_cast<const FrameRemaps*>(user);
+  FrameRecord frame;
+  if (ReadFrame(&frame, &r->build->frames, i)) PrefetchBlock(frame.image);
+}
+
 int TakeRemappedFrame(void* user, int32_t i) {
   auto* r = static_cast<FrameRemaps*>(user);
   Build& b = *r->build;
@@ -710,7 +752,12 @@ int Remap(Build& b) {
   if (!frames) return 0;
   FrameRemaps work{&b, tables.get(), options, frames.get()};
   OrderedLoop loop{&work, RemapOneFrame, TakeRemappedFrame};
-  loop.item_bytes = 2 * CanvasBytes(b);  // a frame and its remapped image
+  // A frame and its remapped image (of at most 8 bits) with its mask.
+  loop.item_bytes =
+      CanvasBytes(b) +
+      (g_settings.TransitionTruecolour ? 0 : ImageBlockSize(b.canvas_width, b.canvas_height, 8)) +
+      ImageBlockSize(b.canvas_width, b.canvas_height, 1);
+  loop.prefetch = PrefetchRemapFrame;
   const int32_t taken = RunOrdered(f, loop);
   // Frames remapped but never taken back: their new images are still ours.
   for (int32_t i = 0; i < f; ++i) FreeBlock(frames[i].remapped);

@@ -40,6 +40,11 @@ inline constexpr uint32_t kBlockZeroInit = SEGORA_BLOCK_ZEROINIT;
 inline int UnlockBlock(BlockHandle block) {
   return SegoraUnlockBlock(block);
 }
+// As UnlockBlock, for a lock through which the bytes were only read: a block that came back
+// from the store keeps its stored copy, and moves out again without packing and writing.
+inline int UnlockBlockUnchanged(BlockHandle block) {
+  return SegoraUnlockBlockUnchanged(block);
+}
 // Releases a block (locked or not); a zero or stale handle is ignored.
 inline void FreeBlock(BlockHandle block) {
   static_cast<void>(SegoraFreeBlock(block));
@@ -112,6 +117,28 @@ class BlockLock {
   template <typename T>
   [[nodiscard]] T* as() const {
     return static_cast<T*>(bytes_);
+  }
+
+ private:
+  BlockHandle block_;
+  void* bytes_;
+};
+
+// A lock through which the bytes are only read: as BlockLock, unlocked with UnlockBlockUnchanged.
+class BlockReadLock {
+ public:
+  explicit BlockReadLock(BlockHandle block) : block_(block), bytes_(LockBlock(block)) {}
+  ~BlockReadLock() {
+    if (bytes_ != nullptr) UnlockBlockUnchanged(block_);
+  }
+  BlockReadLock(const BlockReadLock&) = delete;
+  BlockReadLock& operator=(const BlockReadLock&) = delete;
+
+  [[nodiscard]] bool ok() const { return bytes_ != nullptr; }
+  [[nodiscard]] const void* get() const { return bytes_; }
+  template <typename T>
+  [[nodiscard]] const T* as() const {
+    return static_cast<const T*>(bytes_);
   }
 
  private:

@@ -176,6 +176,7 @@ struct LoopState {
   int started = 0;
   int32_t count = 0;
   int32_t next = 0;            // the next item to start
+  int32_t prefetched = 0;      // items below it were prefetched (or started)
   int32_t committed = 0;       // items committed so far
   bool stopped = false;        // a commit failed: start nothing more
   FloatControl float_control;  // the caller's
@@ -187,6 +188,16 @@ struct LoopState {
 
 constexpr int32_t kNoItemLeft = -1;
 constexpr int32_t kWindowFull = -2;  // the next item waits for a commit
+
+// An item to prefetch while the window holds the next one back: the first not prefetched yet
+// of the window's worth of items after it, or kNoItemLeft. The caller holds the mutex.
+int32_t TakePrefetch(LoopState* state) {
+  if (state->loop->prefetch == nullptr || state->stopped) return kNoItemLeft;
+  if (state->prefetched < state->next) state->prefetched = state->next;
+  const int32_t end = state->committed + 2 * state->window;
+  if (state->prefetched >= end || state->prefetched >= state->count) return kNoItemLeft;
+  return state->prefetched++;
+}
 
 // Takes the next item to work on; the caller holds the mutex.
 int32_t TakeItem(LoopState* state) {
@@ -210,7 +221,14 @@ void RunWorker(LoopState* state) {
       PoolGuard guard(&state->mutex);
       index = TakeItem(state);
       while (index == kWindowFull) {
-        Wait(&state->progressed, &state->mutex);
+        const int32_t ahead = TakePrefetch(state);
+        if (ahead >= 0) {
+          Unlock(&state->mutex);
+          state->loop->prefetch(state->loop->user, ahead);
+          Lock(&state->mutex);
+        } else {
+          Wait(&state->progressed, &state->mutex);
+        }
         index = TakeItem(state);
       }
     }

@@ -34,6 +34,11 @@ struct OrderedLoop {
   // What one item holds locked while it is worked on (0: nothing to speak of). Under a resident
   // limit it narrows the window to ItemsInFlight(item_bytes).
   size_t item_bytes = 0;
+  // When set, and a window holds the loop back: brings the blocks item index will read into
+  // memory ahead of its work (out of the temporary store, where the resident limit sent them),
+  // on a thread the window leaves idle, for up to a window's worth of items past those under
+  // way. It may run on any thread, beside any item's work or commit, and must change nothing.
+  void (*prefetch)(void* user, int32_t index) = nullptr;
 };
 
 // The most items of item_bytes each that a loop should have in flight, so that what they hold

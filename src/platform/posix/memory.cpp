@@ -172,9 +172,12 @@ struct Slot {
   int locks = 0;
   uint8_t generation = 0;
   bool live = false;
-  bool stored = false;     // the bytes are in the store at `where`, bytes is null
-  bool listed = false;     // on the least-recently-used list
-  bool moving = false;     // its bytes are on their way to or from the store
+  bool stored = false;  // the bytes are in the store at `where`, bytes is null
+  bool listed = false;  // on the least-recently-used list
+  bool moving = false;  // its bytes are on their way to or from the store
+  // In memory, with the store still holding its bytes at `where` as they came back: no unlock
+  // since then said they may have changed, so moving it out again needs no packing or write.
+  bool copy_kept = false;
   uint32_t next_free = 0;  // while free: the next free slot's index plus one, 0 for none
   uint32_t older = 0;      // while listed: the neighbours' indexes plus one, 0 for none
   uint32_t newer = 0;
@@ -274,6 +277,27 @@ void Unlist(Table& t, Slot& s) {
 
 using TableLock = std::unique_lock<std::mutex>;
 
+// Gives the place of a block's kept copy back: its bytes may have changed, or the store needs
+// the room.
+void DropKeptCopy(Table& t, Slot& s) {
+  if (!s.copy_kept) return;
+  ReleaseStoredBytes(t.store, s.where);
+  s.where = StoredBytes{};
+  s.copy_kept = false;
+}
+
+// Gives back the places of every kept copy, so that a block that must be written finds room
+// in a store at its limit. 1 when there was one to give.
+int DropKeptCopies(Table& t) {
+  int dropped = 0;
+  for (uint32_t i = 0; i < t.count; ++i) {
+    if (!t.slots[i].copy_kept) continue;
+    DropKeptCopy(t, t.slots[i]);
+    dropped = 1;
+  }
+  return dropped;
+}
+
 // Moves the least recently used unlocked block out to the store. Its bytes are packed and
 // written with the mutex released (the slot array may move meanwhile: the slot is found again
 // by its index); only finding their place in the file waits for the mutex.
@@ -283,6 +307,19 @@ int StoreOldest(Table& t, TableLock& lock) {
   Unlist(t, *s);
   // Too large for the store: it stays, off the line until it is used again.
   if (s->size > LargestStorableBlock()) return 1;
+  if (s->copy_kept) {
+    // Its bytes are in the store as they are: only the memory goes.
+    Release release = ReleaseBytes(s->bytes, s->size);
+    s->bytes = nullptr;
+    s->stored = true;
+    s->copy_kept = false;
+    t.resident_bytes -= s->size;
+    AddStoredBytes(s->size);
+    lock.unlock();
+    release.Run();
+    lock.lock();
+    return 1;
+  }
   s->moving = true;
   void* const bytes = s->bytes;
   const size_t size = s->size;
@@ -292,7 +329,15 @@ int StoreOldest(Table& t, TableLock& lock) {
   int ok = PackBytes(bytes, size, &packed);
   lock.lock();
   StoredBytes where;
-  ok = ok && PlacePackedBytes(t.store, size, packed, &where);
+  if (ok) {
+    const int write_error = t.store.write_error;
+    ok = PlacePackedBytes(t.store, size, packed, &where);
+    // Kept copies take room only to save work; a block that has to be written comes first.
+    if (!ok && t.store.write_error == kStoreLimitReached && DropKeptCopies(t)) {
+      t.store.write_error = write_error;
+      ok = PlacePackedBytes(t.store, size, packed, &where);
+    }
+  }
   if (ok) {
     const int fd = t.store.fd;
     int error = 0;
@@ -363,8 +408,9 @@ int RestoreBlock(Table& t, TableLock& lock, uint32_t index) {
   }
   s = &t.slots[index - 1];
   if (ok) {
-    ReleaseStoredBytes(t.store, where);
-    s->where = StoredBytes{};
+    // The stored bytes stay where they are until an unlock says they may have changed: a
+    // block that was only read moves out again without being packed and written.
+    s->copy_kept = true;
     s->bytes = bytes;
     s->stored = false;
     RemoveStoredBytes(size);
@@ -451,6 +497,7 @@ SegoraBlock SegoraResizeBlock(SegoraBlock block, size_t size, uint32_t flags) {
   // Off the list while the room is made, so the block is not stored to make room for itself,
   // and moving, so that no other call takes it meanwhile.
   segora::Unlist(t, *s);
+  segora::DropKeptCopy(t, *s);
   s->moving = true;
   const size_t old_size = s->size;
   // Ends the move: the block is listed again and the calls waiting for it go on.
@@ -513,15 +560,28 @@ void* SegoraLockBlock(SegoraBlock block) {
   return s->bytes;
 }
 
-int SegoraUnlockBlock(SegoraBlock block) {
+namespace {
+
+int UnlockSlot(SegoraBlock block, bool unchanged) {
   Table& t = TheTable();
   std::lock_guard<std::mutex> guard(t.mutex);
   Slot* s = FindSlot(t, block);
   if (s == nullptr || s->locks == 0) return 0;
+  if (!unchanged) segora::DropKeptCopy(t, *s);
   s->locks--;
   if (s->locks > 0) return 1;
   segora::ListNewest(t, *s);
   return 0;
+}
+
+}  // namespace
+
+int SegoraUnlockBlock(SegoraBlock block) {
+  return UnlockSlot(block, false);
+}
+
+int SegoraUnlockBlockUnchanged(SegoraBlock block) {
+  return UnlockSlot(block, true);
 }
 
 int SegoraFreeBlock(SegoraBlock block) {
@@ -531,6 +591,7 @@ int SegoraFreeBlock(SegoraBlock block) {
   Slot* s = SettledSlot(t, lock, block);
   if (s == nullptr) return 0;
   segora::Unlist(t, *s);
+  segora::DropKeptCopy(t, *s);
   if (s->stored) {
     segora::ReleaseStoredBytes(t.store, s->where);
     segora::RemoveStoredBytes(s->size);

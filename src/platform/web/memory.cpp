@@ -117,6 +117,11 @@ int SegoraUnlockBlock(SegoraBlock block) {
   return s->locks > 0 ? 1 : 0;
 }
 
+// No store here to keep a copy in: the same as a plain unlock.
+int SegoraUnlockBlockUnchanged(SegoraBlock block) {
+  return SegoraUnlockBlock(block);
+}
+
 int SegoraFreeBlock(SegoraBlock block) {
   segora::Slot* s = segora::FindSlot(block);
   if (s == nullptr) return 0;

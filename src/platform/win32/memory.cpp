@@ -68,6 +68,11 @@ int SegoraUnlockBlock(SegoraBlock block) {
   return GlobalUnlock(ToGlobal(block)) ? 1 : 0;
 }
 
+// No store here to keep a copy in: the same as a plain unlock.
+int SegoraUnlockBlockUnchanged(SegoraBlock block) {
+  return SegoraUnlockBlock(block);
+}
+
 int SegoraFreeBlock(SegoraBlock block) {
   if (!IsLiveBlock(block)) return 0;
   HGLOBAL global = ToGlobal(block);
