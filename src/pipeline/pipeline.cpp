@@ -380,7 +380,9 @@ int BuildFramesInParallel(Build& b) {
   }
   EntryEffects effects{&b, contexts.get(), lists.get(), results.get()};
   OrderedLoop loop{&effects, RunEntryEffect, TakeEntryFrames};
-  loop.item_bytes = 3 * CanvasBytes(b);  // both pictures and the frame being made
+  // Its picture: the next one is the next entry's (entries in flight share them), and the
+  // frames being made are counted by the effect's own loop.
+  loop.item_bytes = CanvasBytes(b);
   const int32_t taken = RunOrdered(b.count, loop);
   for (int32_t i = 0; i < b.count; ++i) FreeFrameList(&lists[i]);
   return taken == b.count ? 1 : 0;
