@@ -8,6 +8,7 @@
 #include <new>
 
 #include "image_decode.h"
+#include "load_ahead.h"
 #include "writer_internal.h"
 
 namespace segora::host {
@@ -186,25 +187,19 @@ int32_t FinishTaskRequest(HostSession* session, const TaskRecord* task, int32_t 
 }
 
 int32_t LoadImageRequest(HostSession* session, const char* path) {
-  LoadFailure failure = LoadFailure::kNone;
-  // What fitting will keep of the picture bounds how small it may be decoded.
-  DecodeOptions decode = session->decode;
-  if (session->fit.width > 0 && session->fit.height > 0) {
-    if (session->fit.mode != FitMode::kNone)
-      decode.keep_shorter = std::max(session->fit.width, session->fit.height);
-  } else if (session->fit.max_side > 0) {
-    decode.keep_longer = session->fit.max_side;
+  if (!session->ahead_started) {
+    session->ahead_started = true;
+    session->ahead = StartAheadLoads(session->ahead_paths, session->decode, session->fit);
   }
-  OwnedBlock image(ReadImageFile(path, decode, &failure));
-  if (!image) return Refuse(session, DescribeLoadFailure(failure));
-  if (session->fit.active()) {
-    image.reset(FitImage(image.get(), session->fit));
-    if (!image) return Refuse(session, DescribeLoadFailure(LoadFailure::kNoMemory));
+  ImageHandle image = 0;
+  if (!TakeAheadLoad(session->ahead, path, &image)) {
+    const char* refusal = nullptr;
+    image = ReadHostPicture(path, session->decode, session->fit, &refusal);
+    if (image == 0) return Refuse(session, refusal);
   }
-  if (!ValidateHostImage(image.get())) return Refuse(session, "the file cannot be read");
   ++session->images_loaded;
   HostStage(session, kLoadingStage, session->images_loaded, session->expected_loads);
-  return static_cast<int32_t>(image.release());
+  return static_cast<int32_t>(image);
 }
 
 int32_t Answer(HostSession* session, TaskRecord* task, int32_t code, int32_t value, intptr_t data) {
@@ -245,6 +240,9 @@ int EndHostSession() {
   HostSession* session = g_current;
   g_current = nullptr;
   if (session == nullptr) return 1;
+  StopAheadLoads(session->ahead);
+  session->ahead = nullptr;
+  session->ahead_started = false;
   session->task = nullptr;
   DiscardTaskOutput(&session->output);
   if (session->trace_copy.empty()) return 1;

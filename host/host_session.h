@@ -23,6 +23,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "image_decode.h"
 #include "image_fit.h"
@@ -30,6 +31,8 @@
 #include "task_writer.h"
 
 namespace segora::host {
+
+struct AheadLoads;
 
 // What the observer is told: a new stage (code kStageName, position and total 0) or progress
 // in the current stage (code kProgress; position 0 with total 0 ends the display). Besides the
@@ -58,6 +61,9 @@ struct HostSession {
   void* observer_user = nullptr;
   int32_t expected_loads = 0;  // how many pictures the run will load, for "Loading"; 0 unknown
   std::string trace_copy;      // when set, the whole trace is written there as the session ends
+  // The pictures the plug-in will ask for, in its order, when the host knows them: they are
+  // decoded ahead on the pool (load_ahead.h), the requests answered as a serial run answers.
+  std::vector<std::string> ahead_paths;
 
   // What happened.
   std::string trace;  // the trace lines, each ended by '\n'
@@ -71,6 +77,8 @@ struct HostSession {
   const TaskRecord* task = nullptr;
   int add_image_requests = 0;  // AddImage requests for the open task so far
   TaskOutput output;
+  AheadLoads* ahead = nullptr;  // from the first LoadImageFile to the session's end
+  bool ahead_started = false;
 };
 
 // Makes the session current; a session that was current before is ended first.

@@ -3,6 +3,7 @@
 // used, and reading an image file.
 #include "image_decode.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -35,17 +36,21 @@ struct FileCloser {
 };
 
 int64_t g_max_image_pixels = kDefaultMaxImagePixels;
-char g_decoder_reason[200] = {};
+// Per thread: pictures are decoded ahead on other threads while the host thread reads its own.
+thread_local char g_decoder_reason[200] = {};
 
 const char* CorruptText() {
   if (g_decoder_reason[0] == '\0') return "the picture is corrupt or truncated";
-  static char text[260];
+  thread_local char text[260];
   std::snprintf(text, sizeof text, "the picture is corrupt or truncated (%s)", g_decoder_reason);
   return text;
 }
 // Set by ImageSizeAllowed when it refused a size for the memory budget, not for the bounds.
-bool g_over_budget = false;
-uint64_t g_budget_needed = 0, g_budget_left = 0;
+thread_local bool g_over_budget = false;
+thread_local uint64_t g_budget_needed = 0, g_budget_left = 0;
+// While set, ImageSizeAllowed leaves the budget to the caller and notes the most it asked for.
+thread_local bool g_budget_deferred = false;
+thread_local uint64_t g_deferred_needed = 0;
 
 // A size in words: megabytes, or kilobytes below one megabyte.
 std::string SizeInWords(uint64_t bytes) {
@@ -54,7 +59,7 @@ std::string SizeInWords(uint64_t bytes) {
 }
 
 const char* OverBudgetText() {
-  static char text[240];
+  thread_local char text[240];
   std::snprintf(text, sizeof text, "the decoded picture needs %s, more than the %s left of the %s",
                 SizeInWords(g_budget_needed).c_str(), SizeInWords(g_budget_left).c_str(),
                 BlockBudgetIsSet() ? "memory budget (SEGORA_MEMORY_BUDGET)"
@@ -64,7 +69,7 @@ const char* OverBudgetText() {
 }
 
 const char* TooLargeText() {
-  static char text[160];
+  thread_local char text[160];
   std::snprintf(text, sizeof text,
                 "the picture is too large (at most %lld pixels a side and %lld pixels, %lld "
                 "megapixels; --max-megapixels raises it)",
@@ -140,9 +145,13 @@ int ImageSizeAllowed(int64_t width, int64_t height) {
   // would only end in the budget's refusal after the decoder's own working memory was spent.
   // What is left is counted by the block layer's own rule: a budget set in the environment
   // counts every block, the default one only those in memory.
+  const uint64_t needed = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 3;
+  if (g_budget_deferred) {
+    g_deferred_needed = std::max(g_deferred_needed, needed);
+    return 1;
+  }
   const size_t left = BlockBudgetLeft();
   if (left != SIZE_MAX) {
-    const uint64_t needed = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 3;
     if (needed > left) {
       g_over_budget = true;
       g_budget_needed = needed;
@@ -198,6 +207,15 @@ void NoteDecoderReason(const char* library, const char* text) {
   std::snprintf(g_decoder_reason, sizeof g_decoder_reason, "%s: %s", library, text);
 }
 
+void DeferImageBudget(bool deferred) {
+  g_budget_deferred = deferred;
+  g_deferred_needed = 0;
+}
+
+uint64_t DeferredBudgetNeeded() {
+  return g_deferred_needed;
+}
+
 int64_t MaxImagePixels() {
   return g_max_image_pixels;
 }
@@ -213,7 +231,7 @@ const char* CheckReadableFile(const char* path, uint64_t max_bytes) {
   if (S_ISDIR(info.st_mode)) return "is a folder";
   if (!S_ISREG(info.st_mode)) return "is not a regular file (a device, pipe or socket)";
   if (static_cast<uint64_t>(info.st_size) > max_bytes) {
-    static char text[64];
+    thread_local char text[64];
     std::snprintf(text, sizeof text, "is larger than %llu bytes",
                   static_cast<unsigned long long>(max_bytes));
     return text;

@@ -76,8 +76,15 @@ struct DecodeOptions {
 // The format the leading bytes announce (signatures, not file names).
 [[nodiscard]] ImageFormat DetectImageFormat(const uint8_t* bytes, size_t size);
 
-// 1 when a width x height picture lies within the bounds above (both sides positive), else 0.
+// 1 when a width x height picture lies within the bounds above (both sides positive) and its
+// 24-bit pixels within what is left of the memory budget, else 0.
 [[nodiscard]] int ImageSizeAllowed(int64_t width, int64_t height);
+// For the calling thread: with deferred set, ImageSizeAllowed checks the bounds only and notes
+// the most pixel bytes it was asked about (DeferredBudgetNeeded), so that a picture decoded
+// ahead of its turn is held to the budget at its turn, when the blocks live are the ones a
+// serial run has. Setting either way clears the note.
+void DeferImageBudget(bool deferred);
+[[nodiscard]] uint64_t DeferredBudgetNeeded();
 
 // Decodes by the detected format; 0 for unknown formats and every failure, with *failure (when
 // given) set to the reason.

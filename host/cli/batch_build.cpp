@@ -491,6 +491,10 @@ int RunBuild(const BuildOptions& given) {
     run.context.callback = BatchHostCallback;
     StartHost(run);
     run.session.expected_loads += listed;
+    // The plug-in loads the list's pictures first, then the command line's, in that order.
+    for (const ListedPicture& picture : pictures) run.session.ahead_paths.push_back(picture.path);
+    run.session.ahead_paths.insert(run.session.ahead_paths.end(), options.images.begin(),
+                                   options.images.end());
     {
       ScopedCurrentView scoped(HeadlessViewOf(&run.view));
       RunPlugin(run);
