@@ -199,6 +199,98 @@ TEST_F(StoreTest, FailedWritesAndReadsFailTheCallAndLoseNothing) {
   EXPECT_TRUE(HasFill(b.get(), 1000, 13));
 }
 
+// A block brought back and only read keeps its stored copy: it moves out again without a store
+// write (the write hook stays armed). Any plain unlock, a resize or a write through a nested
+// lock gives the copy up, so that changed bytes are written again and come back changed.
+TEST_F(StoreTest, ABlockOnlyReadMovesOutAgainWithoutBeingWrittenAndAChangedOneIsWritten) {
+  SegoraSetResidentLimit(SegoraResidentBlockBytes() + 1500);
+  OwnedBlock a(Filled(1000, 31)), b(Filled(1000, 32));  // b pushes a out
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(SegoraBlockIsStored(a.get()), 1);
+  const auto read_back = [](BlockHandle block) {
+    BlockReadLock lock(block);
+    return lock.ok() && lock.as<uint8_t>()[0] == static_cast<uint8_t>(31);
+  };
+  // Bringing a back pushes b out (written: it was never stored), then b's lock pushes a out
+  // again: only a write for b.
+  ASSERT_TRUE(read_back(a.get()));
+  ASSERT_EQ(SegoraBlockIsStored(b.get()), 1);
+  SegoraFailNthStoreWrite(1);
+  EXPECT_TRUE(HasFill(b.get(), 1000, 32));  // b's copy is given up by the plain unlock
+  EXPECT_EQ(SegoraBlockIsStored(a.get()), 1);
+  // The hook is still armed: the next write (b's, given up by the plain unlock) fails.
+  EXPECT_EQ(AllocBlock(kBlockMovable, 1000), 0u);
+  SegoraFailNthStoreWrite(0);
+  EXPECT_TRUE(HasFill(a.get(), 1000, 31));
+
+  // The cases that change the bytes: each is written again and comes back changed.
+  struct Change {
+    const char* what;
+    void (*change)(BlockHandle block);
+  };
+  const Change changes[] = {
+      {"plain lock", [](BlockHandle block) { BlockLock(block).as<uint8_t>()[1] ^= 0xFF; }},
+      {"write under a nested read",
+       [](BlockHandle block) {
+         BlockReadLock outer(block);
+         BlockLock inner(block);
+         inner.as<uint8_t>()[1] ^= 0xFF;
+       }},
+      {"resize", [](BlockHandle block) { (void)ResizeBlock(block, 1001, kBlockZeroInit); }},
+  };
+  for (const Change& c : changes) {
+    OwnedBlock x(Filled(1000, 41));
+    OwnedBlock y(Filled(1000, 42));  // x out
+    ASSERT_EQ(SegoraBlockIsStored(x.get()), 1) << c.what;
+    uint8_t before[1001] = {};
+    {
+      BlockReadLock lock(x.get());  // x back, its copy kept
+      ASSERT_TRUE(lock.ok());
+      std::copy_n(lock.as<uint8_t>(), 1000, before);
+    }
+    c.change(x.get());
+    {
+      BlockReadLock lock(x.get());
+      std::copy_n(lock.as<uint8_t>(), BlockSize(x.get()), before);
+    }
+    // Push x out and bring it back: the store must hold the changed bytes.
+    SegoraFailNthStoreWrite(1);
+    EXPECT_EQ(AllocBlock(kBlockMovable, 1000), 0u) << c.what << ": x was not written again";
+    SegoraFailNthStoreWrite(0);
+    OwnedBlock z(Filled(1000, 43));
+    ASSERT_EQ(SegoraBlockIsStored(x.get()), 1) << c.what;
+    BlockReadLock lock(x.get());
+    ASSERT_TRUE(lock.ok());
+    EXPECT_TRUE(std::equal(before, before + BlockSize(x.get()), lock.as<uint8_t>())) << c.what;
+  }
+}
+
+// Kept copies only save work: a store at its limit gives their places to a block that must be
+// written.
+TEST_F(StoreTest, KeptCopiesGiveWayToABlockThatMustBeWritten) {
+  // Blocks larger than any free place earlier blocks left in the file.
+  constexpr size_t n = 256 << 10;
+  SegoraSetResidentLimit(SegoraResidentBlockBytes() + 5 * n / 2);  // two blocks in memory
+  const size_t before = SegoraStoreBytes();
+  SegoraSetStoreLimit(before + 5 * n / 2);  // two in the store
+  OwnedBlock a(Filled(n, 51, true)), b(Filled(n, 52, true));
+  OwnedBlock c(Filled(n, 53, true)), d(Filled(n, 54, true));  // a, then b out
+  ASSERT_TRUE(a && b && c && d);
+  ASSERT_EQ(SegoraBlockIsStored(a.get()) + SegoraBlockIsStored(b.get()), 2);
+  c.reset();
+  {
+    BlockReadLock lock(a.get());  // back beside d, its copy kept: the store is full
+    ASSERT_TRUE(lock.ok());
+  }
+  // d must be written to make room for e; only a's copy can give the store its place.
+  OwnedBlock e(Filled(n, 55, true));
+  ASSERT_TRUE(e);
+  EXPECT_EQ(SegoraBlockIsStored(d.get()), 1);
+  SegoraSetStoreLimit(0);  // room to bring each back in turn
+  for (const auto& [block, seed] : {std::pair{&a, 51}, {&b, 52}, {&d, 54}, {&e, 55}})
+    EXPECT_TRUE(HasFill(block->get(), n, seed, true)) << seed;
+}
+
 TEST_F(StoreTest, DiskLimitRefusesWhatWouldPassItAndFreedBlocksGiveTheSpaceBack) {
   SegoraSetResidentLimit(1);
   const size_t before = SegoraStoreBytes();
