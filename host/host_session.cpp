@@ -195,6 +195,7 @@ int32_t LoadImageRequest(HostSession* session, const char* path) {
   if (!TakeAheadLoad(session->ahead, path, &image)) {
     const char* refusal = nullptr;
     image = ReadHostPicture(path, session->decode, session->fit, &refusal);
+    ResumeAheadLoads(session->ahead);
     if (image == 0) return Refuse(session, refusal);
   }
   ++session->images_loaded;

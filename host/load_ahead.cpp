@@ -192,41 +192,65 @@ int TakeAheadLoad(AheadLoads* loads, const char* path, ImageHandle* image) {
   std::unique_lock<std::mutex> lock(loads->mutex);
   const size_t k = loads->next_take;
   if (loads->stopped || k >= loads->pictures.size()) return 0;
-  // Nothing starts, and everything under way ends, so that the blocks live are known.
-  loads->paused = true;
-  loads->changed.wait(lock, [loads] { return loads->running == 0; });
   AheadPicture& p = loads->pictures[k];
-  int handed = 0;
+  // Pictures stop starting and the ones under way end, so that the blocks live are known.
+  const auto settle = [loads, &lock] {
+    loads->paused = true;
+    loads->changed.wait(lock, [loads] { return loads->running == 0; });
+  };
   if (!SameFile(p.path, path)) {
     // The plug-in asks in another order than the list: it is read serially from here on.
+    settle();
     loads->ReleaseFrom(k);
     loads->stopped = true;
-  } else {
-    if (p.state == AheadState::kDone && p.read) {
-      const size_t left_now = BlockBudgetLeft();
-      if (left_now == SIZE_MAX) {
-        handed = 1;
-      } else {
-        // What a serial run would have left at this turn: none of the pictures ahead exist.
-        uint64_t left = left_now;
-        for (size_t j = k; j < loads->next_start; ++j)
-          left += CountedBytes(loads->pictures[j].image);
-        handed = left >= PeakBytes(p.needed) + BlockSize(p.image) ? 1 : 0;
-      }
-    }
-    if (handed) {
-      *image = p.image;
-      p.image = 0;
-    } else {
-      loads->ReleaseFrom(k);
-    }
-    p.state = AheadState::kTaken;
-    loads->next_take = k + 1;
-    if (loads->next_start < k + 1) loads->next_start = k + 1;
+    loads->changed.notify_all();
+    return 0;
   }
-  loads->paused = false;
-  loads->changed.notify_all();
+  loads->changed.wait(lock, [&p] { return p.state != AheadState::kRunning; });
+  // What a serial run would have left at this turn, where none of the pictures ahead exist:
+  // what is left now with theirs given back. While others are being decoded it is less (their
+  // blocks count now), so it errs only towards reading the picture at its turn.
+  const auto serial_left = [loads, k] {
+    const size_t left_now = BlockBudgetLeft();
+    if (left_now == SIZE_MAX) return UINT64_MAX;
+    uint64_t left = left_now;
+    for (size_t j = k; j < loads->next_start; ++j) left += CountedBytes(loads->pictures[j].image);
+    return left;
+  };
+  int handed = 0;
+  if (p.state == AheadState::kDone && p.read) {
+    const uint64_t needed = PeakBytes(p.needed) + BlockSize(p.image);
+    handed = serial_left() >= needed ? 1 : 0;
+    if (!handed) {
+      settle();
+      handed = serial_left() >= needed ? 1 : 0;
+    }
+  }
+  if (handed) {
+    *image = p.image;
+    p.image = 0;
+  } else {
+    // Nothing starts until the caller has read it (ResumeAheadLoads), as a serial run would.
+    settle();
+    loads->ReleaseFrom(k);
+  }
+  p.state = AheadState::kTaken;
+  loads->next_take = k + 1;
+  if (loads->next_start < k + 1) loads->next_start = k + 1;
+  if (handed) {
+    loads->paused = false;
+    loads->changed.notify_all();
+  }
   return handed;
+}
+
+void ResumeAheadLoads(AheadLoads* loads) {
+  if (loads == nullptr) return;
+  {
+    std::lock_guard<std::mutex> lock(loads->mutex);
+    loads->paused = false;
+  }
+  loads->changed.notify_all();
 }
 
 void StopAheadLoads(AheadLoads* loads) {

@@ -36,8 +36,10 @@ struct AheadLoads;
                                           const DecodeOptions& decode, const FitOptions& fit);
 // The picture for the next request, which names path: 1 with *image set when the one decoded
 // ahead may be handed over; 0 when the caller is to read it itself (ReadHostPicture), the
-// pictures ahead released first where they would make its turn differ from a serial run's.
+// pictures ahead released first where they would make its turn differ from a serial run's,
+// and nothing decoded ahead until the caller has read it and calls ResumeAheadLoads.
 [[nodiscard]] int TakeAheadLoad(AheadLoads* loads, const char* path, ImageHandle* image);
+void ResumeAheadLoads(AheadLoads* loads);
 // Stops the threads and releases every picture not handed over.
 void StopAheadLoads(AheadLoads* loads);
 
