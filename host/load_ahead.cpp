@@ -180,7 +180,8 @@ AheadLoads* StartAheadLoads(const std::vector<std::string>& paths, const DecodeO
   for (size_t i = 0; i < paths.size(); ++i) loads->pictures[i].path = paths[i];
   loads->decode = decode;
   loads->fit = fit;
-  const size_t workers = std::min(static_cast<size_t>(threads - 1), paths.size());
+  // As many as the pool: the plug-in's thread only waits for them while it loads.
+  const size_t workers = std::min(static_cast<size_t>(threads), paths.size());
   loads->most_ahead = 2 * workers;
   for (size_t k = 0; k < workers; ++k) loads->threads.emplace_back([loads] { loads->Work(); });
   return loads;
