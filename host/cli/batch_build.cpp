@@ -26,6 +26,7 @@
 #include "platform/memory.h"
 #include "plugin/plugin_build.h"
 #include "posix_compat.h"
+#include "settings/extra_settings.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 
@@ -145,6 +146,9 @@ int WritePluginFiles(const BuildOptions& o, std::string* error, int* listed, boo
   const std::time_t now = std::time(nullptr);
   std::string text(FormatSettings(nullptr, 0, kSettingsTable, kSettingsCount, now), '\0');
   FormatSettings(text.data(), text.size() + 1, kSettingsTable, kSettingsCount, now);
+  std::string extras(FormatExtraSettings(nullptr, 0, g_extra_settings), '\0');
+  FormatExtraSettings(extras.data(), extras.size() + 1, g_extra_settings);
+  text += extras;
   if (!SettingsFolder(kSettingsFileName, path, sizeof path) || !CreateFoldersForFile(path) ||
       !WriteTextFile(path, text)) {
     *error = "cannot write the run's settings into its private configuration folder";
@@ -279,6 +283,7 @@ void ReportSettingsOutOfRange(const std::string& file) {
 int LoadRunSettings(const std::string& ini, const std::vector<SettingAssignment>& assignments,
                     std::string* error) {
   ResetSettings();
+  g_extra_settings = ExtraSettings{};
   if (!ini.empty()) {
     if (const char* why = host::CheckReadableFile(ini.c_str(), host::kMaxTextFileBytes)) {
       *error = "cannot read the settings file " + ini + ": " + why;
@@ -302,7 +307,13 @@ int LoadRunSettings(const std::string& ini, const std::vector<SettingAssignment>
     }
   }
   ReportSettingsOutOfRange(ini.empty() ? kSettingsFileName : ini);
-  for (const SettingAssignment& a : assignments) *a.row->value = a.value;
+  for (const SettingAssignment& a : assignments) {
+    if (a.extra != nullptr) {
+      (void)SetExtraSetting(*a.extra, a.text, &g_extra_settings);  // checked when parsed
+    } else {
+      *a.row->value = a.value;
+    }
+  }
   return 1;
 }
 

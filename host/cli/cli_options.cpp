@@ -250,8 +250,18 @@ int ParseSettingAssignment(const std::string& text, SettingAssignment* assignmen
   const std::string value_text = text.substr(equals + 1);
   const SettingDescriptor* row = FindSetting(key);
   if (row == nullptr) {
+    if (const ExtraSettingDescriptor* extra = FindExtraSetting(key)) {
+      ExtraSettings scratch;
+      if (!SetExtraSetting(*extra, value_text, &scratch)) {
+        return Fail(error, "bad value \"" + value_text + "\" for " + key + ": expected one of " +
+                               extra->choices);
+      }
+      *assignment = {nullptr, 0, extra, value_text};
+      return 1;
+    }
     std::vector<std::string> keys;
     for (int32_t r = 0; r < kSettingsCount; ++r) keys.push_back(kSettingsTable[r].key);
+    for (const ExtraSettingDescriptor& extra : kExtraSettingsTable) keys.push_back(extra.key);
     return Fail(error, "unknown setting \"" + key + "\"" + Suggestion(key, keys) +
                            " ('segora settings' lists them)");
   }
@@ -287,6 +297,12 @@ int ParseSettingAssignment(const std::string& text, SettingAssignment* assignmen
   assignment->row = row;
   assignment->value = value;
   return 1;
+}
+
+std::string FormatExtraSettingLine(const ExtraSettingDescriptor& row) {
+  char value[160];
+  (void)FormatExtraSettingValue(row, g_extra_settings, value, sizeof value);
+  return std::string(row.key) + " = " + value;
 }
 
 std::string FormatSettingLine(const SettingDescriptor& row) {

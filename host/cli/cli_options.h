@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image_fit.h"
+#include "settings/extra_settings.h"
 #include "settings/settings_table.h"
 #include "task_writer.h"
 
@@ -21,10 +22,13 @@ struct OverrideSpec {
   uint32_t delay;
 };
 
-// --set KEY=VALUE against a row of the settings table.
+// --set KEY=VALUE against a row of the settings table, or (row nullptr) of the opt-in
+// settings' table, whose value is kept as its text.
 struct SettingAssignment {
   const SettingDescriptor* row;
   int32_t value;
+  const ExtraSettingDescriptor* extra = nullptr;
+  std::string text;
 };
 
 // The longest pause or delay a GIF frame holds: 65535 hundredths of a second (655.35 s).
@@ -74,7 +78,8 @@ struct BuildOptions {
 // an index of the choices for choice rows, a colour 0..16777215 or #RRGGBB for colour rows, a
 // table row for TransitionType and a palette number 0..8 for TransitionPalette. Where the
 // values have names (choices, transitions, palettes) VALUE may be the name, letter case
-// ignored.
+// ignored. KEY may also be an opt-in setting (extra_settings.h): 0 or 1 for its yes/no rows, a
+// curve ParseEasing reads for Easing.
 [[nodiscard]] int ParseSettingAssignment(const std::string& text, SettingAssignment* assignment,
                                          std::string* error);
 
@@ -86,6 +91,8 @@ struct BuildOptions {
 // rows by "  ; #RRGGBB" and for rows whose values have names by "  ; NAME", which the file
 // reader ignores.
 [[nodiscard]] std::string FormatSettingLine(const SettingDescriptor& row);
+// "KEY = VALUE" of an opt-in setting's current value in g_extra_settings.
+[[nodiscard]] std::string FormatExtraSettingLine(const ExtraSettingDescriptor& row);
 
 // The output from -o and --format: the writer, and for "-" a temporary file whose bytes go to
 // standard output once the build succeeds. The format comes from --format or else from the

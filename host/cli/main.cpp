@@ -186,8 +186,10 @@ int ToBuildOptions(const BuildTexts& t, BuildOptions* options, std::string* erro
     options->overrides.push_back(wanted);
   }
   if (!ParseAssignments(t.settings, &options->settings, error)) return 0;
-  if (!t.palette.empty()) {
-    SettingAssignment palette{FindSetting("TransitionPalette"), 0};
+  if (t.palette == "planned") {
+    options->settings.push_back({nullptr, 0, FindExtraSetting("PlannedPalette"), "1"});
+  } else if (!t.palette.empty()) {
+    SettingAssignment palette{FindSetting("TransitionPalette"), 0, nullptr, {}};
     if (!ParsePalette(t.palette, &palette.value, error)) return Prefixed("--palette", error);
     options->settings.push_back(palette);
   }
@@ -306,6 +308,10 @@ int RunSettingsCommand(const SettingsTexts& texts) {
   if (!LoadRunSettings(texts.ini, assignments, &error)) return UsageError(error, "settings");
   for (int32_t r = 0; r < kSettingsCount; ++r)
     std::printf("%s\n", FormatSettingLine(kSettingsTable[r]).c_str());
+  // The opt-in settings in their own section, as the configuration file keeps them.
+  std::printf("\n%s\n", kExtraSettingsSection);
+  for (const ExtraSettingDescriptor& row : kExtraSettingsTable)
+    std::printf("%s\n", FormatExtraSettingLine(row).c_str());
   return FinishListing();
 }
 
@@ -333,10 +339,11 @@ constexpr const char* kFooter =
 
 void AddSettingOptions(CLI::App* command, std::vector<std::string>* settings, std::string* ini) {
   command
-      ->add_option("--set", *settings,
-                   "Set one of the 67 settings for this run (repeatable). KEY as 'segora "
-                   "settings' prints it; VALUE a number, the name of a choice, transition or "
-                   "palette, or #RRGGBB for colours")
+      ->add_option(
+          "--set", *settings,
+          "Set one of the 67 settings, or an opt-in one, for this run (repeatable). KEY as 'segora "
+          "settings' prints it; VALUE a number, the name of a choice, transition or "
+          "palette, or #RRGGBB for colours")
       ->type_name("KEY=VALUE")
       ->allow_extra_args(false);
   command
@@ -424,7 +431,8 @@ int main(int argc, char** argv) {
   build
       ->add_option("--palette", t.palette,
                    "The colours of the frames: a standard palette by name or number, e.g. "
-                   "\"256 gray levels\" (the TransitionPalette setting)")
+                   "\"256 gray levels\" (the TransitionPalette setting), or \"planned\": one "
+                   "palette planned from what is shown and for how long (PlannedPalette)")
       ->type_name("NAME|N");
   build->add_flag("--lossy", t.lossy, "WebP: lossy coding (smaller files); default lossless");
   build

@@ -37,6 +37,14 @@ constexpr const char* kDescriptiveCommentFormat =
     "for more information.";
 }  // namespace
 
+BuildExtras BuildExtrasFromSettings(const ExtraSettings& settings) {
+  BuildExtras extras;
+  extras.planned_palette = settings.PlannedPalette != 0;
+  extras.dither_changes_only = settings.DitherChangesOnly != 0;
+  extras.easing = settings.Easing;
+  return extras;
+}
+
 const char* DescriptiveComment() {
   static char text[512] = {};
   if (text[0] == '\0')
@@ -56,6 +64,7 @@ struct Build {
         host(r.host),
         test(r.test),
         defaults(r.defaults),
+        extras(r.extras),
         entries(r.entries),
         reporter(r.reporter) {}
   ~Build() { EndBuild(*this); }
@@ -66,6 +75,7 @@ struct Build {
   const HostContext* host = nullptr;
   int test = 0;
   BuildDefaults defaults;
+  BuildExtras extras;
   BuildEntries entries;
   BuildReporter reporter;
   uint8_t palette[768] = {};

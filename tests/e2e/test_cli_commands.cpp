@@ -12,6 +12,7 @@
 
 #include "e2e/e2e_support.h"
 #include "host/host_test_support.h"
+#include "settings/extra_settings.h"
 #include "settings/settings_table.h"
 #include "transitions/transition.h"
 
@@ -110,7 +111,12 @@ TEST(CliSettings, SettingsCommandPrintsTheTableAndReadsItsOutputBack) {
   const RunResult defaults = RunSegora({"settings"});
   ASSERT_EQ(defaults.status, 0) << defaults.err;
   const std::vector<std::string> lines = Lines(defaults.out);
-  ASSERT_EQ(lines.size(), static_cast<size_t>(kSettingsCount));
+  // The 67, then the opt-in settings in their own section.
+  ASSERT_EQ(lines.size(), static_cast<size_t>(kSettingsCount + 2 + kExtraSettingsCount));
+  EXPECT_EQ(lines[kSettingsCount], "");
+  EXPECT_EQ(lines[kSettingsCount + 1], kExtraSettingsSection);
+  EXPECT_EQ(lines[kSettingsCount + 2], "PlannedPalette = 0");
+  EXPECT_EQ(lines[kSettingsCount + 4], "Easing = linear");
   for (int r = 0; r < kSettingsCount; ++r) {
     const SettingDescriptor& row = kSettingsTable[r];
     EXPECT_EQ(lines[r].rfind(std::string(row.key) + " = " +
@@ -121,10 +127,14 @@ TEST(CliSettings, SettingsCommandPrintsTheTableAndReadsItsOutputBack) {
   }
   EXPECT_NE(defaults.out.find("TransitionMattcolour = 13421772  ; #CCCCCC\n"), std::string::npos);
 
-  const RunResult changed = RunSegora({"settings", "--set", "TransitionMattcolour=#102030", "--set",
-                                       "TransitionSubmergeColor=4276545", "--set",
-                                       "TransitionPause=-5", "--set", "TransitionSpiralStep=16"});
+  const RunResult changed =
+      RunSegora({"settings", "--set", "TransitionMattcolour=#102030", "--set",
+                 "TransitionSubmergeColor=4276545", "--set", "TransitionPause=-5", "--set",
+                 "TransitionSpiralStep=16", "--set", "PlannedPalette=1", "--set", "Easing=in-out"});
   ASSERT_EQ(changed.status, 0) << changed.err;
+  EXPECT_NE(changed.out.find("\n[Extras]\nPlannedPalette = 1\nDitherChangesOnly = 0\n"
+                             "Easing = in-out\n"),
+            std::string::npos);
   EXPECT_NE(changed.out.find("TransitionMattcolour = 3153936  ; #102030\n"), std::string::npos);
   EXPECT_NE(changed.out.find("TransitionSubmergeColor = 4276545  ; #414141\n"), std::string::npos);
   EXPECT_NE(changed.out.find("TransitionPause = 4294967291\n"), std::string::npos);
