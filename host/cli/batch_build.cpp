@@ -356,9 +356,7 @@ int RunBuild(const BuildOptions& options) {
     if (status == kExitBuilt && !options.quiet) {
       const host::TaskOutput& out = run.session.output;
       const std::string name = options.to_stdout ? "standard output" : options.output_name;
-      PrintLine(run, "wrote " + name + " (" + std::to_string(out.frames_written) + " frames, " +
-                         std::to_string(out.task.width) + " x " + std::to_string(out.task.height) +
-                         ")");
+      PrintLine(run, FormatBuildSummary(name, out));
     }
   }
   // Everything the run made is released by now; a block left over is a fault of ours.

@@ -43,6 +43,7 @@ int UsageError(const std::string& message, const char* command) {
 // The raw texts of the options, turned into BuildOptions once CLI11 has split the line.
 struct BuildTexts {
   std::vector<std::string> images;
+  bool output_given = false;  // -o was there, even with an empty name
   std::string files;
   std::string output;
   std::string format;
@@ -222,7 +223,7 @@ int ToPictures(const BuildTexts& t, BuildOptions* options, std::string* error) {
 
 // 1 with *options filled, or 0 with *error set.
 int ToBuildOptions(const BuildTexts& t, BuildOptions* options, std::string* error) {
-  if (t.output.empty()) {
+  if (!t.output_given) {
     const std::string last = t.images.empty() ? "" : t.images.back();
     if (!last.empty() && LooksLikeOutput(last)) {
       *error = "no output given: to write " + last + ", say -o " + last;
@@ -703,6 +704,7 @@ int main(int argc, char** argv) {
     return UsageError(e.what(), command);
   }
 
+  t.output_given = build->get_option("--output")->count() > 0;
   if (build->parsed()) return RunBuildCommand(t);
   if (transitions->parsed()) return RunTransitionsCommand();
   if (settings->parsed()) return RunSettingsCommand(settings_texts);

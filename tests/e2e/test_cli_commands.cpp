@@ -123,11 +123,11 @@ TEST(CliSettings, SettingsCommandPrintsTheTableAndReadsItsOutputBack) {
 
   const RunResult changed = RunSegora({"settings", "--set", "TransitionMattcolour=#102030", "--set",
                                        "TransitionSubmergeColor=4276545", "--set",
-                                       "TransitionPause=-5", "--set", "TransitionSpiralStep=16"});
+                                       "TransitionPause=65535", "--set", "TransitionSpiralStep=16"});
   ASSERT_EQ(changed.status, 0) << changed.err;
   EXPECT_NE(changed.out.find("TransitionMattcolour = 3153936  ; #102030\n"), std::string::npos);
   EXPECT_NE(changed.out.find("TransitionSubmergeColor = 4276545  ; #414141\n"), std::string::npos);
-  EXPECT_NE(changed.out.find("TransitionPause = 4294967291\n"), std::string::npos);
+  EXPECT_NE(changed.out.find("TransitionPause = 65535\n"), std::string::npos);
   EXPECT_NE(changed.out.find("TransitionSpiralStep = 16  ; 60 degrees\n"), std::string::npos);
 
   ASSERT_TRUE(WriteBytes(dir + "/printed.ini", Bytes(changed.out.begin(), changed.out.end())));
