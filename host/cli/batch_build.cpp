@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -230,9 +231,17 @@ void DropOutput(BatchRun& run) {
   run.session.output_path.clear();
 }
 
-void ReportSettingsOutOfRange(const std::string& file) {
+void ReportSettingsOutOfRange(const std::string& file, const std::string& text) {
+  const std::vector<const SettingDescriptor*> no_number = RowsWithoutNumbers(text);
   for (int32_t r = 0; r < kSettingsCount; ++r) {
     const SettingDescriptor& row = kSettingsTable[r];
+    if (std::find(no_number.begin(), no_number.end(), &row) != no_number.end()) {
+      int64_t low = 0, high = 0;
+      const bool ranged = (row.flags & kSettingRanged) != 0 && SettingRange(row, &low, &high);
+      std::fprintf(stderr, "segora: %s: the value of %s is not a number; it is read as %lld\n",
+                   file.c_str(), row.key, static_cast<long long>(ranged && low > 0 ? low : 0));
+      continue;
+    }
     int64_t low = 0, high = 0;
     if ((row.flags & kSettingWriteOnly) != 0 || !SettingRange(row, &low, &high)) continue;
     const int64_t value = *row.value;
@@ -244,12 +253,36 @@ void ReportSettingsOutOfRange(const std::string& file) {
                    static_cast<long long>(value < low ? low : high));
       continue;
     }
+    if (high == kLongestDelay) {
+      std::fprintf(stderr,
+                   "segora: %s: %s = %lld is outside 0..%lld; a GIF or WebP frame shows it as "
+                   "%lld\n",
+                   file.c_str(), row.key, static_cast<long long>(value),
+                   static_cast<long long>(high), static_cast<long long>(value < 0 ? 0 : high));
+      continue;
+    }
     std::fprintf(stderr,
                  "segora: %s: %s = %lld is outside %lld..%lld; the plug-in's own rule for it "
                  "applies\n",
                  file.c_str(), row.key, static_cast<long long>(value), static_cast<long long>(low),
                  static_cast<long long>(high));
   }
+}
+
+// The text of the settings file a run reads (ini, or the per-user one), for the reports on it;
+// empty when there is none.
+std::string ReadSettingsText(const std::string& ini) {
+  char path[1024];
+  if (ini.empty() && !SettingsFolder(kSettingsFileName, path, sizeof path)) return "";
+  std::FILE* f = std::fopen(ini.empty() ? path : ini.c_str(), "rb");
+  if (f == nullptr) return "";
+  std::string text;
+  char buffer[65536];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < host::kMaxTextFileBytes)
+    text.append(buffer, n);
+  std::fclose(f);
+  return text;
 }
 
 int LoadRunSettings(const std::string& ini, const std::vector<SettingAssignment>& assignments,
@@ -277,7 +310,7 @@ int LoadRunSettings(const std::string& ini, const std::vector<SettingAssignment>
       ReadSettings(kSettingsFileName, kSettingsTable, kSettingsCount);
     }
   }
-  ReportSettingsOutOfRange(ini.empty() ? kSettingsFileName : ini);
+  ReportSettingsOutOfRange(ini.empty() ? kSettingsFileName : ini, ReadSettingsText(ini));
   for (const SettingAssignment& a : assignments) *a.row->value = a.value;
   return 1;
 }

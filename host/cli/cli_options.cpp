@@ -184,6 +184,39 @@ bool SettingRange(const SettingDescriptor& row, int64_t* low, int64_t* high) {
   return true;
 }
 
+std::vector<const SettingDescriptor*> RowsWithoutNumbers(const std::string& text) {
+  std::vector<std::pair<const SettingDescriptor*, bool>> last;  // row, value was a number
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (line.empty() || line[0] == ';') continue;
+    for (size_t i = 0; i < line.size(); ++i) {
+      if (static_cast<unsigned char>(line[i]) < ' ') {
+        line.resize(i);
+        break;
+      }
+    }
+    const size_t key_end = line.find_first_of(" =");
+    const SettingDescriptor* row = FindSetting(line.substr(0, key_end));
+    if (row == nullptr || (row->flags & kSettingWriteOnly) != 0) continue;
+    size_t at = key_end == std::string::npos ? line.size() : key_end;
+    while (at < line.size() && line[at] == ' ') ++at;
+    while (at < line.size() && line[at] == '=') ++at;
+    while (at < line.size() && line[at] == ' ') ++at;
+    if (at < line.size() && (line[at] == '-' || line[at] == '+')) ++at;
+    const bool number = at < line.size() && line[at] >= '0' && line[at] <= '9';
+    std::erase_if(last, [row](const auto& seen) { return seen.first == row; });
+    last.emplace_back(row, number);
+  }
+  std::vector<const SettingDescriptor*> rows;
+  for (const auto& [row, number] : last)
+    if (!number) rows.push_back(row);
+  return rows;
+}
+
 std::string ClosestName(const std::string& text, const std::vector<std::string>& candidates) {
   const std::string wanted = LowerText(text);
   std::string best;

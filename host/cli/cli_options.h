@@ -114,6 +114,11 @@ struct BuildOptions {
 // number 0..8.
 [[nodiscard]] int ParsePalette(const std::string& text, int32_t* palette, std::string* error);
 
+// The rows whose value in a settings file's text is no number (the reader takes those as 0), by
+// the reader's rules: the key up to the first space or "=", then spaces, "=" and spaces; the
+// last line of a key decides.
+[[nodiscard]] std::vector<const SettingDescriptor*> RowsWithoutNumbers(const std::string& text);
+
 // The range a row's value must lie in, or false when any 32-bit value will do.
 [[nodiscard]] bool SettingRange(const SettingDescriptor& row, int64_t* low, int64_t* high);
 // The name of a row's current value where the value has one (a choice, a transition, a
