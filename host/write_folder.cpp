@@ -26,6 +26,7 @@ namespace {
 
 struct FolderState {
   FrameCanvas canvas;  // frames_png only
+  OwnedPngFrames png;  // frames_png only
 };
 
 FolderState* StateOf(TaskOutput* out) {
@@ -58,7 +59,8 @@ long FrameNumber(const std::string& name) {
 }
 
 bool IsOurFileName(const std::string& name) {
-  return name == "task.txt" || name == "trace.txt" || FrameNumber(name) >= 0;
+  return name == "task.txt" || name == "trace.txt" || name == "frames.txt" ||
+         FrameNumber(name) >= 0;
 }
 
 // Whether path is a task.txt as this writer writes it.
@@ -127,8 +129,9 @@ int BeginFolder(TaskOutput* out) {
     return Fail(out, "out of memory");
   }
   out->state = state;
+  if (out->options.frames_png) state->png.reset(StartPngFrames(out->task.width, out->task.height));
   if (out->options.frames_png &&
-      !MakeFrameCanvas(&state->canvas, out->task.width, out->task.height)) {
+      (!state->png || !MakeFrameCanvas(&state->canvas, out->task.width, out->task.height))) {
     FreeFolder(out);
     RemovePartFile(out);
     return Fail(out, "out of memory");
@@ -152,8 +155,14 @@ int AddFolderFrame(TaskOutput* out, const DibHeader* frame, const ImageRecord& r
     if (!CompositeFrame(&state->canvas, frame, record.transparent))
       return Fail(out, "the frame's depth is not supported");
     std::snprintf(name, sizeof name, "/frame_%04d.png", out->frames_written);
-    errno = 0;
-    written = WritePngFrame(state->canvas, out->part_path + name);
+    PngFailure failure;
+    if (QueuePngFrame(state->png.get(), state->canvas, out->part_path + name, record.delay,
+                      &failure))
+      return 1;
+    // The frame that failed may be an earlier one, still in flight.
+    std::remove(failure.path.c_str());
+    out->error = SystemReason("a frame cannot be written", failure.error_number);
+    return 0;
   } else {
     std::snprintf(name, sizeof name, "/frame_%04d.bmp", out->frames_written);
     errno = 0;
@@ -177,6 +186,14 @@ int AddFolderComment(TaskOutput*, const char*) {
 // with it in one step when it holds only an earlier build's files (which then go with the
 // working folder's name), or emptied into it when it holds the user's files too.
 int FinishFolder(TaskOutput* out) {
+  PngFailure failure;
+  if (out->options.frames_png &&
+      !FinishPngFrames(StateOf(out)->png.get(), out->part_path, &failure)) {
+    FreeFolder(out);
+    RemovePartFile(out);
+    out->error = SystemReason("a frame cannot be written", failure.error_number);
+    return 0;
+  }
   FreeFolder(out);
   // Another build may put its folder in place between the look and the rename: then look again.
   for (int attempt = 0; attempt < 8; ++attempt) {

@@ -274,7 +274,10 @@ void ReportSettingsOutOfRange(const std::string& file, const std::string& text) 
 std::string ReadSettingsText(const std::string& ini) {
   char path[1024];
   if (ini.empty() && !SettingsFolder(kSettingsFileName, path, sizeof path)) return "";
-  std::FILE* f = std::fopen(ini.empty() ? path : ini.c_str(), "rb");
+  const char* file = ini.empty() ? path : ini.c_str();
+  // A pipe would block the run: only a regular file is read, as the settings reader does.
+  if (host::CheckReadableFile(file, host::kMaxTextFileBytes) != nullptr) return "";
+  std::FILE* f = std::fopen(file, "rb");
   if (f == nullptr) return "";
   std::string text;
   char buffer[65536];

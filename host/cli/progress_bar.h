@@ -3,8 +3,8 @@
 // place with the stage, a bar, position/total, the time the stage has taken and, once it can be
 // told, the time left; fitted to the terminal's width by leaving out whole fields (the bar
 // first, then the time taken, the time left, the count), and redrawn at most ten times a
-// second besides the start of a stage and the end of its count. Stages without a count (quantizing, the
-// writer's last step) show a turning mark and their time, redrawn by a ticker thread so that
+// second besides the start of a stage and the end of its count. Stages without a count (quantizing,
+// the writer's last step) show a turning mark and their time, redrawn by a ticker thread so that
 // the line keeps moving however long the stage takes. With verbose set, the time of each stage
 // goes to standard error once the build is done.
 #pragma once

@@ -185,7 +185,8 @@ TEST(CliOutputChoice, PngFramesShowWhatAViewerShowsAndReplaceAnEarlierBuild) {
   size_t count = 0;
   for (const auto& entry : std::filesystem::directory_iterator(out)) {
     const std::string name = entry.path().filename().string();
-    EXPECT_TRUE(name == "task.txt" || name == "trace.txt" || name.find(".png") != std::string::npos)
+    EXPECT_TRUE(name == "task.txt" || name == "trace.txt" || name == "frames.txt" ||
+                name.find(".png") != std::string::npos)
         << name << " is left from the earlier build";
     count += name.find(".png") != std::string::npos;
   }

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/pipeline.h"
 #include "e2e/e2e_support.h"
 #include "host/host_test_support.h"
+#include "pipeline/pipeline.h"
 
 namespace segora::testing {
 namespace {
