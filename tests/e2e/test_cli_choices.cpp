@@ -554,9 +554,14 @@ TEST(CliInstall, TheManualPageAndTheCompletionInstall) {
   ASSERT_EQ(run.status, 0) << run.err;
   const Bytes man = ReadBytes(prefix + "/share/man/man1/segora.1");
   const std::string page(man.begin(), man.end());
-  // The page is the program's own help: every build option is in it.
-  for (const char* piece : {".TH SEGORA", "BUILD OPTIONS", "--max-size N", "--fit MODE"})
+  // The written page (its contents are CliManual's to check).
+  for (const char* piece : {".TH SEGORA 1", ".SH BUILD OPTIONS"})
     EXPECT_NE(page.find(piece), std::string::npos) << piece;
+  // The build gives it the program's version.
+  const std::string version = RunSegora({"--version"}).out;
+  ASSERT_FALSE(version.empty());
+  EXPECT_NE(page.find(version.substr(0, version.find('\n'))), std::string::npos) << version;
+  EXPECT_EQ(page.find("@SEGORA_VERSION@"), std::string::npos);
   const Bytes completion = ReadBytes(prefix + "/share/bash-completion/completions/segora");
   EXPECT_NE(std::string(completion.begin(), completion.end()).find("complete -F _segora segora"),
             std::string::npos);
