@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/pipeline.h"
 #include "host_session.h"
+#include "pipeline/pipeline.h"
 #include "resources/dialog_templates.h"
 #include "settings/settings.h"
 #include "support/fixtures.h"

@@ -26,6 +26,7 @@
 #include "platform/thread_pool.h"
 #include "settings/settings.h"
 #include "transitions/transition.h"
+#include "version_text.h"
 
 namespace {
 
@@ -542,7 +543,7 @@ int main(int argc, char** argv) {
   CLI::App app{"segora: turns still pictures into a looping transition animation.", "segora"};
   app.require_subcommand(1);
   app.footer(kFooter);
-  app.set_version_flag("-V,--version", std::string("segora ") + SEGORA_VERSION);
+  app.set_version_flag("-V,--version", VersionText());
 
   BuildTexts t;
   CLI::App* build = app.add_subcommand(

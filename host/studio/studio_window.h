@@ -1,24 +1,27 @@
 // SPDX-License-Identifier: MIT
-// The studio's main window: its menus start the plug-in's dialog, set the host's preferences
-// (button look, capabilities) and open help; each finished task opens a player window.
+// The studio's main window: its menus start the plug-in's dialog (empty, or with pictures
+// opened, dropped or given on the command line), set the host's preferences (button look,
+// capabilities) and open help; each finished task opens a player window.
 #pragma once
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "plugin_library.h"
+#include "preferences.h"
 #include "studio_host.h"
 
 class QLabel;
+class QMenu;
 
 namespace studio {
 
 class PlayerWindow;
 
-// Where the studio keeps its preferences: "segora-studio.ini" in the plug-in's per-user folder
-// ("Brightmoor Studio" under SEGORA_CONFIG_HOME, else XDG_CONFIG_HOME, else ~/.config).
-[[nodiscard]] QString PreferencesPath();
+// The picture files among paths (dropped URLs, arguments), in their order.
+[[nodiscard]] QStringList PictureFiles(const QStringList& paths);
 
 class StudioWindow : public QMainWindow {
  public:
@@ -27,19 +30,34 @@ class StudioWindow : public QMainWindow {
 
   // File > New animation: the plug-in's dialog; returns what PLUGIN16DoBuild returned.
   int32_t NewAnimation();
+  // The dialog with files added to its list by its own Add, one at a time, in this order.
+  int32_t NewAnimationWith(const QStringList& files);
   void EditPreferences();
+  void ShowAbout();
   [[nodiscard]] const PluginLibrary& plugin() const { return plugin_; }
   [[nodiscard]] StudioHost& host() { return host_; }
   [[nodiscard]] HostChoices& choices() { return choices_; }
   // The player windows opened so far that are still open, oldest first.
   [[nodiscard]] std::vector<PlayerWindow*> players() const;
+  // The last problem reported in the status bar.
+  [[nodiscard]] QString status_text() const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void SaveChoices() const;
+  void FillRecentMenu();
+  void ShowLoadProblem(const LoadProblem& problem);
   PluginLibrary plugin_;
   StudioHost host_;
   HostChoices choices_;
-  QLabel* status_;
+  QLabel* welcome_;
+  QMenu* recent_ = nullptr;
+  bool opened_ = false;
 };
 
 }  // namespace studio

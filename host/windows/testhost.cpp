@@ -207,6 +207,42 @@ int ClickButton(HWND control) {
   return 1;
 }
 
+// Pressed on the button, moved off it and released there, as the mouse does.
+int DragOffButton(HWND control) {
+  RECT client;
+  GetClientRect(control, &client);
+  const POINT in{client.right / 2, client.bottom / 2};
+  const POINT off{client.right + 40, client.bottom / 2};
+  SendMouse(control, WM_LBUTTONDOWN, MK_LBUTTON, in);
+  SendMouse(control, WM_MOUSEMOVE, MK_LBUTTON, off);
+  SendMouse(control, WM_LBUTTONUP, 0, off);
+  return 1;
+}
+
+struct VirtualKey {
+  ModelKey key;
+  WPARAM code;
+};
+
+constexpr VirtualKey kVirtualKeys[] = {
+    {ModelKey::kEnter, VK_RETURN}, {ModelKey::kEscape, VK_ESCAPE}, {ModelKey::kTab, VK_TAB},
+    {ModelKey::kSpace, VK_SPACE},  {ModelKey::kUp, VK_UP},         {ModelKey::kDown, VK_DOWN},
+};
+
+// A key pressed and released at the window with the focus: posted, so that the dialog's own
+// loop hands it to the dialog manager as it does the keyboard's.
+int PressKey(HWND dialog, const ScriptAction& a) {
+  HWND focus = GetFocus();
+  HWND target = focus != nullptr && (focus == dialog || IsChild(dialog, focus)) ? focus : dialog;
+  for (const VirtualKey& k : kVirtualKeys) {
+    if (static_cast<int32_t>(k.key) != a.index) continue;
+    PostMessageA(target, WM_KEYDOWN, k.code, 1);
+    if (k.key == ModelKey::kSpace) PostMessageA(target, WM_CHAR, ' ', 1);
+    PostMessageA(target, WM_KEYUP, k.code, static_cast<LPARAM>(0xC0000001u));
+  }
+  return 1;
+}
+
 bool HasClass(HWND window, const char* name) {
   char text[32];
   return GetClassNameA(window, text, sizeof text) > 0 && lstrcmpiA(text, name) == 0;
@@ -222,6 +258,7 @@ ControlNeed NeedOf(ScriptVerb verb) {
   switch (verb) {
     case ScriptVerb::kClick:
     case ScriptVerb::kCheck:
+    case ScriptVerb::kDragOff:
       return {"Button", "a button"};
     case ScriptVerb::kType:
       return {"Edit", "an edit"};
@@ -426,6 +463,7 @@ int Perform(Player& p, int index, const Step& step, std::string* why) {
     SendMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
     return 1;
   }
+  if (a.verb == ScriptVerb::kKey) return PressKey(dialog, a);
   HWND control = a.control == 0 ? dialog : GetDlgItem(dialog, a.control);
   const std::string name =
       "control " + std::to_string(a.control) + " of dialog " + Describe(step.dialog);
@@ -444,6 +482,8 @@ int Perform(Player& p, int index, const Step& step, std::string* why) {
         ClickButton(control);
       return 1;
     case ScriptVerb::kType:
+      // A person clicks into the edit before typing: the keys that follow go to it.
+      SetFocus(control);
       SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(a.text.c_str()));
       return 1;
     case ScriptVerb::kChoose:
@@ -464,6 +504,8 @@ int Perform(Player& p, int index, const Step& step, std::string* why) {
       return 1;
     case ScriptVerb::kDrag:
       return DragEntry(control, a, why);
+    case ScriptVerb::kDragOff:
+      return DragOffButton(control);
     default:
       return 1;
   }

@@ -52,16 +52,10 @@ SEGORA_BLOCKS_API size_t SegoraBlockSize(SegoraBlock block);
 /* Lock count of a live block, 0 otherwise. */
 SEGORA_BLOCKS_API int SegoraBlockLockCount(SegoraBlock block);
 
-/* Test and resource hooks, shared by every user of the library in the process. */
+/* Resource counts and limits, shared by every user of the library in the process. (The
+ * library also exports failure hooks for the project's own tests; they are not part of this
+ * interface, and no host may call them.) */
 
-/* The n-th allocation from now (SegoraAllocBlock, or a SegoraResizeBlock that grows) fails; 1
- * is the next one, 0 turns the hook off. It fires once. */
-SEGORA_BLOCKS_API void SegoraFailNthAllocation(int n);
-/* The n-th lock of a live block from now fails; 1 is the next one, 0 turns the hook off. */
-SEGORA_BLOCKS_API void SegoraFailNthLock(int n);
-/* 1 while an allocation or lock failure is armed and has not fired yet, else 0. Work that could
- * run on several threads runs on one then, so the n-th allocation is the same one every time. */
-SEGORA_BLOCKS_API int SegoraBlockFailureArmed(void);
 /* Blocks allocated and not yet freed, and the bytes they hold. */
 SEGORA_BLOCKS_API size_t SegoraLiveBlockCount(void);
 SEGORA_BLOCKS_API size_t SegoraLiveBlockBytes(void);
@@ -97,10 +91,6 @@ SEGORA_BLOCKS_API size_t SegoraStorePeakBytes(void);
  * ever moves out), else its limit (the default taken from the folder's free space now, when the
  * store is not made yet) less what it holds. */
 SEGORA_BLOCKS_API size_t SegoraStoreRoom(void);
-/* The n-th write to, or read from, the store from now fails; 1 is the next one, 0 turns the
- * hook off. It fires once. */
-SEGORA_BLOCKS_API void SegoraFailNthStoreWrite(int n);
-SEGORA_BLOCKS_API void SegoraFailNthStoreRead(int n);
 
 #ifdef __cplusplus
 }

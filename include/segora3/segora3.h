@@ -52,6 +52,13 @@ extern "C" {
 /* Bits of HostContext.capabilities. */
 #define SEGORA3_CAP_SUPERCOMPRESS 0x01u
 #define SEGORA3_CAP_TRUE_COLOUR 0x02u
+/* CapCancel: the host may stop a build. With this bit set, a host that answers a Progress
+ * request with 1 asks the build to stop there: the plug-in releases everything the build made,
+ * sends no further request of that build (no stage, no progress, no task, no message) and goes
+ * back to its main dialog with the image list as it was, whether the build was Build or Test.
+ * Any other answer lets the build go on. Without the bit every answer to Progress is ignored,
+ * as older hosts expect. */
+#define SEGORA3_CAP_CANCEL 0x04u
 
 /* The size of the file-list buffer the plug-in passes with ChooseFiles. It is filled with
  * zero-terminated texts ended by an empty text: one text is the full path of the one chosen
@@ -75,7 +82,7 @@ typedef enum HostRequest {
   SEGORA3_OPEN_HELP = 9,        /* data: help reference, "SGRWIPE3.HTML" [#TOPIC] */
   SEGORA3_STAGE_NAME = 10,      /* data: stage text */
   SEGORA3_CHOOSE_COLOUR = 11,   /* data: ColourRequest; nonzero = chosen */
-  SEGORA3_PROGRESS = 13,        /* value: position; data: total, as an integer */
+  SEGORA3_PROGRESS = 13,        /* value: position; data: total; 1 = stop (CapCancel) */
   SEGORA3_PASTE_IMAGE = 14,     /* data: owner window; result: a new image block, or 0 */
   SEGORA3_BUILD_STARTING = 18   /* sent once right before every build */
 } HostRequest;
@@ -112,7 +119,7 @@ typedef struct HostContext {
   int32_t button_look;   /* 0 standard buttons; 2, 3 those looks; other non-zero look 1 */
   HostCallback callback; /* must not be NULL */
   uint8_t reserved2[sizeof(void*) == 4 ? 8 : 4];
-  uint8_t capabilities; /* SEGORA3_CAP_SUPERCOMPRESS, SEGORA3_CAP_TRUE_COLOUR */
+  uint8_t capabilities; /* SEGORA3_CAP_SUPERCOMPRESS, _TRUE_COLOUR, _CANCEL */
 } HostContext;
 SEGORA3_STATIC_ASSERT(offsetof(HostContext, reserved0) == 0, "HostContext.reserved0");
 SEGORA3_STATIC_ASSERT(offsetof(HostContext, interface_version) == 4,

@@ -81,6 +81,7 @@ struct Build {
   int32_t carry = 1;
   OwnedBlock reference;  // what the viewer sees after the frames so far (Supercompressing)
   bool ended = false;
+  bool cancelled = false;  // the host answered a Progress with "stop" (CapCancel)
 };
 
 int32_t Request(const Build& b, TaskRecord* task, int32_t code, int32_t value, intptr_t data) {
@@ -91,8 +92,13 @@ void SendStage(const Build& b, const char* name) {
   Request(b, nullptr, kStageName, 0, reinterpret_cast<intptr_t>(name));
 }
 
-void SendProgress(const Build& b, int32_t position, int32_t total) {
-  Request(b, nullptr, kProgress, position, total);
+// 0 when the host asks the build to stop here: only a host that set CapCancel may, since older
+// hosts answer every request with whatever they like.
+[[nodiscard]] int SendProgress(Build& b, int32_t position, int32_t total) {
+  const int32_t answer = Request(b, nullptr, kProgress, position, total);
+  if (answer != 1 || (b.host->capabilities & kCapCancel) == 0) return 1;
+  b.cancelled = true;
+  return 0;
 }
 
 int32_t EntryCount(const Build& b) {
@@ -229,7 +235,7 @@ void PrepareEntryImage(void* user, int32_t i) {
 int StorePreparedImage(void* user, int32_t i) {
   auto* e = static_cast<EntryImages*>(user);
   Build& b = *e->build;
-  SendProgress(b, i + 1, b.count);
+  if (!SendProgress(b, i + 1, b.count)) return 0;
   if (e->prepared[i] == 0) return 0;
   ListItem& item = e->items[i];
   item.prepared_image = e->prepared[i];
@@ -241,7 +247,7 @@ int StorePreparedImage(void* user, int32_t i) {
 
 int AdjustSerially(Build& b) {
   for (int32_t i = 0; i < b.count; ++i) {
-    SendProgress(b, i + 1, b.count);
+    if (!SendProgress(b, i + 1, b.count)) return 0;
     ListItem item;
     if (!LoadEntry(b, i, &item)) return 0;
     OwnedBlock canvas(PrepareImage(b, item.added_image));
@@ -276,7 +282,7 @@ int Adjust(Build& b) {
   SendStage(b, "Adjusting");
   const int adjusted = WorkerThreads() > 1 && b.count > 1 ? AdjustInParallel(b) : AdjustSerially(b);
   if (!adjusted) return 0;
-  SendProgress(b, 0, 0);
+  if (!SendProgress(b, 0, 0)) return 0;
   return 1;
 }
 
@@ -293,7 +299,7 @@ void CompleteContext(const Build& b, TransitionContext* context, const ListItem&
 
 int BuildFramesSerially(Build& b) {
   for (int32_t i = 0; i < b.count; ++i) {
-    SendProgress(b, i + 1, b.count);
+    if (!SendProgress(b, i + 1, b.count)) return 0;
     ListItem previous, next;
     TransitionContext context;
     if (!LoadEntry(b, i == 0 ? b.count - 1 : i - 1, &previous) ||
@@ -349,7 +355,7 @@ int MoveFrames(FrameList* from, FrameList* to) {
 int TakeEntryFrames(void* user, int32_t i) {
   auto* e = static_cast<EntryEffects*>(user);
   Build& b = *e->build;
-  SendProgress(b, i + 1, b.count);
+  if (!SendProgress(b, i + 1, b.count)) return 0;
   if (!e->results[i]) return 0;
   if (!MoveFrames(&e->lists[i], &b.frames)) return 0;
   b.carry = e->contexts[i].carry;
@@ -382,7 +388,7 @@ int BuildFrames(Build& b) {
   const int built =
       WorkerThreads() > 1 && b.count > 1 ? BuildFramesInParallel(b) : BuildFramesSerially(b);
   if (!built) return 0;
-  SendProgress(b, 0, 0);
+  if (!SendProgress(b, 0, 0)) return 0;
   return b.frames.count >= 2 ? 1 : 0;
 }
 
@@ -440,7 +446,7 @@ void MarkUnchanged(DibHeader* reference, const DibHeader* frame, DibHeader* mask
 int SupercompressSerially(Build& b) {
   const int32_t f = b.frames.count;
   for (int32_t i = 0; i < f; ++i) {
-    SendProgress(b, i, f);
+    if (!SendProgress(b, i, f)) return 0;
     FrameRecord frame;
     if (!ReadFrame(&frame, &b.frames, i)) return 0;
     if (i == 0) {
@@ -519,7 +525,7 @@ void MakeMask(void* user, int32_t i) {
 int TakeMask(void* user, int32_t i) {
   auto* m = static_cast<FrameMasks*>(user);
   Build& b = *m->build;
-  SendProgress(b, i, b.frames.count);
+  if (!SendProgress(b, i, b.frames.count)) return 0;
   if (i == 0) return 1;
   FrameRecord frame;
   if (m->masks[i] == 0 || !ReadFrame(&frame, &b.frames, i)) return 0;
@@ -569,7 +575,7 @@ int Supercompress(Build& b) {
   const int done = WorkerThreads() > 1 && b.frames.count > 1 ? SupercompressInParallel(b)
                                                              : SupercompressSerially(b);
   if (!done) return 0;
-  SendProgress(b, 0, 0);
+  if (!SendProgress(b, 0, 0)) return 0;
   return 1;
 }
 
@@ -669,7 +675,7 @@ int TakeRemappedFrame(void* user, int32_t i) {
   auto* r = static_cast<FrameRemaps*>(user);
   Build& b = *r->build;
   RemappedFrame& out = r->frames[i];
-  SendProgress(b, i, b.frames.count);
+  if (!SendProgress(b, i, b.frames.count)) return 0;
   if (!out.ok) return 0;
   b.frame_width = std::max(b.frame_width, out.width);
   b.frame_height = std::max(b.frame_height, out.height);
@@ -706,7 +712,7 @@ int Remap(Build& b) {
   // Frames remapped but never taken back: their new images are still ours.
   for (int32_t i = 0; i < f; ++i) FreeBlock(frames[i].remapped);
   if (taken != f) return 0;
-  SendProgress(b, 0, 0);
+  if (!SendProgress(b, 0, 0)) return 0;
   return 1;
 }
 
@@ -806,7 +812,8 @@ int BuildPipeline(const BuildRequest& request) {
   }
   for (const Stage& stage : kStages) {
     if (stage.wanted(b) && !stage.run(b)) {
-      Report(b, BuildFailure::kMemory);
+      // A stop the host asked for is no failure: the user hears nothing of it.
+      Report(b, b.cancelled ? BuildFailure::kCancelled : BuildFailure::kMemory);
       return 0;
     }
   }

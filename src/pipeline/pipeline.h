@@ -44,9 +44,11 @@ enum class BuildFailure : int32_t {
   kMemory,        // memory, an entry, an image or an effect failed
   kCreatingTask,  // the host refused CreateTask or CreateTestTask
   kAddingImage,   // the host refused an AddImage
+  kCancelled,     // the host asked it to stop (CapCancel): no message, nothing handed over
 };
 
 // The one who tells the user: every failure is reported before the build releases what it made.
+// A cancelled build is reported too, for its owner to know; it is shown to nobody.
 struct BuildReporter {
   void* owner = nullptr;
   void (*report)(void* owner, BuildFailure failure) = nullptr;
@@ -67,7 +69,8 @@ struct BuildRequest {
 // Remapping) over the entries, then hands the frames to the host: CreateTask (or CreateTestTask
 // for a test), AddImage per frame, AddComment, FinishTask. Returns 1 when the animation was
 // handed over completely, 0 otherwise; every failure has been reported by then, and the entries
-// are exactly the ones it was given again, their prepared images released.
+// are exactly the ones it was given again, their prepared images released. A host that set
+// CapCancel stops the build by answering a Progress with 1: the build then sends nothing more.
 [[nodiscard]] int BuildPipeline(const BuildRequest& request);
 
 }  // namespace segora

@@ -9,6 +9,27 @@
 
 #include <cstddef>
 
+#include "segora3/blocks.h"
+
+// The failure hooks the tests arm. The plug-in and the hosts are separate libraries that share
+// the one block table, so the hooks live in libsegora-blocks beside it and are exported from it;
+// they are the project's own, declared here and not in the installed header: no host may rely on
+// them, and they may change with any release.
+extern "C" {
+// The n-th allocation from now (SegoraAllocBlock, or a SegoraResizeBlock that grows) fails; 1 is
+// the next one, 0 turns the hook off. It fires once.
+SEGORA_BLOCKS_API void SegoraFailNthAllocation(int n);
+// The n-th lock of a live block from now fails; 1 is the next one, 0 turns the hook off.
+SEGORA_BLOCKS_API void SegoraFailNthLock(int n);
+// 1 while an allocation or lock failure is armed and has not fired yet, else 0. Work that could
+// run on several threads runs on one then, so the n-th allocation is the same one every time.
+SEGORA_BLOCKS_API int SegoraBlockFailureArmed(void);
+// The n-th write to, or read from, the store from now fails; 1 is the next one, 0 turns the hook
+// off. It fires once.
+SEGORA_BLOCKS_API void SegoraFailNthStoreWrite(int n);
+SEGORA_BLOCKS_API void SegoraFailNthStoreRead(int n);
+}
+
 namespace segora {
 
 // Counts an allocation of a new block of size bytes against the failure hook and the budget.
@@ -32,9 +53,8 @@ void ReturnBlockBytes(size_t bytes, int whole_block);
 void AddStoredBytes(size_t bytes);
 void RemoveStoredBytes(size_t bytes);
 
-// The hook settings and the counts themselves are the C interface's (segora3/blocks.h):
-// SegoraFailNthAllocation, SegoraFailNthLock, SegoraLiveBlockCount, SegoraLiveBlockBytes,
-// SegoraSetBlockBudget, SegoraBlockBudget, SegoraFailNthStoreWrite, SegoraFailNthStoreRead,
-// defined beside these.
+// The counts and the budget are the installed C interface's (segora3/blocks.h):
+// SegoraLiveBlockCount, SegoraLiveBlockBytes, SegoraSetBlockBudget, SegoraBlockBudget; they and
+// the failure hooks above are defined beside these.
 
 }  // namespace segora

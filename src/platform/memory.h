@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/block_hooks.h"
 #include "segora3/blocks.h"
 
 namespace segora {

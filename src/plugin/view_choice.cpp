@@ -29,9 +29,41 @@ PluginHeadless& TheHeadless() {
   return headless;
 }
 
-bool HeadlessForced() {
+enum class WantedView { kAuto, kHeadless, kQt };
+
+WantedView ViewWanted() {
   const char* wanted = std::getenv(kViewVariable);
-  return wanted != nullptr && std::strcmp(wanted, "headless") == 0;
+  if (wanted != nullptr && std::strcmp(wanted, "headless") == 0) return WantedView::kHeadless;
+  if (wanted != nullptr && std::strcmp(wanted, "qt") == 0) return WantedView::kQt;
+  return WantedView::kAuto;
+}
+
+// The script the toolkit view plays, and how its play went.
+struct ToolkitScript {
+  UserScript script;
+  std::string error;
+  bool attached = false;
+};
+
+ToolkitScript& TheToolkitScript() {
+  static ToolkitScript script;
+  return script;
+}
+
+// Hands the environment's script to the toolkit view, which plays it as the person's input.
+void AttachEnvironmentScript() {
+  ToolkitScript& t = TheToolkitScript();
+  t = ToolkitScript{};
+  const char* path = std::getenv(kScriptVariable);
+  if (path == nullptr || *path == '\0') return;
+  // A view that takes no script (the Win32 dialogs) ignores the variable, file and all.
+  t.attached = AttachViewScript(&t.script, &t.error) != 0;
+  if (!t.attached) return;
+  if (!ReadUserScriptFile(path, &t.script, &t.error)) {
+    std::fprintf(stderr, "%s\n", t.error.c_str());
+    t.error.clear();
+    t.script = UserScript{};  // a script that does not parse plays nothing
+  }
 }
 
 void TellPerson(const PluginHeadless& h, const char* text) {
@@ -71,17 +103,27 @@ const View* StartHeadless(bool forced) {
 
 PluginViewScope::PluginViewScope() : previous_(CurrentView()) {
   if (previous_ != nullptr) return;
-  const bool forced = HeadlessForced();
-  const View* toolkit = forced ? nullptr : ToolkitView();
+  const WantedView wanted = ViewWanted();
+  const View* toolkit = wanted == WantedView::kHeadless ? nullptr : ToolkitView();
   if (toolkit != nullptr) {
     SetCurrentView(toolkit);
+    own_toolkit_ = true;
+    AttachEnvironmentScript();
     return;
   }
+  if (wanted == WantedView::kQt)
+    std::fprintf(stderr, "SEGORA_VIEW=qt: there is no Qt view to show the dialog with\n");
   own_headless_ = true;
-  SetCurrentView(StartHeadless(forced));
+  SetCurrentView(StartHeadless(wanted != WantedView::kAuto));
 }
 
 PluginViewScope::~PluginViewScope() {
+  if (own_toolkit_) {
+    ToolkitScript& t = TheToolkitScript();
+    if (t.attached) (void)AttachViewScript(nullptr, nullptr);
+    if (!t.error.empty()) std::fprintf(stderr, "%s\n", t.error.c_str());
+    t = ToolkitScript{};
+  }
   SetCurrentView(previous_);
   if (!own_headless_) return;
   const PluginHeadless& h = TheHeadless();

@@ -28,6 +28,7 @@ using ::TaskRecord;
 // Capability bits of HostContext::capabilities.
 inline constexpr uint8_t kCapSupercompress = SEGORA3_CAP_SUPERCOMPRESS;
 inline constexpr uint8_t kCapTrueColour = SEGORA3_CAP_TRUE_COLOUR;
+inline constexpr uint8_t kCapCancel = SEGORA3_CAP_CANCEL;
 
 // The C records spell handles and windows as uint32_t; they are the same types here.
 static_assert(sizeof(BlockHandle) == sizeof(ImageRecord::image));

@@ -5,6 +5,12 @@
 
 namespace segora {
 
+ButtonColours SystemButtonColours() {
+  return {SystemColour(kColourButtonFace), SystemColour(kColourButtonShadow),
+          SystemColour(kColourButtonHighlight), SystemColour(kColourButtonDarkShadow),
+          SystemColour(kColourButtonLight)};
+}
+
 int ButtonLook(WindowId dialog, int32_t control) {
   if (ButtonLookNumber(ButtonLookValue()) == 0 || !HasControl(dialog, control)) return 0;
   return SetOwnerDraw(dialog, control, 1);

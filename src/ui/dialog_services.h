@@ -10,6 +10,7 @@
 
 #include "records/host_records.h"
 #include "records/publisher.h"
+#include "ui/draw/button_looks.h"
 #include "ui/view.h"
 
 namespace segora {
@@ -56,6 +57,8 @@ void FormatColourText(uint32_t colour, char* text, size_t capacity);
 // now on. Nothing happens when the look value is 0 or the dialog has no such control. 1 when
 // the look was given.
 int ButtonLook(WindowId dialog, int32_t control);
+// The button colours the current view reports.
+[[nodiscard]] ButtonColours SystemButtonColours();
 // Draws an owner-draw request of a button given the look with ButtonLook (pixels into the
 // canvas, the button's text through the view). The request's kDrawSelected bit is the pressed
 // state, kDrawDisabled the disabled state. 0 (nothing drawn) when the look value is 0.

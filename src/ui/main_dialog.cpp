@@ -154,9 +154,11 @@ void RunBuild(MainDialogState* s, int32_t button, int test) {
   RepaintControl(dialog, button, 1);
   (void)PauseEmblem(dialog, kMainEmblem);
   DialogToSettings(dialog);
-  (void)BuildFromMainDialog(dialog, s->host, test);
+  int cancelled = 0;
+  (void)BuildFromMainDialog(dialog, s->host, test, &cancelled);
   (void)ResumeEmblem(dialog, kMainEmblem);
-  if (test == 0) {
+  // A build the user stopped leaves the dialog open with its list, for another try.
+  if (test == 0 && cancelled == 0) {
     EndModalDialog(dialog, 1);
   } else {
     RepaintControl(dialog, 0, 1);

@@ -15,9 +15,15 @@
 namespace segora {
 namespace {
 
-// The owner the pipeline hands back to every call: the dialog's window.
+// The owner the pipeline hands back to every call: the dialog's window, and whether the host
+// stopped the build.
+struct BuildOwner {
+  WindowId dialog = 0;
+  int cancelled = 0;
+};
+
 WindowId DialogOf(void* owner) {
-  return *static_cast<const WindowId*>(owner);
+  return static_cast<const BuildOwner*>(owner)->dialog;
 }
 
 int32_t CountEntries(void* owner) {
@@ -61,11 +67,18 @@ const char* FailureText(BuildFailure failure) {
       return "Error creating new task.";
     case BuildFailure::kAddingImage:
       return "There has been an error adding an image to the current file object.";
+    case BuildFailure::kCancelled:
+      return nullptr;
   }
   return StringTableText(kStringMemoryError);
 }
 
 void ShowFailure(void* owner, BuildFailure failure) {
+  // The user stopped the build: telling them so would only be one more box to close.
+  if (failure == BuildFailure::kCancelled) {
+    static_cast<BuildOwner*>(owner)->cancelled = 1;
+    return;
+  }
   ShowMessage(DialogOf(owner), FailureText(failure));
 }
 
@@ -75,8 +88,8 @@ void SetBusy(void*, int busy) {
 
 }  // namespace
 
-int BuildFromMainDialog(WindowId dialog, const HostContext* host, int test) {
-  WindowId owner = dialog;
+int BuildFromMainDialog(WindowId dialog, const HostContext* host, int test, int* cancelled) {
+  BuildOwner owner{dialog, 0};
   BuildRequest request;
   request.window = dialog;
   request.host = host;
@@ -87,7 +100,9 @@ int BuildFromMainDialog(WindowId dialog, const HostContext* host, int test) {
   request.entries = {&owner,     CountEntries,     LoadEntry,
                      StoreEntry, InsertFrontEntry, RemoveFrontEntry};
   request.reporter = {&owner, ShowFailure, SetBusy};
-  return BuildPipeline(request);
+  const int built = BuildPipeline(request);
+  if (cancelled != nullptr) *cancelled = owner.cancelled;
+  return built;
 }
 
 }  // namespace segora

@@ -15,16 +15,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "image/dib.h"
 #include "platform/window.h"
 #include "records/dialog_template.h"
+#include "ui/draw/draw_records.h"
 
 namespace segora {
 
-struct ViewRect {
-  int32_t left, top, right, bottom;  // pixels; right and bottom exclusive
-};
+struct UserScript;  // ui/headless/user_script.h
 
 // ---- Events into a dialog's logic ------------------------------------------------------------
 
@@ -51,22 +51,6 @@ inline constexpr int32_t kNotifySelectionChange = 1;  // list box selection chan
 inline constexpr int32_t kNotifyDoubleClick = 2;      // list box entry double-clicked
 inline constexpr int32_t kNotifyCloseUp = 8;          // combo box drop-down list closed
 inline constexpr int32_t kNotifyEditChange = 0x0300;  // edit text changed
-
-// Owner-draw item states (bits of OwnerDrawRequest::state).
-inline constexpr uint32_t kDrawSelected = 0x0001;
-inline constexpr uint32_t kDrawDisabled = 0x0004;
-inline constexpr uint32_t kDrawFocus = 0x0010;
-
-// A request to draw one owner-drawn item (a list entry, a swatch, the emblem). The logic draws
-// into canvas, a 24-bit image of the rectangle's size that the view provides and then shows at
-// rect; text is left to the view.
-struct OwnerDrawRequest {
-  int32_t control;
-  int32_t item;    // list entry index, 0 for buttons, -1 for an empty list
-  uint32_t state;  // kDraw* bits
-  ViewRect rect;   // in the control's client coordinates
-  ImageHandle canvas;
-};
 
 // Mouse actions of MouseEvent::action.
 inline constexpr int32_t kMouseLeftDown = 1;
@@ -140,89 +124,168 @@ struct DialogClass {
   DialogHandler handler;
 };
 
+// Each row is one operation: ROW(result, field, Name, Forwarder, failure, (parameters),
+// (arguments)). field is the ViewOps member, called with the view's own state pointer before the
+// parameters; a view implements it as NameOp and builds its table with SEGORA_VIEW_TABLE, so a
+// view that lacks one does not compile; Forwarder is the free function below that calls it,
+// returning failure when no view is current. OP rows get that forwarder generated (ui/view.cpp);
+// WRAPPED rows have one written out there because it does a little more (clears a text buffer,
+// takes a reference, checks a pointer). A new operation is one row here, its NameOp in every
+// view and its declaration with the free functions below.
+#define SEGORA_VIEW_OPERATIONS(OP, WRAPPED)                                                        \
+  /* Dialogs and windows. */                                                                       \
+  WRAPPED(int32_t, run_modal, RunModal, RunModalDialog, -1,                                        \
+          (WindowId owner, const DialogClass* dialog, void* state), (owner, dialog, state))        \
+  OP(int, end_dialog, EndDialog, EndModalDialog, 0, (WindowId dialog, int32_t result),             \
+     (dialog, result))                                                                             \
+  OP(int32_t, show_message, ShowMessage, ShowViewMessage, 0, (WindowId owner, const char* text),   \
+     (owner, text))                                                                                \
+  OP(int, has_control, HasControl, HasControl, 0, (WindowId dialog, int32_t control),              \
+     (dialog, control))                                                                            \
+  OP(int, get_window_rect, GetWindowRect, GetWindowBounds, 0, (WindowId window, ViewRect * rect),  \
+     (window, rect))                                                                               \
+  OP(int, move_window, MoveWindow, MoveWindowTo, 0, (WindowId window, int32_t x, int32_t y),       \
+     (window, x, y))                                                                               \
+  OP(int, get_screen_size, GetScreenSize, GetScreenSize, 0, (int32_t * width, int32_t * height),   \
+     (width, height))                                                                              \
+  OP(int, repaint, Repaint, RepaintControl, 0, (WindowId dialog, int32_t control, int now),        \
+     (dialog, control, now))                                                                       \
+  OP(int, set_timer, SetTimer, SetDialogTimer, 0,                                                  \
+     (WindowId dialog, int32_t timer, uint32_t period_ms), (dialog, timer, period_ms))             \
+  OP(int, kill_timer, KillTimer, KillDialogTimer, 0, (WindowId dialog, int32_t timer),             \
+     (dialog, timer))                                                                              \
+  OP(int, set_wait_cursor, SetWaitCursor, SetWaitCursor, 0, (int on), (on))                        \
+  OP(int, set_focus, SetFocus, SetFocusControl, 0, (WindowId dialog, int32_t control),             \
+     (dialog, control))                                                                            \
+  OP(int32_t, get_focus, GetFocus, GetFocusControl, 0, (WindowId dialog), (dialog))                \
+  /* Every control. */                                                                             \
+  WRAPPED(int32_t, get_text, GetText, GetControlText, 0,                                           \
+          (WindowId dialog, int32_t control, char* text, int32_t capacity),                        \
+          (dialog, control, text, capacity))                                                       \
+  OP(int, set_text, SetText, SetControlText, 0,                                                    \
+     (WindowId dialog, int32_t control, const char* text), (dialog, control, text))                \
+  OP(int, get_check, GetCheck, GetCheck, 0, (WindowId dialog, int32_t control), (dialog, control)) \
+  OP(int, set_check, SetCheck, SetCheck, 0, (WindowId dialog, int32_t control, int checked),       \
+     (dialog, control, checked))                                                                   \
+  OP(int, is_enabled, IsEnabled, IsControlEnabled, 0, (WindowId dialog, int32_t control),          \
+     (dialog, control))                                                                            \
+  OP(int, enable, Enable, EnableControl, 0, (WindowId dialog, int32_t control, int enabled),       \
+     (dialog, control, enabled))                                                                   \
+  OP(int, show, Show, ShowControl, 0, (WindowId dialog, int32_t control, int visible),             \
+     (dialog, control, visible))                                                                   \
+  /* Combo boxes. */                                                                               \
+  OP(int, combo_reset, ComboReset, ComboReset, 0, (WindowId dialog, int32_t control),              \
+     (dialog, control))                                                                            \
+  OP(int32_t, combo_add, ComboAdd, ComboAdd, -1,                                                   \
+     (WindowId dialog, int32_t control, const char* text), (dialog, control, text))                \
+  OP(int32_t, combo_count, ComboCount, ComboCount, -1, (WindowId dialog, int32_t control),         \
+     (dialog, control))                                                                            \
+  WRAPPED(int32_t, combo_get_item_text, ComboItemText, ComboItemText, 0,                           \
+          (WindowId dialog, int32_t control, int32_t index, char* text, int32_t capacity),         \
+          (dialog, control, index, text, capacity))                                                \
+  OP(int32_t, combo_get_selection, ComboGetSelection, ComboSelection, -1,                          \
+     (WindowId dialog, int32_t control), (dialog, control))                                        \
+  OP(int, combo_set_selection, ComboSetSelection, ComboSelect, 0,                                  \
+     (WindowId dialog, int32_t control, int32_t index), (dialog, control, index))                  \
+  /* List boxes. */                                                                                \
+  OP(int32_t, list_insert, ListInsert, ListInsert, -1,                                             \
+     (WindowId dialog, int32_t control, int32_t index, const char* text),                          \
+     (dialog, control, index, text))                                                               \
+  OP(int32_t, list_delete, ListDelete, ListDelete, -1,                                             \
+     (WindowId dialog, int32_t control, int32_t index), (dialog, control, index))                  \
+  OP(int32_t, list_count, ListCount, ListCount, -1, (WindowId dialog, int32_t control),            \
+     (dialog, control))                                                                            \
+  WRAPPED(int32_t, list_get_text, ListGetText, ListItemText, 0,                                    \
+          (WindowId dialog, int32_t control, int32_t index, char* text, int32_t capacity),         \
+          (dialog, control, index, text, capacity))                                                \
+  OP(int, list_get_data, ListGetData, ListGetItemData, 0,                                          \
+     (WindowId dialog, int32_t control, int32_t index, uint32_t * data),                           \
+     (dialog, control, index, data))                                                               \
+  OP(int, list_set_data, ListSetData, ListSetItemData, 0,                                          \
+     (WindowId dialog, int32_t control, int32_t index, uint32_t data),                             \
+     (dialog, control, index, data))                                                               \
+  OP(int32_t, list_get_selection, ListGetSelection, ListSelection, -1,                             \
+     (WindowId dialog, int32_t control), (dialog, control))                                        \
+  OP(int, list_set_selection, ListSetSelection, ListSetSelection, 0,                               \
+     (WindowId dialog, int32_t control, int32_t index), (dialog, control, index))                  \
+  OP(int, list_is_selected, ListIsSelected, ListIsSelected, 0,                                     \
+     (WindowId dialog, int32_t control, int32_t index), (dialog, control, index))                  \
+  OP(int, list_select, ListSelect, ListSelect, 0,                                                  \
+     (WindowId dialog, int32_t control, int32_t index, int selected),                              \
+     (dialog, control, index, selected))                                                           \
+  OP(int32_t, list_get_caret, ListGetCaret, ListCaret, -1, (WindowId dialog, int32_t control),     \
+     (dialog, control))                                                                            \
+  OP(int, list_set_caret, ListSetCaret, ListSetCaret, 0,                                           \
+     (WindowId dialog, int32_t control, int32_t index), (dialog, control, index))                  \
+  OP(int, list_set_item_height, ListSetItemHeight, ListSetItemHeight, 0,                           \
+     (WindowId dialog, int32_t control, int32_t height), (dialog, control, height))                \
+  /* Up-down controls. */                                                                          \
+  OP(int, updown_get_range, UpDownGetRange, UpDownRange, 0,                                        \
+     (WindowId dialog, int32_t control, int32_t * minimum, int32_t * maximum),                     \
+     (dialog, control, minimum, maximum))                                                          \
+  OP(int, updown_set_range, UpDownSetRange, UpDownSetRange, 0,                                     \
+     (WindowId dialog, int32_t control, int32_t minimum, int32_t maximum),                         \
+     (dialog, control, minimum, maximum))                                                          \
+  OP(int, updown_get_position, UpDownGetPosition, UpDownPosition, 0,                               \
+     (WindowId dialog, int32_t control, int32_t * position), (dialog, control, position))          \
+  OP(int, updown_set_position, UpDownSetPosition, UpDownSetPosition, 0,                            \
+     (WindowId dialog, int32_t control, int32_t position), (dialog, control, position))            \
+  /* Drawing services (owner-drawn buttons, texts over owner-drawn items, colours). */             \
+  OP(int, set_owner_draw, SetOwnerDraw, SetOwnerDraw, 0,                                           \
+     (WindowId dialog, int32_t control, int on), (dialog, control, on))                            \
+  OP(int, get_control_rect, GetControlRect, GetControlRect, 0,                                     \
+     (WindowId dialog, int32_t control, ViewRect * rect), (dialog, control, rect))                 \
+  OP(int, set_control_size, SetControlSize, SetControlSize, 0,                                     \
+     (WindowId dialog, int32_t control, int32_t width, int32_t height),                            \
+     (dialog, control, width, height))                                                             \
+  OP(int, get_control_data, GetControlData, GetControlData, 0,                                     \
+     (WindowId dialog, int32_t control, uint32_t * data), (dialog, control, data))                 \
+  OP(int, set_control_data, SetControlData, SetControlData, 0,                                     \
+     (WindowId dialog, int32_t control, uint32_t data), (dialog, control, data))                   \
+  OP(int, set_control_font, SetControlFont, SetControlFont, 0,                                     \
+     (WindowId dialog, int32_t control, int32_t font), (dialog, control, font))                    \
+  WRAPPED(int, system_colour, SystemColour, SystemColour, 0, (int32_t index, uint32_t * colour),   \
+          (index, colour))                                                                         \
+  WRAPPED(int, draw_text, DrawText, DrawOwnerText, 0,                                              \
+          (WindowId dialog, const OwnerDrawRequest* request, const OwnerDrawText* text),           \
+          (dialog, request, text))                                                                 \
+  WRAPPED(int, measure_text, MeasureText, MeasureText, 0,                                          \
+          (WindowId dialog, int32_t font, const char* text, int32_t* width, int32_t* height),      \
+          (dialog, font, text, width, height))                                                     \
+  OP(int, post_command, PostCommand, PostCommand, 0,                                               \
+     (WindowId dialog, int32_t control, int32_t notification), (dialog, control, notification))    \
+  WRAPPED(int, open_web_page, OpenWebPage, OpenWebPage, 0, (const char* address), (address))       \
+  /* Mouse tracking of list boxes (the drag handling). */                                          \
+  OP(int32_t, list_item_from_point, ListItemFromPoint, ListItemFromPoint, -1,                      \
+     (WindowId dialog, int32_t control, int32_t screen_x, int32_t screen_y, int autoscroll),       \
+     (dialog, control, screen_x, screen_y, autoscroll))                                            \
+  OP(int, list_get_item_rect, ListGetItemRect, ListItemRect, 0,                                    \
+     (WindowId dialog, int32_t control, int32_t index, ViewRect * rect),                           \
+     (dialog, control, index, rect))                                                               \
+  OP(int, set_capture, SetCapture, SetMouseCapture, 0, (WindowId dialog, int32_t control),         \
+     (dialog, control))                                                                            \
+  OP(int, release_capture, ReleaseCapture, ReleaseMouseCapture, 0, (), ())                         \
+  OP(int, has_capture, HasCapture, HasMouseCapture, 0, (WindowId dialog, int32_t control),         \
+     (dialog, control))                                                                            \
+  OP(int, set_cursor, SetCursor, SetCursorShape, 0, (int32_t cursor), (cursor))                    \
+  /* User scripts played as the person's own input. */                                             \
+  OP(int, attach_script, AttachScript, AttachViewScript, 0,                                        \
+     (const UserScript* script, std::string* error), (script, error))
+
+// The parameter list of a ViewOps member: the view's state pointer, then the row's parameters.
+#define SEGORA_VIEW_SELF_PARAMETERS(...) (void* self __VA_OPT__(, ) __VA_ARGS__)
+#define SEGORA_VIEW_OPS_FIELD(result, field, name, forwarder, failure, parameters, arguments) \
+  result(*field) SEGORA_VIEW_SELF_PARAMETERS parameters;
+#define SEGORA_VIEW_TABLE_ROW(result, field, name, forwarder, failure, parameters, arguments) \
+  .field = name##Op,
+// A view's table, from the NameOp functions in scope where it is written.
+#define SEGORA_VIEW_TABLE \
+  { SEGORA_VIEW_OPERATIONS(SEGORA_VIEW_TABLE_ROW, SEGORA_VIEW_TABLE_ROW) }
+
 // ---- The table a view implements ------------------------------------------------------------
 // Each entry gets the view's own state pointer first. Results as the free functions below.
-
 struct ViewOps {
-  // Dialogs and windows.
-  int32_t (*run_modal)(void* self, WindowId owner, const DialogClass* dialog, void* state);
-  int (*end_dialog)(void* self, WindowId dialog, int32_t result);
-  int32_t (*show_message)(void* self, WindowId owner, const char* text);
-  int (*has_control)(void* self, WindowId dialog, int32_t control);
-  int (*get_window_rect)(void* self, WindowId window, ViewRect* rect);
-  int (*move_window)(void* self, WindowId window, int32_t x, int32_t y);
-  int (*get_screen_size)(void* self, int32_t* width, int32_t* height);
-  int (*repaint)(void* self, WindowId dialog, int32_t control, int now);
-  int (*set_timer)(void* self, WindowId dialog, int32_t timer, uint32_t period_ms);
-  int (*kill_timer)(void* self, WindowId dialog, int32_t timer);
-  int (*set_wait_cursor)(void* self, int on);
-  int (*set_focus)(void* self, WindowId dialog, int32_t control);
-  int32_t (*get_focus)(void* self, WindowId dialog);
-  // Every control.
-  int32_t (*get_text)(void* self, WindowId dialog, int32_t control, char* text, int32_t capacity);
-  int (*set_text)(void* self, WindowId dialog, int32_t control, const char* text);
-  int (*get_check)(void* self, WindowId dialog, int32_t control);
-  int (*set_check)(void* self, WindowId dialog, int32_t control, int checked);
-  int (*is_enabled)(void* self, WindowId dialog, int32_t control);
-  int (*enable)(void* self, WindowId dialog, int32_t control, int enabled);
-  int (*show)(void* self, WindowId dialog, int32_t control, int visible);
-  // Combo boxes.
-  int (*combo_reset)(void* self, WindowId dialog, int32_t control);
-  int32_t (*combo_add)(void* self, WindowId dialog, int32_t control, const char* text);
-  int32_t (*combo_count)(void* self, WindowId dialog, int32_t control);
-  int32_t (*combo_get_item_text)(void* self, WindowId dialog, int32_t control, int32_t index,
-                                 char* text, int32_t capacity);
-  int32_t (*combo_get_selection)(void* self, WindowId dialog, int32_t control);
-  int (*combo_set_selection)(void* self, WindowId dialog, int32_t control, int32_t index);
-  // List boxes.
-  int32_t (*list_insert)(void* self, WindowId dialog, int32_t control, int32_t index,
-                         const char* text);
-  int32_t (*list_delete)(void* self, WindowId dialog, int32_t control, int32_t index);
-  int32_t (*list_count)(void* self, WindowId dialog, int32_t control);
-  int32_t (*list_get_text)(void* self, WindowId dialog, int32_t control, int32_t index, char* text,
-                           int32_t capacity);
-  int (*list_get_data)(void* self, WindowId dialog, int32_t control, int32_t index, uint32_t* data);
-  int (*list_set_data)(void* self, WindowId dialog, int32_t control, int32_t index, uint32_t data);
-  int32_t (*list_get_selection)(void* self, WindowId dialog, int32_t control);
-  int (*list_set_selection)(void* self, WindowId dialog, int32_t control, int32_t index);
-  int (*list_is_selected)(void* self, WindowId dialog, int32_t control, int32_t index);
-  int (*list_select)(void* self, WindowId dialog, int32_t control, int32_t index, int selected);
-  int32_t (*list_get_caret)(void* self, WindowId dialog, int32_t control);
-  int (*list_set_caret)(void* self, WindowId dialog, int32_t control, int32_t index);
-  int (*list_set_item_height)(void* self, WindowId dialog, int32_t control, int32_t height);
-  // Up-down controls.
-  int (*updown_get_range)(void* self, WindowId dialog, int32_t control, int32_t* minimum,
-                          int32_t* maximum);
-  int (*updown_set_range)(void* self, WindowId dialog, int32_t control, int32_t minimum,
-                          int32_t maximum);
-  int (*updown_get_position)(void* self, WindowId dialog, int32_t control, int32_t* position);
-  int (*updown_set_position)(void* self, WindowId dialog, int32_t control, int32_t position);
-  // Drawing services of the dialogs (owner-drawn buttons, text over owner-drawn items, colours).
-  // These and the mouse tracking below default to none, so a view that leaves them out still
-  // builds; the calls then fail as documented.
-  int (*set_owner_draw)(void* self, WindowId dialog, int32_t control, int on) = nullptr;
-  int (*get_control_rect)(void* self, WindowId dialog, int32_t control, ViewRect* rect) = nullptr;
-  int (*set_control_size)(void* self, WindowId dialog, int32_t control, int32_t width,
-                          int32_t height) = nullptr;
-  int (*get_control_data)(void* self, WindowId dialog, int32_t control, uint32_t* data) = nullptr;
-  int (*set_control_data)(void* self, WindowId dialog, int32_t control, uint32_t data) = nullptr;
-  int (*set_control_font)(void* self, WindowId dialog, int32_t control, int32_t font) = nullptr;
-  int (*system_colour)(void* self, int32_t index, uint32_t* colour) = nullptr;
-  int (*draw_text)(void* self, WindowId dialog, const OwnerDrawRequest* request,
-                   const OwnerDrawText* text) = nullptr;
-  int (*measure_text)(void* self, WindowId dialog, int32_t font, const char* text, int32_t* width,
-                      int32_t* height) = nullptr;
-  int (*post_command)(void* self, WindowId dialog, int32_t control, int32_t notification) = nullptr;
-  int (*open_web_page)(void* self, const char* address) = nullptr;
-  // Mouse tracking of list boxes (the drag handling).
-  int32_t (*list_item_from_point)(void* self, WindowId dialog, int32_t control, int32_t screen_x,
-                                  int32_t screen_y, int autoscroll) = nullptr;
-  int (*list_get_item_rect)(void* self, WindowId dialog, int32_t control, int32_t index,
-                            ViewRect* rect) = nullptr;
-  int (*set_capture)(void* self, WindowId dialog, int32_t control) = nullptr;
-  int (*release_capture)(void* self) = nullptr;
-  int (*has_capture)(void* self, WindowId dialog, int32_t control) = nullptr;
-  int (*set_cursor)(void* self, int32_t cursor) = nullptr;
+  SEGORA_VIEW_OPERATIONS(SEGORA_VIEW_OPS_FIELD, SEGORA_VIEW_OPS_FIELD)
 };
 
 struct View {
@@ -365,5 +428,12 @@ int ReleaseMouseCapture();
 [[nodiscard]] int HasMouseCapture(WindowId dialog, int32_t control);
 // kCursorArrow, kCursorNotAllowed or a cursor resource id.
 int SetCursorShape(int32_t cursor);
+
+// Makes the view play script at the dialogs it runs from now on, as the person's own input:
+// the Qt view as real Qt mouse and key events. A wrong action ends the play with "script line N:
+// why" in *error. The script and error must outlive the dialogs. 0 when the view does not play
+// scripts itself (the headless view's player is attached with AttachScriptPlayer; on Win32 the
+// test host plays them as window messages).
+[[nodiscard]] int AttachViewScript(const UserScript* script, std::string* error);
 
 }  // namespace segora

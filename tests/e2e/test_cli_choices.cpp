@@ -349,6 +349,15 @@ TEST(CliConventions, VersionAndDidYouMean) {
     const RunResult run = RunSegora({flag});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.rfind("segora 3.", 0), 0u) << run.out;
+    // The plug-in's identity as it writes it into its configuration file, the block library
+    // the process loaded and the licence.
+    EXPECT_NE(run.out.find("\nplug-in: Segora #3, version number 512, patch level 1, interface "
+                           "4096 (generation 16)\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\nblock library: libsegora-blocks.so.1 (/"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\nLicence: MIT."), std::string::npos) << run.out;
   }
   const std::string dir = ScratchFolder("cli-typos");
   const std::vector<std::string> img = WriteSamplePictures(dir, {0}, 16);

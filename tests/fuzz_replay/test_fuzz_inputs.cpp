@@ -33,7 +33,9 @@ const FuzzTarget kTargets[] = {
 #endif
 };
 
-const fs::path kFuzzFolder = fs::path(__FILE__).parent_path().parent_path() / "fuzz";
+// From the build's own definition, not __FILE__: a build that maps source paths (as
+// distribution builds do, -ffile-prefix-map) leaves __FILE__ relative.
+const fs::path kFuzzFolder = fs::path(SEGORA_FIXTURES_DIR).parent_path() / "fuzz";
 
 std::vector<fs::path> InputsOf(const char* target) {
   std::vector<fs::path> inputs;

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include "pipeline/build_dialog.h"
-#include "pipeline/pipeline.h"
 #include "image/frame_list.h"
 #include "image/palette.h"
 #include "image/quantize.h"
 #include "image/remap.h"
+#include "pipeline/build_dialog.h"
+#include "pipeline/pipeline.h"
 #include "resources/dialog_templates.h"
 #include "settings/settings.h"
 #include "support/fixtures.h"

@@ -3,14 +3,19 @@
 // shows: segora_qt_screenshots OUTPUT_FOLDER (run on the offscreen platform by default).
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QFile>
+#include <QMessageBox>
 #include <QPainter>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "help_window.h"
 #include "player_window.h"
 #include "qt/qt_user.h"
 #include "resources/dialog_templates.h"
@@ -73,6 +78,24 @@ int main(int argc, char** argv) {
   window.resize(720, 640);
   window.show();
   const QString help = window.host().help_document;
+  window.host().help_in_browser = false;
+  // A picture cut short, for the studio's word on why it could not be read.
+  const QString truncated = home + "/truncated.png";
+  {
+    QFile whole(samples + "/01-dune.png");
+    QFile part(truncated);
+    if (whole.open(QIODevice::ReadOnly) && part.open(QIODevice::WriteOnly))
+      part.write(whole.read(whole.size() / 3));
+  }
+  // The progress window over the dialog, halfway through the Building stage of the last build.
+  int progress = 0;
+  window.host().on_request = [&](int32_t code, int32_t position, intptr_t total) {
+    if (code != SEGORA3_PROGRESS || total != 4 || position != 3 || ++progress != 2) return;
+    QWidget* dialog = QApplication::activeModalWidget();
+    QDialog* shown = window.host().progress().window();
+    // No waiting here: a loop run outside the progress requests reads as the build's end.
+    if (dialog != nullptr && shown != nullptr) SaveOver(dialog, shown, "studio-progress.png");
+  };
 
   for (int look : {1, 2, 3, 0}) {
     window.choices().button_look = look;
@@ -97,11 +120,34 @@ int main(int argc, char** argv) {
       }
       if (look == 0) {
         SaveOver(&window, main, "studio-main.png");
+        // A picture that does not read: the plug-in's message, then the file and the reason.
+        segora::qttest::AnswerFileChooser(truncated.toStdString());
+        segora::qttest::Click(dialog, segora::kMainAdd);
+        QTest::qWait(100);
+        if (auto* box = main->findChild<QMessageBox*>(QStringLiteral("load-problem"))) {
+          SaveOver(main, box, "studio-load-problem.png");
+          box->close();
+        }
+        // Help beside the dialog, at the advanced dialog's topic.
+        (void)window.host().Answer(nullptr, SEGORA3_OPEN_HELP, 0,
+                                   reinterpret_cast<intptr_t>("SGRWIPE3.HTML#ADVANCED"));
+        if (studio::HelpWindow* viewer = window.host().help_window()) {
+          viewer->move(main->frameGeometry().right() - 200, main->frameGeometry().top() + 60);
+          QTest::qWait(100);
+          SaveOver(main, viewer, "studio-help.png");
+          viewer->close();
+        }
         segora::qttest::Click(dialog, segora::kMainBuild);
       } else {
         segora::qttest::Click(dialog, segora::kMainCancel);
       }
     });
+    if (look == 0) {
+      user.On(0, [&](WindowId dialog) {
+        QTest::qWait(50);
+        segora::qttest::Click(dialog, segora::kButtonOk);
+      });
+    }
     if (look == 2) {
       user.On(1001, [&](WindowId dialog) {
         QTest::qWait(50);
@@ -132,8 +178,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no animation was built\n");
     return 1;
   }
-  players.back()->move(80, 60);
+  studio::PlayerWindow* player = players.back();
+  player->move(80, 60);
+  (void)player->SaveTo(home + "/sunny-day.gif");
   QTest::qWait(1500);
-  Save(players.back(), "studio-player.png");
+  Save(player, "studio-player.png");
+  // About names the studio's and the plug-in's versions.
+  player->SetPlaying(false);
+  QTimer::singleShot(300, [] {
+    if (QWidget* box = QApplication::activeModalWidget()) {
+      Save(box, "studio-about.png");
+      box->close();
+    }
+  });
+  window.ShowAbout();
   return 0;
 }

@@ -102,6 +102,9 @@ void Type(WindowId dialog, int32_t control, const std::string& text) {
 void Choose(WindowId dialog, int32_t control, int32_t index) {
   auto* combo = qobject_cast<QComboBox*>(Widget(dialog, control));
   if (combo == nullptr) return;
+  // A click into its field gives the combo the focus; its list opens as the arrow opens it
+  // (a click on the arrow would make the list ignore the next click for a double-click's time).
+  QTest::mouseClick(combo, Qt::LeftButton, Qt::NoModifier, QPoint(4, combo->height() / 2));
   combo->showPopup();
   QAbstractItemView* list = combo->view();
   const QModelIndex item = combo->model()->index(index, 0);
@@ -141,7 +144,13 @@ void DragEntry(WindowId dialog, int32_t list, int32_t from, int32_t to) {
   // Pressed above the middle and released below it, so that the next drag's press is no double
   // click of this one's release.
   const QPoint start = EntryCentre(dialog, list, from) - QPoint(0, 20);
-  const QPoint end = EntryCentre(dialog, list, to) + QPoint(0, 20);
+  QPoint end = EntryCentre(dialog, list, to) + QPoint(0, 20);
+  if (to < 0) {
+    // Below the last entry, inside the list where it has room.
+    ViewRect last{0, 0, 0, 0};
+    (void)QtListItemRect(dialog, list, ListCount(dialog, list) - 1, &last);
+    end = QPoint(viewport->width() / 2, std::min(last.bottom + 10, viewport->height() - 2));
+  }
   QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, start);
   for (int i = 1; i <= 4; ++i) QTest::mouseMove(viewport, start + (end - start) * i / 4);
   QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, end);

@@ -66,11 +66,12 @@ class User {
 void Click(WindowId dialog, int32_t control);
 // Selects everything in the edit and types text over it (an empty text deletes it).
 void Type(WindowId dialog, int32_t control, const std::string& text);
-// Opens the combo's list and clicks entry index in it.
+// Clicks into the combo (the focus), opens its list and clicks entry index in it.
 void Choose(WindowId dialog, int32_t control, int32_t index);
 void ClickEntry(WindowId dialog, int32_t list, int32_t index);
 void DoubleClickEntry(WindowId dialog, int32_t list, int32_t index);
-// Presses on entry from, moves over the list in steps and releases on entry to.
+// Presses on entry from, moves over the list in steps and releases on entry to (-1: below the
+// last entry).
 void DragEntry(WindowId dialog, int32_t list, int32_t from, int32_t to);
 // One click on the up (delta 1) or down arrow of an up-down.
 void ClickArrow(WindowId dialog, int32_t updown, int delta);

@@ -193,14 +193,15 @@ TEST_F(QtDialogTest, ATypedValueBeyondTheRangeStaysInTheEditAndIsClampedAtTheBui
     char text[16];
     GetControlText(dialog, kMainPauseEdit, text, sizeof text);
     EXPECT_STREQ(text, "5000");
-    // The arrows step from the edit's number, kept within the range, and write into the edit.
+    // The arrows pass over a number beyond the range and step from the up-down's position (10
+    // from its text), as the system's up-down does; then from the edit's number.
     qttest::ClickArrow(dialog, kMainPauseUpDown, 1);
     GetControlText(dialog, kMainPauseEdit, text, sizeof text);
-    EXPECT_STREQ(text, "1000");
+    EXPECT_STREQ(text, "11");
     qttest::ClickArrow(dialog, kMainPauseUpDown, -1);
     qttest::ClickArrow(dialog, kMainPauseUpDown, -1);
     GetControlText(dialog, kMainPauseEdit, text, sizeof text);
-    EXPECT_STREQ(text, "998");
+    EXPECT_STREQ(text, "9");
     qttest::Click(dialog, kMainCancel);
   });
   EXPECT_EQ(Run(), 0);
@@ -339,6 +340,33 @@ TEST_F(QtDialogTest, AHostButtonLookHandsThePushButtonsToTheLogicsDrawing) {
   }
   ASSERT_EQ(looks.size(), 2u);
   EXPECT_NE(looks[0], looks[1]);
+}
+
+TEST_F(QtDialogTest, ALookedButtonShowsThePressedBitNotTheToolkitsPushedState) {
+  // The look's pressed bit is set by the left button going down on the button and cleared by
+  // it coming up: dragged off, the button still looks pressed; held down by Space it does not.
+  QImage up, down, dragged_off, space_held;
+  user_.On(kMainTemplate, [&](WindowId dialog) {
+    QWidget* help = qttest::Widget(dialog, kMainHelp);
+    up = help->grab().toImage();
+    const QPoint off(help->width() + 40, help->height() / 2);
+    QTest::mousePress(help, Qt::LeftButton, Qt::NoModifier, help->rect().center());
+    down = help->grab().toImage();
+    QTest::mouseMove(help, off);
+    dragged_off = help->grab().toImage();
+    QTest::mouseRelease(help, Qt::LeftButton, Qt::NoModifier, off);
+    EXPECT_EQ(help->grab().toImage(), up);
+    QTest::keyPress(help, Qt::Key_Space);
+    space_held = help->grab().toImage();
+    QTest::keyRelease(help, Qt::Key_Space);  // a click: Help
+    qttest::Click(dialog, kMainCancel);
+  });
+  host_.help_result = 1;
+  EXPECT_EQ(Run(kBothCaps, 1), 0);
+  EXPECT_NE(down, up);
+  EXPECT_EQ(dragged_off, down);
+  EXPECT_EQ(space_held, up);
+  EXPECT_EQ(host_.help, (std::vector<std::string>{"SGRWIPE3.HTML"}));  // Space's, not the drag's
 }
 
 }  // namespace

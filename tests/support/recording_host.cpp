@@ -115,6 +115,9 @@ int32_t RecordingCallback(TaskRecord* task, int32_t code, int32_t value, intptr_
       return h.refuse_create ? 0 : 1;
     case kAddImage:
       return AddImage(h, task, data);
+    case kProgress:
+      if (h.stop_at_progress < 0) return 1;
+      return h.Count(kProgress) - 1 == h.stop_at_progress ? 1 : 0;
     case kFinishTask:
       EXPECT_EQ(task, h.task_pointer);
       h.live_at_finish = 0;

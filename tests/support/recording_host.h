@@ -60,6 +60,9 @@ struct RecordingHost {
   int32_t help_result = 1;
   bool refuse_create = false;  // CreateTask and CreateTestTask return 0
   int refuse_add = -1;         // the 0-based AddImage that returns 0
+  // The 0-based Progress answered 1 (a host with CapCancel asks to stop there), every other
+  // Progress 0; -1: every Progress is answered 1, as hosts that ignore the answer may.
+  int stop_at_progress = -1;
   // Fails the allocation after the next host image is made, or after the image of one of these
   // paths (so the entry's record block fails).
   bool fail_next_record = false;

@@ -234,16 +234,19 @@ TEST_F(HeadlessViewTest, ModalDialogsGetInitEventsFromTheDriverAndDestroyInOrder
   const DialogClass dialog_class{&kDialog, RecordingHandler};
   headless.driver = PlayUser;
   EXPECT_EQ(RunModalDialog(dialog, dialog_class, &rec), 250);
-  EXPECT_EQ(rec.events,
-            (std::vector<std::string>{"init", "timer 99", "command 111/0", "command 108/8",
-                                      "command 104/768", "command 1/0", "destroy"}));
+  // An edit tells its dialog of every change of its text, the logic's own at init included, and
+  // a combo says its selection changed before it says its list closed, as the system's do.
+  EXPECT_EQ(rec.events, (std::vector<std::string>{"init", "command 104/768", "timer 99",
+                                                  "command 111/0", "command 108/1", "command 108/8",
+                                                  "command 104/768", "command 1/0", "destroy"}));
   EXPECT_EQ(headless.windows.size(), 1u);  // only the window of the fixture is left
   // A dialog the user leaves open is closed by its close box: Cancel's command reaches the
   // logic, and a dialog that does not end on it ends with 0, as Cancel does.
   headless.driver = nullptr;
   rec.events.clear();
   EXPECT_EQ(RunModalDialog(dialog, dialog_class, &rec), 0);
-  EXPECT_EQ(rec.events, (std::vector<std::string>{"init", "command 2/0", "destroy"}));
+  EXPECT_EQ(rec.events,
+            (std::vector<std::string>{"init", "command 104/768", "command 2/0", "destroy"}));
 }
 
 TEST(HeadlessMainDialog, TheTemplateGivesTheBuildItsControls) {
@@ -265,7 +268,7 @@ TEST(HeadlessMainDialog, TheTemplateGivesTheBuildItsControls) {
     EXPECT_EQ(control->kind, c.kind) << c.id;
   }
   // 27 controls, five of them unaddressed labels.
-  EXPECT_EQ(HeadlessFindWindow(&headless, main)->controls.size(), 22u);
+  EXPECT_EQ(HeadlessFindWindow(&headless, main)->model.controls.size(), 22u);
 }
 
 TEST(ViewWithoutCurrentView, EveryCallFailsQuietly) {

@@ -72,7 +72,10 @@ TEST_F(MainDialogTest, StartFillsTheControlsFromTheSettingsAndDisablesBuildWhile
   run_.driver = [&](HeadlessView* view, WindowId dialog) {
     HeadlessWindow* w = HeadlessFindWindow(view, dialog);
     EXPECT_EQ(w->caption, "Segora #3");
-    EXPECT_EQ(w->focus, kMainBuild);
+    // Build had the focus until the empty list disabled it; a disabled control keeps no focus,
+    // and the default button stays Build.
+    EXPECT_EQ(w->model.focus, 0);
+    EXPECT_EQ(w->model.default_id, kMainBuild);
     EXPECT_EQ(w->rect.left, (view->screen_width - (w->rect.right - w->rect.left)) / 2);
     EXPECT_EQ(w->rect.top, (view->screen_height - (w->rect.bottom - w->rect.top)) / 2);
     EXPECT_EQ(Control(dialog, kMainImageList)->item_height, 100);
@@ -313,6 +316,7 @@ TEST_F(MainDialogTest, CancelSavesThePaletteAndMattColourButNotTheOtherControls)
 TEST_F(MainDialogTest, MattColourAsksTheHostWithTheCurrentPaletteAndColour) {
   g_settings.TransitionMattcolour = 0x00CCBBAA;
   g_settings.TransitionPalette = 1;
+  g_settings.TransitionCustompalette = 0;  // the palette combo is chosen from below
   const HostContext context = MakeContext(&host_, kBothCaps);
   run_.driver = [&](HeadlessView* view, WindowId dialog) {
     // The user cancels the host's colour dialog: nothing changes.

@@ -120,7 +120,7 @@ struct BoxObservation {
 void ObserveAndPress(HeadlessView* view, WindowId dialog, void* user) {
   auto* seen = static_cast<BoxObservation*>(user);
   seen->text = HeadlessFindControl(view, dialog, kMessageBoxText)->text;
-  seen->focus = HeadlessFindWindow(view, dialog)->focus;
+  seen->focus = HeadlessFindWindow(view, dialog)->model.focus;
   seen->rect = HeadlessFindWindow(view, dialog)->rect;
   seen->handled_other = HeadlessSendCommand(view, dialog, kMessageBoxText, kNotifyClicked);
   HeadlessClick(view, dialog, seen->press);

@@ -123,12 +123,6 @@ void DrawLook3(const Canvas& canvas, const ViewRect& r, bool pressed, const Butt
 
 }  // namespace
 
-ButtonColours SystemButtonColours() {
-  return {SystemColour(kColourButtonFace), SystemColour(kColourButtonShadow),
-          SystemColour(kColourButtonHighlight), SystemColour(kColourButtonDarkShadow),
-          SystemColour(kColourButtonLight)};
-}
-
 int ButtonLookNumber(int32_t look_value) {
   if (look_value == 0) return 0;
   if (look_value == 2 || look_value == 3) return look_value;

@@ -18,9 +18,6 @@ struct ButtonColours {
   uint32_t light;
 };
 
-// The colours the current view reports.
-[[nodiscard]] ButtonColours SystemButtonColours();
-
 // The look a host's button-look value selects: 0 none, 2 and 3 themselves, anything else 1.
 [[nodiscard]] int ButtonLookNumber(int32_t look_value);
 

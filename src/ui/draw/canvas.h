@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "image/dib.h"
-#include "ui/view.h"
+#include "ui/draw/draw_records.h"
 
 namespace segora {
 

@@ -17,6 +17,9 @@ int DeliverEvent(HeadlessView* view, WindowId window, const DialogEvent& event);
 // Delivers the commands the logic posted, once no event is being handled any more.
 void FlushPosted(HeadlessView* view);
 [[nodiscard]] DialogEvent MakeEvent(DialogEventKind kind, WindowId window);
+// Where a window's controls send their notifications: command events to its logic. The sink
+// holds the window, not a pointer into it.
+[[nodiscard]] ModelSink CommandSink(HeadlessView* view, WindowId window);
 [[nodiscard]] bool IsButtonLike(const HeadlessControl& control);
 [[nodiscard]] bool ValidIndex(const HeadlessControl& control, int32_t index);
 // A list entry's height in pixels.

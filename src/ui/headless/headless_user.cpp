@@ -36,35 +36,60 @@ void HeadlessCloseBox(HeadlessView* view, WindowId window) {
 }
 
 int HeadlessClick(HeadlessView* view, WindowId window, int32_t control) {
-  HeadlessControl* c = HeadlessFindControl(view, window, control);
+  HeadlessWindow* w = HeadlessFindWindow(view, window);
+  if (w == nullptr) return 0;
   // A disabled or hidden control cannot be clicked, as on screen.
-  if (c == nullptr || !headless::IsButtonLike(*c) || !c->enabled || !c->visible) return 0;
-  if (c->kind == ControlKind::kCheckBox) c->checked = c->checked != 0 ? 0 : 1;
-  return HeadlessSendCommand(view, window, control, kNotifyClicked);
+  ModelSink sink = headless::CommandSink(view, window);
+  return ModelClick(&w->model, control, sink);
 }
 
 int HeadlessTypeText(HeadlessView* view, WindowId window, int32_t control, const char* text) {
-  HeadlessControl* c = HeadlessFindControl(view, window, control);
-  if (c == nullptr || c->kind != ControlKind::kEdit) return 0;
-  c->text = text;
-  return HeadlessSendCommand(view, window, control, kNotifyEditChange);
+  HeadlessWindow* w = HeadlessFindWindow(view, window);
+  if (w == nullptr) return 0;
+  return ModelTypeText(&w->model, control, text, headless::CommandSink(view, window));
 }
 
 int HeadlessChooseComboEntry(HeadlessView* view, WindowId window, int32_t control, int32_t index) {
+  HeadlessWindow* w = HeadlessFindWindow(view, window);
   HeadlessControl* c = HeadlessFindControl(view, window, control);
   if (c == nullptr || c->kind != ControlKind::kComboBox || index < 0 ||
       static_cast<size_t>(index) >= c->items.size())
     return 0;
-  c->selection = index;
-  return HeadlessSendCommand(view, window, control, kNotifyCloseUp);
+  if (!ModelOpenDropDown(&w->model, control)) return 0;
+  return ModelCloseDropDown(&w->model, control, index, headless::CommandSink(view, window));
 }
 
 int HeadlessClickListEntry(HeadlessView* view, WindowId window, int32_t control, int32_t index) {
-  HeadlessControl* c = HeadlessFindControl(view, window, control);
-  if (c == nullptr || c->kind != ControlKind::kListBox || !headless::ValidIndex(*c, index))
-    return 0;
-  headless::SelectListEntry(view, window, control, index);
-  return HeadlessSendCommand(view, window, control, kNotifySelectionChange);
+  HeadlessWindow* w = HeadlessFindWindow(view, window);
+  if (w == nullptr) return 0;
+  return ModelClickListEntry(&w->model, control, index, headless::CommandSink(view, window));
+}
+
+int HeadlessKey(HeadlessView* view, WindowId window, ModelKey key) {
+  HeadlessWindow* w = HeadlessFindWindow(view, window);
+  if (w == nullptr) return 0;
+  const ModelSink sink = headless::CommandSink(view, window);
+  const int down = ModelKeyInput(&w->model, key, 1, sink);
+  // Space acts as it comes up; the press may have ended the dialog meanwhile.
+  w = HeadlessFindWindow(view, window);
+  if (key != ModelKey::kSpace || w == nullptr) return down;
+  return ModelKeyInput(&w->model, key, 0, sink) | down;
+}
+
+int HeadlessButtonMouse(HeadlessView* view, WindowId window, int32_t control, int32_t action,
+                        bool inside) {
+  HeadlessWindow* w = HeadlessFindWindow(view, window);
+  if (w == nullptr) return 0;
+  switch (action) {
+    case kMouseLeftDown:
+      return ModelButtonDown(&w->model, control);
+    case kMouseMove:
+      return ModelButtonMove(&w->model, control, inside);
+    case kMouseLeftUp:
+      return ModelButtonUp(&w->model, control, inside, headless::CommandSink(view, window));
+    default:
+      return 0;
+  }
 }
 
 int HeadlessFireTimer(HeadlessView* view, WindowId window, int32_t timer) {
@@ -93,9 +118,11 @@ ImageHandle HeadlessDrawItem(HeadlessView* view, WindowId window, int32_t contro
     if (!headless::ListEntryRect(view, window, control, item, &request.rect)) return 0;
     request.item = item;
     if (c->entries[static_cast<size_t>(item)].selected) request.state |= kDrawSelected;
+    if (!c->enabled) request.state |= kDrawDisabled;
+    if (w->model.focus == control) request.state |= kDrawFocus;
+  } else {
+    request.state = ModelButtonDrawState(w->model, *c);
   }
-  if (!c->enabled) request.state |= kDrawDisabled;
-  if (w->focus == control) request.state |= kDrawFocus;
   request.state |= extra_state;
   const int32_t width = request.rect.right - request.rect.left;
   const int32_t height = request.rect.bottom - request.rect.top;
@@ -148,10 +175,9 @@ int HeadlessListMouse(HeadlessView* view, WindowId window, int32_t control, int3
   if (swallowed == 0 && action == kMouseLeftDown) {
     const int32_t index =
         headless::ListEntryAt(view, window, control, event.mouse.screen_x, event.mouse.screen_y);
-    if (index >= 0) {
-      headless::SelectListEntry(view, window, control, index);
-      HeadlessSendCommand(view, window, control, kNotifySelectionChange);
-    }
+    HeadlessWindow* w2 = HeadlessFindWindow(view, window);
+    if (index >= 0 && w2 != nullptr)
+      ModelClickListEntry(&w2->model, control, index, headless::CommandSink(view, window));
   }
   view->event_depth--;
   headless::FlushPosted(view);

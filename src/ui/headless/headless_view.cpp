@@ -25,14 +25,13 @@ HeadlessControl* Find(void* self, WindowId window, int32_t id) {
   return HeadlessFindControl(Self(self), window, id);
 }
 
-HeadlessControl* FindKind(void* self, WindowId window, int32_t id, ControlKind kind) {
-  HeadlessControl* c = Find(self, window, id);
-  return c != nullptr && c->kind == kind ? c : nullptr;
+ModelDialog* Model(void* self, WindowId window) {
+  HeadlessWindow* w = HeadlessFindWindow(Self(self), window);
+  return w != nullptr ? &w->model : nullptr;
 }
 
 bool IsButtonLike(const HeadlessControl& c) {
-  return c.kind == ControlKind::kPushButton || c.kind == ControlKind::kDefaultButton ||
-         c.kind == ControlKind::kOwnerDrawButton || c.kind == ControlKind::kCheckBox;
+  return IsButtonKind(c.kind);
 }
 
 int32_t CopyText(const std::string& from, char* text, int32_t capacity) {
@@ -45,6 +44,10 @@ int32_t CopyText(const std::string& from, char* text, int32_t capacity) {
 
 bool ValidIndex(const HeadlessControl& c, int32_t index) {
   return index >= 0 && static_cast<size_t>(index) < c.entries.size();
+}
+
+int32_t CopyModelText(const std::string* from, char* text, int32_t capacity) {
+  return from != nullptr ? CopyText(*from, text, capacity) : 0;
 }
 
 // Counts a failure hook down; true when it fires now.
@@ -92,9 +95,23 @@ DialogEvent MakeEvent(DialogEventKind kind, WindowId window) {
   return event;
 }
 
+// The notifications of a window's controls, as command events to its logic.
+void NotifyCommand(void* user, int32_t control, int32_t notification) {
+  const HeadlessWindow* w = static_cast<const HeadlessWindow*>(user);
+  DialogEvent command = MakeEvent(DialogEventKind::kCommand, w->id);
+  command.control = control;
+  command.notification = notification;
+  SendEvent(w->view, w->id, command);
+}
+
+ModelSink CommandSink(HeadlessView* view, WindowId window) {
+  HeadlessWindow* w = HeadlessFindWindow(view, window);
+  return w != nullptr ? ModelSink{NotifyCommand, w} : ModelSink{};
+}
+
 // ---- ViewOps ---------------------------------------------------------------------------------
 
-int32_t RunModal(void* self, WindowId owner, const DialogClass* dialog, void* state) {
+int32_t RunModalOp(void* self, WindowId owner, const DialogClass* dialog, void* state) {
   HeadlessView* view = Self(self);
   if (dialog == nullptr) return -1;
   const WindowId id = HeadlessCreateWindow(view, owner, dialog->dialog_template);
@@ -128,7 +145,7 @@ int32_t ShowMessageOp(void* self, WindowId owner, const char* text) {
   view->messages.push_back({owner, text != nullptr ? text : ""});
   if (view->on_message != nullptr) view->on_message(view->messages.back(), view->on_message_user);
   if (view->messages_as_dialogs) {
-    return RunModal(self, owner, &MessageBoxDialog(), const_cast<char*>(text));
+    return RunModalOp(self, owner, &MessageBoxDialog(), const_cast<char*>(text));
   }
   return view->message_result;
 }
@@ -203,15 +220,12 @@ int SetWaitCursorOp(void* self, int on) {
 }
 
 int SetFocusOp(void* self, WindowId dialog, int32_t control) {
-  HeadlessWindow* w = HeadlessFindWindow(Self(self), dialog);
-  if (w == nullptr || Find(self, dialog, control) == nullptr) return 0;
-  w->focus = control;
-  return 1;
+  return SetModelFocus(Model(self, dialog), control);
 }
 
 int32_t GetFocusOp(void* self, WindowId dialog) {
-  HeadlessWindow* w = HeadlessFindWindow(Self(self), dialog);
-  return w != nullptr ? w->focus : 0;
+  const ModelDialog* model = Model(self, dialog);
+  return model != nullptr ? model->focus : 0;
 }
 
 int32_t GetTextOp(void* self, WindowId dialog, int32_t control, char* text, int32_t capacity) {
@@ -219,12 +233,7 @@ int32_t GetTextOp(void* self, WindowId dialog, int32_t control, char* text, int3
     HeadlessWindow* w = HeadlessFindWindow(Self(self), dialog);
     return w != nullptr ? CopyText(w->caption, text, capacity) : 0;
   }
-  HeadlessControl* c = Find(self, dialog, control);
-  if (c == nullptr) return 0;
-  // A combo box's text is the text of its selected entry (its edit field shows it).
-  if (c->kind == ControlKind::kComboBox && c->selection >= 0)
-    return CopyText(c->items[static_cast<size_t>(c->selection)], text, capacity);
-  return CopyText(c->text, text, capacity);
+  return CopyModelText(ModelText(Model(self, dialog), control), text, capacity);
 }
 
 int SetTextOp(void* self, WindowId dialog, int32_t control, const char* text) {
@@ -234,236 +243,139 @@ int SetTextOp(void* self, WindowId dialog, int32_t control, const char* text) {
     w->caption = text;
     return 1;
   }
-  HeadlessControl* c = Find(self, dialog, control);
-  if (c == nullptr) return 0;
-  c->text = text;
-  return 1;
+  return SetModelText(Model(self, dialog), control, text, CommandSink(Self(self), dialog));
 }
 
 int GetCheckOp(void* self, WindowId dialog, int32_t control) {
-  HeadlessControl* c = FindKind(self, dialog, control, ControlKind::kCheckBox);
-  return c != nullptr ? c->checked : 0;
+  return ModelCheck(Model(self, dialog), control);
 }
 
 int SetCheckOp(void* self, WindowId dialog, int32_t control, int checked) {
-  HeadlessControl* c = FindKind(self, dialog, control, ControlKind::kCheckBox);
-  if (c == nullptr) return 0;
-  c->checked = checked != 0 ? 1 : 0;
-  return 1;
+  return SetModelCheck(Model(self, dialog), control, checked);
 }
 
 int IsEnabledOp(void* self, WindowId dialog, int32_t control) {
-  HeadlessControl* c = Find(self, dialog, control);
-  return c != nullptr && c->enabled ? 1 : 0;
+  return ModelEnabled(Model(self, dialog), control);
 }
 
 int EnableOp(void* self, WindowId dialog, int32_t control, int enabled) {
-  HeadlessControl* c = Find(self, dialog, control);
-  if (c == nullptr) return 0;
-  c->enabled = enabled != 0;
-  return 1;
+  return EnableModelControl(Model(self, dialog), control, enabled);
 }
 
 int ShowOp(void* self, WindowId dialog, int32_t control, int visible) {
-  HeadlessControl* c = Find(self, dialog, control);
-  if (c == nullptr) return 0;
-  c->visible = visible != 0;
-  return 1;
-}
-
-HeadlessControl* Combo(void* self, WindowId dialog, int32_t control) {
-  return FindKind(self, dialog, control, ControlKind::kComboBox);
+  return ShowModelControl(Model(self, dialog), control, visible);
 }
 
 int ComboResetOp(void* self, WindowId dialog, int32_t control) {
-  HeadlessControl* c = Combo(self, dialog, control);
-  if (c == nullptr) return 0;
-  c->items.clear();
-  c->selection = -1;
-  return 1;
+  return ModelComboReset(Model(self, dialog), control);
 }
 
 int32_t ComboAddOp(void* self, WindowId dialog, int32_t control, const char* text) {
-  HeadlessControl* c = Combo(self, dialog, control);
-  if (c == nullptr) return -1;
-  c->items.emplace_back(text);
-  return static_cast<int32_t>(c->items.size() - 1);
+  return ModelComboAdd(Model(self, dialog), control, text);
 }
 
 int32_t ComboCountOp(void* self, WindowId dialog, int32_t control) {
-  HeadlessControl* c = Combo(self, dialog, control);
-  return c != nullptr ? static_cast<int32_t>(c->items.size()) : -1;
+  return ModelComboCount(Model(self, dialog), control);
 }
 
 int32_t ComboItemTextOp(void* self, WindowId dialog, int32_t control, int32_t index, char* text,
                         int32_t capacity) {
-  HeadlessControl* c = Combo(self, dialog, control);
-  if (c == nullptr || index < 0 || static_cast<size_t>(index) >= c->items.size()) return 0;
-  return CopyText(c->items[static_cast<size_t>(index)], text, capacity);
+  return CopyModelText(ModelComboItem(Model(self, dialog), control, index), text, capacity);
 }
 
 int32_t ComboGetSelectionOp(void* self, WindowId dialog, int32_t control) {
-  HeadlessControl* c = Combo(self, dialog, control);
-  return c != nullptr ? c->selection : -1;
+  return ModelComboSelection(Model(self, dialog), control);
 }
 
 int ComboSetSelectionOp(void* self, WindowId dialog, int32_t control, int32_t index) {
-  HeadlessControl* c = Combo(self, dialog, control);
-  if (c == nullptr) return 0;
-  if (index == -1) {
-    c->selection = -1;
-    return 1;
-  }
-  if (index < 0 || static_cast<size_t>(index) >= c->items.size()) return 0;
-  c->selection = index;
-  return 1;
+  return ModelComboSelect(Model(self, dialog), control, index);
 }
 
 HeadlessControl* List(void* self, WindowId dialog, int32_t control) {
-  return FindKind(self, dialog, control, ControlKind::kListBox);
+  HeadlessControl* c = Find(self, dialog, control);
+  return c != nullptr && c->kind == ControlKind::kListBox ? c : nullptr;
 }
 
 int32_t ListInsertOp(void* self, WindowId dialog, int32_t control, int32_t index,
                      const char* text) {
   HeadlessControl* c = List(self, dialog, control);
-  if (c == nullptr) return -1;
-  const int32_t count = static_cast<int32_t>(c->entries.size());
-  if (index == -1) index = count;
-  if (index < 0 || index > count) return -1;
+  if (c == nullptr || index < -1 || index > static_cast<int32_t>(c->entries.size())) return -1;
   if (HookFires(&Self(self)->fail_list_insert)) return -1;
-  c->entries.insert(c->entries.begin() + index, HeadlessListEntry{text, 0, false});
-  if (c->caret >= index) c->caret++;
-  return index;
+  return ModelListInsert(Model(self, dialog), control, index, text);
 }
 
 int32_t ListDeleteOp(void* self, WindowId dialog, int32_t control, int32_t index) {
-  HeadlessControl* c = List(self, dialog, control);
-  if (c == nullptr || !ValidIndex(*c, index)) return -1;
-  c->entries.erase(c->entries.begin() + index);
-  const int32_t count = static_cast<int32_t>(c->entries.size());
-  // The caret keeps to its entry; when that entry goes it stays at the same position.
-  if (c->caret > index) c->caret--;
-  if (c->caret >= count) c->caret = count - 1;
-  return count;
+  return ModelListDelete(Model(self, dialog), control, index);
 }
 
 int32_t ListCountOp(void* self, WindowId dialog, int32_t control) {
-  HeadlessControl* c = List(self, dialog, control);
-  return c != nullptr ? static_cast<int32_t>(c->entries.size()) : -1;
+  return ModelListCount(Model(self, dialog), control);
 }
 
 int32_t ListGetTextOp(void* self, WindowId dialog, int32_t control, int32_t index, char* text,
                       int32_t capacity) {
-  HeadlessControl* c = List(self, dialog, control);
-  if (c == nullptr || !ValidIndex(*c, index)) return 0;
-  return CopyText(c->entries[static_cast<size_t>(index)].text, text, capacity);
+  const ModelListEntry* e = ModelListItem(Model(self, dialog), control, index);
+  return e != nullptr ? CopyText(e->text, text, capacity) : 0;
 }
 
 int ListGetDataOp(void* self, WindowId dialog, int32_t control, int32_t index, uint32_t* data) {
-  HeadlessControl* c = List(self, dialog, control);
-  if (c == nullptr || !ValidIndex(*c, index)) return 0;
-  *data = c->entries[static_cast<size_t>(index)].data;
+  const ModelListEntry* e = ModelListItem(Model(self, dialog), control, index);
+  if (e == nullptr) return 0;
+  *data = e->data;
   return 1;
 }
 
 int ListSetDataOp(void* self, WindowId dialog, int32_t control, int32_t index, uint32_t data) {
-  HeadlessControl* c = List(self, dialog, control);
-  if (c == nullptr || !ValidIndex(*c, index)) return 0;
+  if (ModelListItem(Model(self, dialog), control, index) == nullptr) return 0;
   if (HookFires(&Self(self)->fail_list_set_data)) return 0;
-  c->entries[static_cast<size_t>(index)].data = data;
-  return 1;
+  return ModelListSetData(Model(self, dialog), control, index, data);
 }
 
 int32_t ListGetSelectionOp(void* self, WindowId dialog, int32_t control) {
-  HeadlessControl* c = List(self, dialog, control);
-  if (c == nullptr) return -1;
-  if ((c->style & kStyleMultiSelect) != 0)
-    return ValidIndex(*c, c->caret) && c->entries[static_cast<size_t>(c->caret)].selected ? c->caret
-                                                                                          : -1;
-  for (size_t i = 0; i < c->entries.size(); ++i)
-    if (c->entries[i].selected) return static_cast<int32_t>(i);
-  return -1;
+  return ModelListSelection(Model(self, dialog), control);
 }
 
 int ListSetSelectionOp(void* self, WindowId dialog, int32_t control, int32_t index) {
-  HeadlessControl* c = List(self, dialog, control);
-  if (c == nullptr || (index != -1 && !ValidIndex(*c, index))) return 0;
-  for (HeadlessListEntry& e : c->entries) e.selected = false;
-  if (index >= 0) {
-    c->entries[static_cast<size_t>(index)].selected = true;
-    c->caret = index;
-  }
-  return 1;
+  return ModelListSetSelection(Model(self, dialog), control, index);
 }
 
 int ListIsSelectedOp(void* self, WindowId dialog, int32_t control, int32_t index) {
-  HeadlessControl* c = List(self, dialog, control);
-  if (c == nullptr || !ValidIndex(*c, index)) return 0;
-  return c->entries[static_cast<size_t>(index)].selected ? 1 : 0;
+  const ModelListEntry* e = ModelListItem(Model(self, dialog), control, index);
+  return e != nullptr && e->selected ? 1 : 0;
 }
 
 int ListSelectOp(void* self, WindowId dialog, int32_t control, int32_t index, int selected) {
-  HeadlessControl* c = List(self, dialog, control);
-  if (c == nullptr || !ValidIndex(*c, index)) return 0;
-  if ((c->style & kStyleMultiSelect) == 0 && selected != 0)
-    return ListSetSelectionOp(self, dialog, control, index);
-  c->entries[static_cast<size_t>(index)].selected = selected != 0;
-  return 1;
+  return ModelListSelect(Model(self, dialog), control, index, selected);
 }
 
 int32_t ListGetCaretOp(void* self, WindowId dialog, int32_t control) {
-  HeadlessControl* c = List(self, dialog, control);
-  return c != nullptr && ValidIndex(*c, c->caret) ? c->caret : -1;
+  return ModelListCaret(Model(self, dialog), control);
 }
 
 int ListSetCaretOp(void* self, WindowId dialog, int32_t control, int32_t index) {
-  HeadlessControl* c = List(self, dialog, control);
-  if (c == nullptr || !ValidIndex(*c, index)) return 0;
-  c->caret = index;
-  return 1;
+  return ModelListSetCaret(Model(self, dialog), control, index);
 }
 
 int ListSetItemHeightOp(void* self, WindowId dialog, int32_t control, int32_t height) {
-  HeadlessControl* c = List(self, dialog, control);
-  if (c == nullptr || height <= 0) return 0;
-  c->item_height = height;
-  return 1;
-}
-
-HeadlessControl* UpDown(void* self, WindowId dialog, int32_t control) {
-  return FindKind(self, dialog, control, ControlKind::kUpDown);
+  return ModelListSetItemHeight(Model(self, dialog), control, height);
 }
 
 int UpDownGetRangeOp(void* self, WindowId dialog, int32_t control, int32_t* minimum,
                      int32_t* maximum) {
-  HeadlessControl* c = UpDown(self, dialog, control);
-  if (c == nullptr) return 0;
-  *minimum = c->minimum;
-  *maximum = c->maximum;
-  return 1;
+  return ModelUpDownRange(Model(self, dialog), control, minimum, maximum);
 }
 
 int UpDownSetRangeOp(void* self, WindowId dialog, int32_t control, int32_t minimum,
                      int32_t maximum) {
-  HeadlessControl* c = UpDown(self, dialog, control);
-  if (c == nullptr) return 0;
-  c->minimum = minimum;
-  c->maximum = maximum;
-  return 1;
+  return ModelUpDownSetRange(Model(self, dialog), control, minimum, maximum);
 }
 
 int UpDownGetPositionOp(void* self, WindowId dialog, int32_t control, int32_t* position) {
-  HeadlessControl* c = UpDown(self, dialog, control);
-  if (c == nullptr) return 0;
-  *position = c->position;
-  return 1;
+  return ModelUpDownPosition(Model(self, dialog), control, position);
 }
 
 int UpDownSetPositionOp(void* self, WindowId dialog, int32_t control, int32_t position) {
-  HeadlessControl* c = UpDown(self, dialog, control);
-  if (c == nullptr) return 0;
-  c->position = position;
-  return 1;
+  return ModelUpDownSetPosition(Model(self, dialog), control, position);
 }
 
 // ---- Drawing and mouse services --------------------------------------------------------------
@@ -477,10 +389,7 @@ int32_t ItemHeight(const HeadlessControl& c) {
 }
 
 int SetOwnerDrawOp(void* self, WindowId dialog, int32_t control, int on) {
-  HeadlessControl* c = Find(self, dialog, control);
-  if (c == nullptr) return 0;
-  c->owner_draw = on != 0;
-  return 1;
+  return SetModelOwnerDraw(Model(self, dialog), control, on);
 }
 
 int GetControlRectOp(void* self, WindowId dialog, int32_t control, ViewRect* rect) {
@@ -613,68 +522,12 @@ int SetCursorOp(void* self, int32_t cursor) {
   return 1;
 }
 
-const ViewOps kHeadlessOps = {
-    .run_modal = RunModal,
-    .end_dialog = EndDialogOp,
-    .show_message = ShowMessageOp,
-    .has_control = HasControlOp,
-    .get_window_rect = GetWindowRectOp,
-    .move_window = MoveWindowOp,
-    .get_screen_size = GetScreenSizeOp,
-    .repaint = RepaintOp,
-    .set_timer = SetTimerOp,
-    .kill_timer = KillTimerOp,
-    .set_wait_cursor = SetWaitCursorOp,
-    .set_focus = SetFocusOp,
-    .get_focus = GetFocusOp,
-    .get_text = GetTextOp,
-    .set_text = SetTextOp,
-    .get_check = GetCheckOp,
-    .set_check = SetCheckOp,
-    .is_enabled = IsEnabledOp,
-    .enable = EnableOp,
-    .show = ShowOp,
-    .combo_reset = ComboResetOp,
-    .combo_add = ComboAddOp,
-    .combo_count = ComboCountOp,
-    .combo_get_item_text = ComboItemTextOp,
-    .combo_get_selection = ComboGetSelectionOp,
-    .combo_set_selection = ComboSetSelectionOp,
-    .list_insert = ListInsertOp,
-    .list_delete = ListDeleteOp,
-    .list_count = ListCountOp,
-    .list_get_text = ListGetTextOp,
-    .list_get_data = ListGetDataOp,
-    .list_set_data = ListSetDataOp,
-    .list_get_selection = ListGetSelectionOp,
-    .list_set_selection = ListSetSelectionOp,
-    .list_is_selected = ListIsSelectedOp,
-    .list_select = ListSelectOp,
-    .list_get_caret = ListGetCaretOp,
-    .list_set_caret = ListSetCaretOp,
-    .list_set_item_height = ListSetItemHeightOp,
-    .updown_get_range = UpDownGetRangeOp,
-    .updown_set_range = UpDownSetRangeOp,
-    .updown_get_position = UpDownGetPositionOp,
-    .updown_set_position = UpDownSetPositionOp,
-    .set_owner_draw = SetOwnerDrawOp,
-    .get_control_rect = GetControlRectOp,
-    .set_control_size = SetControlSizeOp,
-    .get_control_data = GetControlDataOp,
-    .set_control_data = SetControlDataOp,
-    .set_control_font = SetControlFontOp,
-    .system_colour = SystemColourOp,
-    .draw_text = DrawTextOp,
-    .measure_text = MeasureTextOp,
-    .post_command = PostCommandOp,
-    .open_web_page = OpenWebPageOp,
-    .list_item_from_point = ListItemFromPointOp,
-    .list_get_item_rect = ListGetItemRectOp,
-    .set_capture = SetCaptureOp,
-    .release_capture = ReleaseCaptureOp,
-    .has_capture = HasCaptureOp,
-    .set_cursor = SetCursorOp,
-};
+// The headless view's player is a record its caller keeps (AttachScriptPlayer).
+int AttachScriptOp(void* /*self*/, const UserScript* /*script*/, std::string* /*error*/) {
+  return 0;
+}
+
+const ViewOps kHeadlessOps = SEGORA_VIEW_TABLE;
 
 }  // namespace
 
@@ -686,6 +539,7 @@ const View* HeadlessViewOf(HeadlessView* view) {
 WindowId HeadlessCreateWindow(HeadlessView* view, WindowId owner, const DialogTemplate* dialog) {
   auto window = std::make_unique<HeadlessWindow>();
   window->id = view->next_window++;
+  window->view = view;
   window->owner = owner;
   if (dialog != nullptr) {
     window->caption = dialog->caption != nullptr ? dialog->caption : "";
@@ -694,6 +548,7 @@ WindowId HeadlessCreateWindow(HeadlessView* view, WindowId owner, const DialogTe
     window->rect = {x, y, x + dialog->width * kBaseUnitX / 4, y + dialog->height * kBaseUnitY / 8};
   }
   const WindowId id = window->id;
+  HeadlessWindow* w = window.get();
   view->windows.push_back(std::move(window));
   if (dialog != nullptr) {
     for (int32_t i = 0; i < dialog->control_count; ++i) {
@@ -703,6 +558,8 @@ WindowId HeadlessCreateWindow(HeadlessView* view, WindowId owner, const DialogTe
       HeadlessControl* c = HeadlessFindControl(view, id, t.id);
       if (c == nullptr) continue;
       if (t.text != nullptr) c->text = t.text;
+      if (t.kind == ControlKind::kDefaultButton && w->model.default_id == 0)
+        w->model.default_id = t.id;
       const int32_t x = t.x * kBaseUnitX / 4;
       const int32_t y = t.y * kBaseUnitY / 8;
       c->rect = {x, y, x + t.width * kBaseUnitX / 4, y + t.height * kBaseUnitY / 8};
@@ -714,16 +571,8 @@ WindowId HeadlessCreateWindow(HeadlessView* view, WindowId owner, const DialogTe
 int HeadlessAddControl(HeadlessView* view, WindowId window, int32_t id, ControlKind kind,
                        uint32_t style) {
   HeadlessWindow* w = HeadlessFindWindow(view, window);
-  if (w == nullptr || HeadlessFindControl(view, window, id) != nullptr) return 0;
-  HeadlessControl c;
-  c.id = id;
-  c.kind = kind;
-  c.style = style;
-  c.enabled = (style & kStyleDisabled) == 0;
-  c.visible = (style & kStyleHidden) == 0;
-  c.owner_draw = kind == ControlKind::kOwnerDrawButton || (style & kStyleOwnerDraw) != 0;
-  w->controls.push_back(std::move(c));
-  return 1;
+  if (w == nullptr) return 0;
+  return AddModelControl(&w->model, id, kind, style, nullptr);
 }
 
 void HeadlessDestroyWindow(HeadlessView* view, WindowId window) {
@@ -742,10 +591,7 @@ HeadlessWindow* HeadlessFindWindow(HeadlessView* view, WindowId window) {
 
 HeadlessControl* HeadlessFindControl(HeadlessView* view, WindowId window, int32_t id) {
   HeadlessWindow* w = HeadlessFindWindow(view, window);
-  if (w == nullptr) return nullptr;
-  for (HeadlessControl& c : w->controls)
-    if (c.id == id) return &c;
-  return nullptr;
+  return w != nullptr ? FindModelControl(&w->model, id) : nullptr;
 }
 
 // ---- What the user half (headless_user.cpp) shares ---------------------------------------------
@@ -763,6 +609,9 @@ void FlushPosted(HeadlessView* view) {
 }
 DialogEvent MakeEvent(DialogEventKind kind, WindowId window) {
   return segora::MakeEvent(kind, window);
+}
+ModelSink CommandSink(HeadlessView* view, WindowId window) {
+  return segora::CommandSink(view, window);
 }
 bool IsButtonLike(const HeadlessControl& control) {
   return segora::IsButtonLike(control);

@@ -13,43 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "ui/controls/control_model.h"
 #include "ui/view.h"
 
 namespace segora {
 
-struct HeadlessListEntry {
-  std::string text;
-  uint32_t data = 0;
-  bool selected = false;
-};
-
-struct HeadlessControl {
-  int32_t id = 0;
-  ControlKind kind = ControlKind::kStatic;
-  uint32_t style = 0;
-  std::string text;
-  int checked = 0;
-  bool enabled = true;
-  bool visible = true;
-  int repaints = 0;
-  // Combo boxes.
-  std::vector<std::string> items;
-  int32_t selection = -1;
-  // List boxes.
-  std::vector<HeadlessListEntry> entries;
-  int32_t caret = -1;
-  int32_t item_height = 0;
-  // Up-downs.
-  int32_t minimum = 0;
-  int32_t maximum = 100;
-  int32_t position = 0;
-  // Drawing and mouse services.
-  ViewRect rect{0, 0, 0, 0};  // pixels in the window's client area, from the template
-  uint32_t data = 0;          // the control's one value for the logic
-  bool owner_draw = false;    // drawn by the logic (set by the template style or SetOwnerDraw)
-  int32_t font = kFontDialog;
-  int32_t top_index = 0;  // list boxes: first entry in view
-};
+// The headless view's controls are the control model's records.
+using HeadlessListEntry = ModelListEntry;
+using HeadlessControl = ModelControl;
 
 // A text the logic handed over while drawing an owner-drawn item.
 struct HeadlessText {
@@ -74,15 +45,17 @@ struct HeadlessTimer {
   uint32_t period_ms;
 };
 
+struct HeadlessView;
+
 struct HeadlessWindow {
   WindowId id = 0;
   WindowId owner = 0;
   const DialogClass* dialog_class = nullptr;  // nullptr for windows made by HeadlessCreateWindow
   void* state = nullptr;
   std::string caption;
-  ViewRect rect{0, 0, 0, 0};  // screen pixels
-  std::vector<HeadlessControl> controls;
-  int32_t focus = 0;
+  ViewRect rect{0, 0, 0, 0};     // screen pixels
+  ModelDialog model;             // the controls, the focus and the default button
+  HeadlessView* view = nullptr;  // the view it belongs to, which delivers its notifications
   bool ended = false;
   int32_t result = 0;
   int repaints = 0;
@@ -93,8 +66,6 @@ struct HeadlessMessage {
   WindowId owner;
   std::string text;
 };
-
-struct HeadlessView;
 
 // Called once a modal dialog has been initialised, to play the user: it acts through the
 // Headless* functions (or the view calls) and usually ends the dialog. A dialog still open when
@@ -178,6 +149,12 @@ int HeadlessTypeText(HeadlessView* view, WindowId window, int32_t control, const
 int HeadlessChooseComboEntry(HeadlessView* view, WindowId window, int32_t control, int32_t index);
 // Selects a list entry (as a click on it does) and sends the selection-change notification.
 int HeadlessClickListEntry(HeadlessView* view, WindowId window, int32_t control, int32_t index);
+// A key at the control with the focus (Space: pressed and released).
+int HeadlessKey(HeadlessView* view, WindowId window, ModelKey key);
+// The left button at a push button or check box (kMouse* action; inside: the pointer is over
+// it). Down sets the look's pressed bit, up clears it and clicks when inside.
+int HeadlessButtonMouse(HeadlessView* view, WindowId window, int32_t control, int32_t action,
+                        bool inside);
 // Fires timer id of the window once, when it is running.
 int HeadlessFireTimer(HeadlessView* view, WindowId window, int32_t timer);
 

@@ -75,6 +75,18 @@ int PlayAction(HeadlessView* view, WindowId dialog, const ScriptAction& a, std::
     case ScriptVerb::kClose:
       HeadlessCloseBox(view, dialog);
       return 1;
+    case ScriptVerb::kKey:
+      // To whatever has the focus, as a keyboard does; a key nothing takes does nothing.
+      HeadlessKey(view, dialog, static_cast<ModelKey>(a.index));
+      return 1;
+    case ScriptVerb::kDragOff: {
+      HeadlessControl* c = UsableControl(view, dialog, a, headless::IsButtonLike, "a button", why);
+      if (c == nullptr) return 0;
+      HeadlessButtonMouse(view, dialog, a.control, kMouseLeftDown, true);
+      HeadlessButtonMouse(view, dialog, a.control, kMouseMove, false);
+      HeadlessButtonMouse(view, dialog, a.control, kMouseLeftUp, false);
+      return 1;
+    }
     case ScriptVerb::kClick:
     case ScriptVerb::kCheck: {
       HeadlessControl* c = UsableControl(view, dialog, a, headless::IsButtonLike, "a button", why);

@@ -29,6 +29,8 @@ constexpr VerbName kVerbNames[] = {
     {"double-click", ScriptVerb::kDoubleClick},
     {"drag", ScriptVerb::kDrag},
     {"close", ScriptVerb::kClose},
+    {"key", ScriptVerb::kKey},
+    {"drag-off", ScriptVerb::kDragOff},
     {"answer-files", ScriptVerb::kAnswerFiles},
     {"answer-colour", ScriptVerb::kAnswerColour},
     {"answer-paste", ScriptVerb::kAnswerPaste},
@@ -187,7 +189,22 @@ int ParseArguments(const std::vector<Token>& t, ScriptAction* a, std::string* er
       }
       return 1;
     case ScriptVerb::kClick:
+    case ScriptVerb::kDragOff:
       return need(2, "DIALOG CONTROL") && dialog_and_control() ? 1 : 0;
+    case ScriptVerb::kKey:
+      if (!need(2, "DIALOG KEY")) return 0;
+      if (!ParseDialog(t[1], a)) {
+        *error = "\"" + t[1].text + "\" is not a dialog (a template id or a caption in quotes)";
+        return 0;
+      }
+      for (const ScriptKeyName& k : kScriptKeys) {
+        if (!t[2].quoted && t[2].text == k.name) {
+          a->index = static_cast<int32_t>(k.key);
+          return 1;
+        }
+      }
+      *error = "a key is Enter, Escape, Tab, Space, Up or Down";
+      return 0;
     case ScriptVerb::kCheck:
       if (!need(3, "DIALOG CONTROL 0|1") || !dialog_and_control()) return 0;
       if (!ParseInt(t[3], &a->index) || (a->index != 0 && a->index != 1)) {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/controls/control_model.h"
+
 namespace segora {
 
 enum class ScriptVerb : int32_t {
@@ -22,6 +24,8 @@ enum class ScriptVerb : int32_t {
   kDoubleClick,
   kDrag,
   kClose,
+  kKey,
+  kDragOff,
   kAnswerFiles,
   kAnswerColour,
   kAnswerPaste,
@@ -39,7 +43,8 @@ struct ScriptAction {
   int32_t dialog_id = 0;
   std::string dialog_caption;
   int32_t control = 0;
-  int32_t index = 0;   // check: the state; choose, select, double-click, drag: the entry
+  // check: the state; choose, select, double-click, drag: the entry; key: the ModelKey
+  int32_t index = 0;
   int32_t target = 0;  // drag: where to
   std::string text;    // type: the text; choose: the entry's text (index kScriptByText)
   // answer-files: one path, or a folder and names; answer-paste: the picture's path. Empty with
@@ -61,6 +66,16 @@ struct UserScript {
 // A text as the format writes it: in double quotes, with backslash escapes for the quote, the
 // backslash and the control characters tab, line feed and carriage return.
 [[nodiscard]] std::string QuoteScriptText(std::string_view text);
+
+// The keys of the key action by their names in the format ("Enter", "Escape", ...).
+struct ScriptKeyName {
+  const char* name;
+  ModelKey key;
+};
+inline constexpr ScriptKeyName kScriptKeys[] = {
+    {"Enter", ModelKey::kEnter}, {"Escape", ModelKey::kEscape}, {"Tab", ModelKey::kTab},
+    {"Space", ModelKey::kSpace}, {"Up", ModelKey::kUp},         {"Down", ModelKey::kDown},
+};
 
 [[nodiscard]] inline bool IsHostAnswer(ScriptVerb verb) {
   return verb == ScriptVerb::kAnswerFiles || verb == ScriptVerb::kAnswerColour ||

@@ -92,9 +92,23 @@ QtControl* Control(WindowId dialog, int32_t control) {
   return d != nullptr ? d->Find(control) : nullptr;
 }
 
-QtControl* ControlOfKind(WindowId dialog, int32_t control, ControlKind kind) {
+ModelDialog* Model(WindowId dialog) {
   QtDialog* d = FindDialog(dialog);
-  return d != nullptr ? d->FindKind(control, kind) : nullptr;
+  return d != nullptr ? &d->model : nullptr;
+}
+
+// Shows what an operation changed in the model; passes its result on.
+int Synced(WindowId dialog, int32_t control, int result) {
+  if (QtDialog* d = FindDialog(dialog)) d->Sync(control);
+  return result;
+}
+
+int32_t CopyText(const std::string* from, char* text, int32_t capacity) {
+  if (text == nullptr || capacity <= 0 || from == nullptr) return 0;
+  const int32_t n = std::min<int32_t>(static_cast<int32_t>(from->size()), capacity - 1);
+  std::memcpy(text, from->data(), static_cast<size_t>(n));
+  text[n] = '\0';
+  return n;
 }
 
 int32_t CopyText(const QString& from, char* text, int32_t capacity) {
@@ -135,6 +149,8 @@ int32_t RunModalOp(void* /*self*/, WindowId owner, const DialogClass* dialog, vo
     ask.control_kind = c.kind;
     c.widget->setAutoFillBackground(d->Send(ask) == 0);
   }
+  if (!d.isNull()) d->Sync(0);
+  if (!d.isNull() && !d->ended) StartScriptPlay(d);
   if (!d->ended) {
     d->in_loop = true;
     d->exec();
@@ -238,17 +254,12 @@ int SetWaitCursorOp(void* /*self*/, int on) {
 }
 
 int SetFocusOp(void* /*self*/, WindowId dialog, int32_t control) {
-  QtControl* c = Control(dialog, control);
-  if (c == nullptr) return 0;
-  c->widget->setFocus(Qt::OtherFocusReason);
-  return 1;
+  return Synced(dialog, control, SetModelFocus(Model(dialog), control));
 }
 
 int32_t GetFocusOp(void* /*self*/, WindowId dialog) {
-  QtDialog* d = FindDialog(dialog);
-  if (d == nullptr) return 0;
-  QtControl* c = d->FindWidget(d->focusWidget());
-  return c != nullptr ? c->id : 0;
+  const ModelDialog* model = Model(dialog);
+  return model != nullptr ? model->focus : 0;
 }
 
 // ---- Every control ---------------------------------------------------------------------------
@@ -258,306 +269,160 @@ int32_t GetTextOp(void* /*self*/, WindowId dialog, int32_t control, char* text, 
   QtDialog* d = FindDialog(dialog);
   if (d == nullptr) return 0;
   if (control == 0) return CopyText(d->windowTitle(), text, capacity);
-  QtControl* c = d->Find(control);
-  if (c == nullptr) return 0;
-  switch (c->kind) {
-    case ControlKind::kStatic:
-      return CopyText(static_cast<QLabel*>(c->widget)->text(), text, capacity);
-    case ControlKind::kEdit:
-      return CopyText(static_cast<QLineEdit*>(c->widget)->text(), text, capacity);
-    case ControlKind::kComboBox:
-      return CopyText(static_cast<QComboBox*>(c->widget)->currentText(), text, capacity);
-    case ControlKind::kCheckBox:
-    case ControlKind::kPushButton:
-    case ControlKind::kDefaultButton:
-    case ControlKind::kOwnerDrawButton:
-      return CopyText(static_cast<QAbstractButton*>(c->widget)->text(), text, capacity);
-    case ControlKind::kUpDown:
-      return CopyText(QString::fromUtf8(c->text.c_str()), text, capacity);
-    case ControlKind::kListBox:
-      return 0;
-  }
-  return 0;
+  const ModelControl* c = d->Model(control);
+  if (c == nullptr || c->kind == ControlKind::kListBox) return 0;
+  return CopyText(ModelText(&d->model, control), text, capacity);
 }
 
 int SetTextOp(void* /*self*/, WindowId dialog, int32_t control, const char* text) {
   QtDialog* d = FindDialog(dialog);
   if (d == nullptr || text == nullptr) return 0;
-  const QString value = QString::fromUtf8(text);
   if (control == 0) {
-    d->setWindowTitle(value);
+    d->setWindowTitle(QString::fromUtf8(text));
     return 1;
   }
-  QtControl* c = d->Find(control);
-  if (c == nullptr) return 0;
-  switch (c->kind) {
-    case ControlKind::kStatic:
-      static_cast<QLabel*>(c->widget)->setText(value);
-      return 1;
-    case ControlKind::kEdit:
-      static_cast<QLineEdit*>(c->widget)->setText(value);
-      return 1;
-    case ControlKind::kComboBox:
-      static_cast<QComboBox*>(c->widget)->setEditText(value);
-      return 1;
-    case ControlKind::kCheckBox:
-    case ControlKind::kPushButton:
-    case ControlKind::kDefaultButton:
-    case ControlKind::kOwnerDrawButton:
-      static_cast<QAbstractButton*>(c->widget)->setText(value);
-      return 1;
-    case ControlKind::kUpDown:
-      c->text = text;
-      return 1;
-    case ControlKind::kListBox:
-      return 0;
-  }
-  return 0;
+  const ModelControl* c = d->Model(control);
+  if (c == nullptr || c->kind == ControlKind::kListBox) return 0;
+  QPointer<QtDialog> alive(d);
+  const int done = SetModelText(&d->model, control, text, d->Sink());
+  if (!alive.isNull()) d->Sync(control);
+  return done;
 }
 
 int GetCheckOp(void* /*self*/, WindowId dialog, int32_t control) {
-  QtControl* c = ControlOfKind(dialog, control, ControlKind::kCheckBox);
-  return c != nullptr && static_cast<QCheckBox*>(c->widget)->isChecked() ? 1 : 0;
+  return ModelCheck(Model(dialog), control);
 }
 
 int SetCheckOp(void* /*self*/, WindowId dialog, int32_t control, int checked) {
-  QtControl* c = ControlOfKind(dialog, control, ControlKind::kCheckBox);
-  if (c == nullptr) return 0;
-  static_cast<QCheckBox*>(c->widget)->setChecked(checked != 0);
-  return 1;
+  return Synced(dialog, control, SetModelCheck(Model(dialog), control, checked));
 }
 
 int IsEnabledOp(void* /*self*/, WindowId dialog, int32_t control) {
-  QtControl* c = Control(dialog, control);
-  return c != nullptr && c->widget->isEnabledTo(c->widget->window()) ? 1 : 0;
+  return ModelEnabled(Model(dialog), control);
 }
 
 int EnableOp(void* /*self*/, WindowId dialog, int32_t control, int enabled) {
-  QtControl* c = Control(dialog, control);
-  if (c == nullptr) return 0;
-  c->widget->setEnabled(enabled != 0);
-  return 1;
+  return Synced(dialog, control, EnableModelControl(Model(dialog), control, enabled));
 }
 
 int ShowOp(void* /*self*/, WindowId dialog, int32_t control, int visible) {
-  QtControl* c = Control(dialog, control);
-  if (c == nullptr) return 0;
-  c->widget->setVisible(visible != 0);
-  return 1;
+  return Synced(dialog, control, ShowModelControl(Model(dialog), control, visible));
 }
 
 // ---- Combo boxes -----------------------------------------------------------------------------
 
-QComboBox* Combo(WindowId dialog, int32_t control) {
-  QtControl* c = ControlOfKind(dialog, control, ControlKind::kComboBox);
-  return c != nullptr ? static_cast<QComboBox*>(c->widget) : nullptr;
-}
-
 int ComboResetOp(void* /*self*/, WindowId dialog, int32_t control) {
-  QComboBox* combo = Combo(dialog, control);
-  if (combo == nullptr) return 0;
-  combo->clear();
-  return 1;
+  return Synced(dialog, control, ModelComboReset(Model(dialog), control));
 }
 
 int32_t ComboAddOp(void* /*self*/, WindowId dialog, int32_t control, const char* text) {
-  QComboBox* combo = Combo(dialog, control);
-  if (combo == nullptr || text == nullptr) return -1;
-  // Adding to an empty combo must not select the entry, as the system's combo does not.
-  const int before = combo->currentIndex();
-  combo->addItem(QString::fromUtf8(text));
-  if (before == -1) combo->setCurrentIndex(-1);
-  return combo->count() - 1;
+  return Synced(dialog, control, ModelComboAdd(Model(dialog), control, text));
 }
 
 int32_t ComboCountOp(void* /*self*/, WindowId dialog, int32_t control) {
-  QComboBox* combo = Combo(dialog, control);
-  return combo != nullptr ? combo->count() : -1;
+  return ModelComboCount(Model(dialog), control);
 }
 
 int32_t ComboItemTextOp(void* /*self*/, WindowId dialog, int32_t control, int32_t index, char* text,
                         int32_t capacity) {
   if (text != nullptr && capacity > 0) text[0] = '\0';
-  QComboBox* combo = Combo(dialog, control);
-  if (combo == nullptr || index < 0 || index >= combo->count()) return 0;
-  return CopyText(combo->itemText(index), text, capacity);
+  return CopyText(ModelComboItem(Model(dialog), control, index), text, capacity);
 }
 
 int32_t ComboGetSelectionOp(void* /*self*/, WindowId dialog, int32_t control) {
-  QComboBox* combo = Combo(dialog, control);
-  return combo != nullptr ? combo->currentIndex() : -1;
+  return ModelComboSelection(Model(dialog), control);
 }
 
 int ComboSetSelectionOp(void* /*self*/, WindowId dialog, int32_t control, int32_t index) {
-  QComboBox* combo = Combo(dialog, control);
-  if (combo == nullptr || index < -1 || index >= combo->count()) return 0;
-  combo->setCurrentIndex(index);
-  return 1;
+  return Synced(dialog, control, ModelComboSelect(Model(dialog), control, index));
 }
 
 // ---- List boxes ------------------------------------------------------------------------------
 
-ListControl* List(WindowId dialog, int32_t control) {
-  QtControl* c = ControlOfKind(dialog, control, ControlKind::kListBox);
-  return c != nullptr ? static_cast<ListControl*>(c->widget) : nullptr;
-}
-
-bool ValidIndex(const ListControl* list, int32_t index) {
-  return index >= 0 && index < static_cast<int32_t>(list->entries.size());
-}
-
 int32_t ListInsertOp(void* /*self*/, WindowId dialog, int32_t control, int32_t index,
                      const char* text) {
-  ListControl* list = List(dialog, control);
-  if (list == nullptr || text == nullptr) return -1;
-  const int32_t count = static_cast<int32_t>(list->entries.size());
-  if (index == -1) index = count;
-  if (index < 0 || index > count) return -1;
-  list->entries.insert(list->entries.begin() + index, ListEntry{text, 0, false});
-  if (list->caret >= index) list->caret++;
-  list->EntriesChanged();
-  return index;
+  return Synced(dialog, control, ModelListInsert(Model(dialog), control, index, text));
 }
 
 int32_t ListDeleteOp(void* /*self*/, WindowId dialog, int32_t control, int32_t index) {
-  ListControl* list = List(dialog, control);
-  if (list == nullptr || !ValidIndex(list, index)) return -1;
-  list->entries.erase(list->entries.begin() + index);
-  const int32_t count = static_cast<int32_t>(list->entries.size());
-  if (list->caret > index) list->caret--;
-  if (list->caret >= count) list->caret = count - 1;
-  list->EntriesChanged();
-  return count;
+  return Synced(dialog, control, ModelListDelete(Model(dialog), control, index));
 }
 
 int32_t ListCountOp(void* /*self*/, WindowId dialog, int32_t control) {
-  ListControl* list = List(dialog, control);
-  return list != nullptr ? static_cast<int32_t>(list->entries.size()) : -1;
+  return ModelListCount(Model(dialog), control);
 }
 
 int32_t ListGetTextOp(void* /*self*/, WindowId dialog, int32_t control, int32_t index, char* text,
                       int32_t capacity) {
   if (text != nullptr && capacity > 0) text[0] = '\0';
-  ListControl* list = List(dialog, control);
-  if (list == nullptr || !ValidIndex(list, index)) return 0;
-  return CopyText(QString::fromUtf8(list->entries[static_cast<size_t>(index)].text.c_str()), text,
-                  capacity);
+  const ModelListEntry* e = ModelListItem(Model(dialog), control, index);
+  return e != nullptr ? CopyText(&e->text, text, capacity) : 0;
 }
 
 int ListGetDataOp(void* /*self*/, WindowId dialog, int32_t control, int32_t index, uint32_t* data) {
-  ListControl* list = List(dialog, control);
-  if (list == nullptr || !ValidIndex(list, index)) return 0;
-  *data = list->entries[static_cast<size_t>(index)].data;
+  const ModelListEntry* e = ModelListItem(Model(dialog), control, index);
+  if (e == nullptr) return 0;
+  *data = e->data;
   return 1;
 }
 
 int ListSetDataOp(void* /*self*/, WindowId dialog, int32_t control, int32_t index, uint32_t data) {
-  ListControl* list = List(dialog, control);
-  if (list == nullptr || !ValidIndex(list, index)) return 0;
-  list->entries[static_cast<size_t>(index)].data = data;
-  list->viewport()->update();
-  return 1;
+  return Synced(dialog, control, ModelListSetData(Model(dialog), control, index, data));
 }
 
 int32_t ListGetSelectionOp(void* /*self*/, WindowId dialog, int32_t control) {
-  ListControl* list = List(dialog, control);
-  if (list == nullptr) return -1;
-  if ((static_cast<const QtControl*>(Control(dialog, control))->style & kStyleMultiSelect) != 0) {
-    return ValidIndex(list, list->caret) && list->entries[static_cast<size_t>(list->caret)].selected
-               ? list->caret
-               : -1;
-  }
-  for (size_t i = 0; i < list->entries.size(); ++i)
-    if (list->entries[i].selected) return static_cast<int32_t>(i);
-  return -1;
+  return ModelListSelection(Model(dialog), control);
 }
 
 int ListSetSelectionOp(void* /*self*/, WindowId dialog, int32_t control, int32_t index) {
-  ListControl* list = List(dialog, control);
-  if (list == nullptr || (index != -1 && !ValidIndex(list, index))) return 0;
-  list->SelectOnly(index);
-  return 1;
+  return Synced(dialog, control, ModelListSetSelection(Model(dialog), control, index));
 }
 
 int ListIsSelectedOp(void* /*self*/, WindowId dialog, int32_t control, int32_t index) {
-  ListControl* list = List(dialog, control);
-  if (list == nullptr || !ValidIndex(list, index)) return 0;
-  return list->entries[static_cast<size_t>(index)].selected ? 1 : 0;
+  const ModelListEntry* e = ModelListItem(Model(dialog), control, index);
+  return e != nullptr && e->selected ? 1 : 0;
 }
 
-int ListSelectOp(void* self, WindowId dialog, int32_t control, int32_t index, int selected) {
-  ListControl* list = List(dialog, control);
-  if (list == nullptr || !ValidIndex(list, index)) return 0;
-  if ((Control(dialog, control)->style & kStyleMultiSelect) == 0 && selected != 0)
-    return ListSetSelectionOp(self, dialog, control, index);
-  list->entries[static_cast<size_t>(index)].selected = selected != 0;
-  list->viewport()->update();
-  return 1;
+int ListSelectOp(void* /*self*/, WindowId dialog, int32_t control, int32_t index, int selected) {
+  return Synced(dialog, control, ModelListSelect(Model(dialog), control, index, selected));
 }
 
 int32_t ListGetCaretOp(void* /*self*/, WindowId dialog, int32_t control) {
-  ListControl* list = List(dialog, control);
-  return list != nullptr && ValidIndex(list, list->caret) ? list->caret : -1;
+  return ModelListCaret(Model(dialog), control);
 }
 
 int ListSetCaretOp(void* /*self*/, WindowId dialog, int32_t control, int32_t index) {
-  ListControl* list = List(dialog, control);
-  if (list == nullptr || !ValidIndex(list, index)) return 0;
-  list->caret = index;
-  list->viewport()->update();
-  return 1;
+  return Synced(dialog, control, ModelListSetCaret(Model(dialog), control, index));
 }
 
 int ListSetItemHeightOp(void* /*self*/, WindowId dialog, int32_t control, int32_t height) {
-  ListControl* list = List(dialog, control);
-  if (list == nullptr || height <= 0) return 0;
-  list->item_height = height;
-  list->EntriesChanged();
-  return 1;
+  return Synced(dialog, control, ModelListSetItemHeight(Model(dialog), control, height));
 }
 
 // ---- Up-downs --------------------------------------------------------------------------------
 
 int UpDownGetRangeOp(void* /*self*/, WindowId dialog, int32_t control, int32_t* minimum,
                      int32_t* maximum) {
-  QtControl* c = ControlOfKind(dialog, control, ControlKind::kUpDown);
-  if (c == nullptr) return 0;
-  *minimum = c->minimum;
-  *maximum = c->maximum;
-  return 1;
+  return ModelUpDownRange(Model(dialog), control, minimum, maximum);
 }
 
 int UpDownSetRangeOp(void* /*self*/, WindowId dialog, int32_t control, int32_t minimum,
                      int32_t maximum) {
-  QtControl* c = ControlOfKind(dialog, control, ControlKind::kUpDown);
-  if (c == nullptr) return 0;
-  c->minimum = minimum;
-  c->maximum = maximum;
-  return 1;
+  return ModelUpDownSetRange(Model(dialog), control, minimum, maximum);
 }
 
 int UpDownGetPositionOp(void* /*self*/, WindowId dialog, int32_t control, int32_t* position) {
-  QtControl* c = ControlOfKind(dialog, control, ControlKind::kUpDown);
-  if (c == nullptr) return 0;
-  *position = c->position;
-  return 1;
+  return ModelUpDownPosition(Model(dialog), control, position);
 }
 
 int UpDownSetPositionOp(void* /*self*/, WindowId dialog, int32_t control, int32_t position) {
-  QtControl* c = ControlOfKind(dialog, control, ControlKind::kUpDown);
-  if (c == nullptr) return 0;
-  c->position = position;
-  return 1;
+  return ModelUpDownSetPosition(Model(dialog), control, position);
 }
 
 // ---- Drawing services ------------------------------------------------------------------------
 
 int SetOwnerDrawOp(void* /*self*/, WindowId dialog, int32_t control, int on) {
-  QtControl* c = Control(dialog, control);
-  if (c == nullptr) return 0;
-  c->owner_draw = on != 0;
-  c->widget->update();
-  return 1;
+  return Synced(dialog, control, SetModelOwnerDraw(Model(dialog), control, on));
 }
 
 int GetControlRectOp(void* /*self*/, WindowId dialog, int32_t control, ViewRect* rect) {
@@ -577,24 +442,25 @@ int SetControlSizeOp(void* /*self*/, WindowId dialog, int32_t control, int32_t w
 }
 
 int GetControlDataOp(void* /*self*/, WindowId dialog, int32_t control, uint32_t* data) {
-  QtControl* c = Control(dialog, control);
+  const ModelControl* c = FindModelControl(Model(dialog), control);
   if (c == nullptr) return 0;
   *data = c->data;
   return 1;
 }
 
 int SetControlDataOp(void* /*self*/, WindowId dialog, int32_t control, uint32_t data) {
-  QtControl* c = Control(dialog, control);
+  ModelControl* c = FindModelControl(Model(dialog), control);
   if (c == nullptr) return 0;
   c->data = data;
   return 1;
 }
 
 int SetControlFontOp(void* /*self*/, WindowId dialog, int32_t control, int32_t font) {
-  QtControl* c = Control(dialog, control);
-  if (c == nullptr || font < kFontDialog || font > kFontTitle) return 0;
+  QtControl* q = Control(dialog, control);
+  ModelControl* c = FindModelControl(Model(dialog), control);
+  if (q == nullptr || c == nullptr || font < kFontDialog || font > kFontTitle) return 0;
   c->font = font;
-  c->widget->setFont(font == kFontDialog ? FindDialog(dialog)->font() : ViewFont(font));
+  q->widget->setFont(font == kFontDialog ? FindDialog(dialog)->font() : ViewFont(font));
   return 1;
 }
 
@@ -641,6 +507,12 @@ int OpenWebPageOp(void* /*self*/, const char* address) {
 
 // ---- Mouse tracking --------------------------------------------------------------------------
 
+ListControl* List(WindowId dialog, int32_t control) {
+  QtDialog* d = FindDialog(dialog);
+  QtControl* c = d != nullptr ? d->FindKind(control, ControlKind::kListBox) : nullptr;
+  return c != nullptr ? static_cast<ListControl*>(c->widget) : nullptr;
+}
+
 int32_t ListItemFromPointOp(void* /*self*/, WindowId dialog, int32_t control, int32_t screen_x,
                             int32_t screen_y, int autoscroll) {
   ListControl* list = List(dialog, control);
@@ -657,7 +529,7 @@ int32_t ListItemFromPointOp(void* /*self*/, WindowId dialog, int32_t control, in
 int ListGetItemRectOp(void* /*self*/, WindowId dialog, int32_t control, int32_t index,
                       ViewRect* rect) {
   ListControl* list = List(dialog, control);
-  if (list == nullptr || !ValidIndex(list, index)) return 0;
+  if (list == nullptr || ModelListItem(Model(dialog), control, index) == nullptr) return 0;
   *rect = list->ItemRect(index);
   return 1;
 }
@@ -713,68 +585,7 @@ int SetCursorOp(void* /*self*/, int32_t cursor) {
   return 1;
 }
 
-const ViewOps kQtOps = {
-    .run_modal = RunModalOp,
-    .end_dialog = EndDialogOp,
-    .show_message = ShowMessageOp,
-    .has_control = HasControlOp,
-    .get_window_rect = GetWindowRectOp,
-    .move_window = MoveWindowOp,
-    .get_screen_size = GetScreenSizeOp,
-    .repaint = RepaintOp,
-    .set_timer = SetTimerOp,
-    .kill_timer = KillTimerOp,
-    .set_wait_cursor = SetWaitCursorOp,
-    .set_focus = SetFocusOp,
-    .get_focus = GetFocusOp,
-    .get_text = GetTextOp,
-    .set_text = SetTextOp,
-    .get_check = GetCheckOp,
-    .set_check = SetCheckOp,
-    .is_enabled = IsEnabledOp,
-    .enable = EnableOp,
-    .show = ShowOp,
-    .combo_reset = ComboResetOp,
-    .combo_add = ComboAddOp,
-    .combo_count = ComboCountOp,
-    .combo_get_item_text = ComboItemTextOp,
-    .combo_get_selection = ComboGetSelectionOp,
-    .combo_set_selection = ComboSetSelectionOp,
-    .list_insert = ListInsertOp,
-    .list_delete = ListDeleteOp,
-    .list_count = ListCountOp,
-    .list_get_text = ListGetTextOp,
-    .list_get_data = ListGetDataOp,
-    .list_set_data = ListSetDataOp,
-    .list_get_selection = ListGetSelectionOp,
-    .list_set_selection = ListSetSelectionOp,
-    .list_is_selected = ListIsSelectedOp,
-    .list_select = ListSelectOp,
-    .list_get_caret = ListGetCaretOp,
-    .list_set_caret = ListSetCaretOp,
-    .list_set_item_height = ListSetItemHeightOp,
-    .updown_get_range = UpDownGetRangeOp,
-    .updown_set_range = UpDownSetRangeOp,
-    .updown_get_position = UpDownGetPositionOp,
-    .updown_set_position = UpDownSetPositionOp,
-    .set_owner_draw = SetOwnerDrawOp,
-    .get_control_rect = GetControlRectOp,
-    .set_control_size = SetControlSizeOp,
-    .get_control_data = GetControlDataOp,
-    .set_control_data = SetControlDataOp,
-    .set_control_font = SetControlFontOp,
-    .system_colour = SystemColourOp,
-    .draw_text = DrawTextOp,
-    .measure_text = MeasureTextOp,
-    .post_command = PostCommandOp,
-    .open_web_page = OpenWebPageOp,
-    .list_item_from_point = ListItemFromPointOp,
-    .list_get_item_rect = ListGetItemRectOp,
-    .set_capture = SetCaptureOp,
-    .release_capture = ReleaseCaptureOp,
-    .has_capture = HasCaptureOp,
-    .set_cursor = SetCursorOp,
-};
+const ViewOps kQtOps = SEGORA_VIEW_TABLE;
 
 }  // namespace
 }  // namespace segora::qtview

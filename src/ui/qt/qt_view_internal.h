@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The Qt view's own records and widgets: the view's state, a dialog window built from a template,
 // and the controls Qt lacks as such (owner-drawn buttons, the up-down pair, the combo that tells
-// when its list closes, the owner-drawn list box).
+// when its list closes, the owner-drawn list box). Every control's state is the control model's
+// (ui/controls): the widgets show it, and what the person does to them goes to the model as raw
+// input; the toolkit's own idea of a button's pressed state, a combo's current entry or the
+// default button is never consulted.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -16,26 +19,18 @@
 #include <string>
 #include <vector>
 
+#include "ui/controls/control_model.h"
 #include "ui/qt/qt_view.h"
 
 namespace segora::qtview {
 
 class QtDialog;
 
+// A control's widget; its state is the model's control of the same id.
 struct QtControl {
   int32_t id = 0;
   ControlKind kind = ControlKind::kStatic;
-  uint32_t style = 0;
   QWidget* widget = nullptr;
-  std::string text;  // up-downs keep their text here; they show none
-  bool owner_draw = false;
-  uint32_t data = 0;
-  int32_t font = kFontDialog;
-  // Up-downs: range, position and the edit they write into (the control before them).
-  int32_t minimum = 0;
-  int32_t maximum = 100;
-  int32_t position = 0;
-  int32_t buddy = 0;
 };
 
 // A text the logic handed over while one owner-drawn item was being drawn.
@@ -59,9 +54,15 @@ struct QtViewState {
   int32_t capture_control = 0;
   const OwnerDrawRequest* painting = nullptr;  // the request being drawn, for DrawOwnerText
   std::vector<PendingText> texts;
+  // Facts of the platform the view reports to the logic (the clipboard's formats, the key
+  // state at open) belong with the services, where the plug-in hands them over.
 };
 
 [[nodiscard]] QtViewState& State();
+// The user script the view plays (qt_script.cpp): attached through the view's table, started
+// for each modal dialog once its loop runs.
+int AttachScriptOp(void* self, const UserScript* script, std::string* error);
+void StartScriptPlay(QtDialog* dialog);
 [[nodiscard]] QtDialog* FindDialog(WindowId id);
 [[nodiscard]] QFont ViewFont(int32_t font);
 [[nodiscard]] QColor ToQColor(uint32_t colour);  // from 0x00BBGGRR
@@ -76,6 +77,15 @@ class QtDialog : public QDialog {
   [[nodiscard]] QtControl* Find(int32_t control);
   [[nodiscard]] QtControl* FindKind(int32_t control, ControlKind kind);
   [[nodiscard]] QtControl* FindWidget(const QWidget* widget);
+  // The model's record of a control, nullptr when there is none.
+  [[nodiscard]] ModelControl* Model(int32_t control);
+  // Where the model's notifications go: command events to the logic.
+  [[nodiscard]] ModelSink Sink();
+  // Shows the model's state of a control on its widget (0: every control), and the focus.
+  void Sync(int32_t control);
+  void SyncFocus();
+  // A key the person pressed (down) or released at the dialog; 1 when the model took it.
+  int Key(int qt_key, bool down);
   // Delivers an event to the logic; commands it posts arrive through the event loop.
   int Send(DialogEvent event);
   int SendCommand(int32_t control, int32_t notification);
@@ -93,6 +103,7 @@ class QtDialog : public QDialog {
   const DialogClass* dialog_class;
   void* state;
   std::vector<QtControl> controls;
+  ModelDialog model;
   bool ended = false;
   bool in_loop = false;
   int32_t result = 0;
@@ -100,9 +111,14 @@ class QtDialog : public QDialog {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void reject() override;
+  // The controls' keys, mouse buttons and focus go to the model first.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  bool FilterButtonMouse(const QtControl& control, QEvent* event);
   void Build();
   QWidget* MakeControl(const ControlTemplate& t, int32_t previous_id);
   std::map<int32_t, QTimer*> timers_;
@@ -141,21 +157,20 @@ class UpDownControl : public QWidget {
   QToolButton* down_;
 };
 
-// A drop-down combo with an edit field that tells its dialog when its list has closed.
+// A drop-down combo with an edit field: its list opening and closing go to the model, which
+// makes the chosen entry current before it tells the logic the list closed.
 class CloseUpCombo : public QComboBox {
  public:
   CloseUpCombo(QtDialog* dialog, int32_t control, QWidget* parent);
+  void showPopup() override;
   void hidePopup() override;
 
  private:
+  // The list has closed; chosen is the entry picked in it, -1 when none was.
+  void CloseUp(int32_t chosen);
   QtDialog* dialog_;
   int32_t control_;
-};
-
-struct ListEntry {
-  std::string text;
-  uint32_t data = 0;
-  bool selected = false;
+  bool closing_ = false;
 };
 
 // The list box: entries of one height drawn by the logic (or as plain text), scrolled by whole
@@ -164,17 +179,14 @@ class ListControl : public QAbstractScrollArea {
  public:
   ListControl(QtDialog* dialog, int32_t control, uint32_t style, QWidget* parent);
 
-  std::vector<ListEntry> entries;
-  int32_t caret = -1;
-  int32_t item_height = 16;
-
   [[nodiscard]] int32_t TopIndex() const;
   void SetTopIndex(int32_t index);
   [[nodiscard]] int32_t VisibleCount() const;
   [[nodiscard]] int32_t ItemAt(QPoint client) const;  // -1 when no entry is there
   [[nodiscard]] ViewRect ItemRect(int32_t index) const;
-  void SelectOnly(int32_t index);  // -1 clears; the caret moves to the entry
-  void EntriesChanged();           // after insertions and deletions
+  void EntriesChanged();  // after the model's entries changed
+  // Scrolls so that the caret's entry is in view.
+  void ShowCaret();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -182,10 +194,12 @@ class ListControl : public QAbstractScrollArea {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  [[nodiscard]] const ModelControl* Model() const;
+  [[nodiscard]] int32_t Count() const;
+  [[nodiscard]] int32_t ItemHeight() const;
   int SendMouse(int32_t action, QMouseEvent* event);
   void ClickEntry(int32_t index);
   QtDialog* dialog_;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The Qt view's dialog window built from a template and the controls it is made of.
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -180,6 +181,7 @@ void QtDialog::Build() {
   setFixedSize(size.x(), size.y());
   const QPoint origin = UnitsToPixels(t->x, t->y);
   move(origin);
+  BuildModelDialog(&model, *t);
   int32_t previous = 0;
   for (int32_t i = 0; i < t->control_count; ++i) {
     const ControlTemplate& c = t->controls[i];
@@ -199,13 +201,17 @@ void QtDialog::Build() {
     if ((c.style & kStyleDisabled) != 0) widget->setEnabled(false);
     previous = c.id;
   }
+  // Keys, mouse buttons and the focus of every control go to the model first.
+  for (QtControl& c : controls) {
+    c.widget->installEventFilter(this);
+    for (QWidget* child : c.widget->findChildren<QWidget*>()) child->installEventFilter(this);
+  }
 }
 
-QWidget* QtDialog::MakeControl(const ControlTemplate& t, int32_t previous_id) {
+QWidget* QtDialog::MakeControl(const ControlTemplate& t, int32_t /*previous_id*/) {
   QtControl control;
   control.id = t.id;
   control.kind = t.kind;
-  control.style = t.style;
   const char* text = t.text != nullptr ? t.text : "";
   const int32_t cid = t.id;
   QWidget* widget = nullptr;
@@ -230,20 +236,16 @@ QWidget* QtDialog::MakeControl(const ControlTemplate& t, int32_t previous_id) {
     case ControlKind::kPushButton:
     case ControlKind::kDefaultButton:
     case ControlKind::kOwnerDrawButton: {
+      // Clicks, Enter and the default button are the model's: the toolkit's are left unused.
       auto* button = new OwnerButton(this, cid, this);
       button->setText(QString::fromUtf8(text));
       button->setDefault(t.kind == ControlKind::kDefaultButton);
-      button->setAutoDefault(t.kind != ControlKind::kOwnerDrawButton);
-      control.owner_draw = t.kind == ControlKind::kOwnerDrawButton;
-      QObject::connect(button, &QPushButton::clicked,
-                       [this, cid] { SendCommand(cid, kNotifyClicked); });
+      button->setAutoDefault(false);
       widget = button;
       break;
     }
     case ControlKind::kCheckBox: {
-      auto* box = new QCheckBox(QString::fromUtf8(text), this);
-      QObject::connect(box, &QCheckBox::clicked, [this, cid] { SendCommand(cid, kNotifyClicked); });
-      widget = box;
+      widget = new QCheckBox(QString::fromUtf8(text), this);
       break;
     }
     case ControlKind::kEdit: {
@@ -253,14 +255,16 @@ QWidget* QtDialog::MakeControl(const ControlTemplate& t, int32_t previous_id) {
         edit->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
       }
-      QObject::connect(edit, &QLineEdit::textChanged,
-                       [this, cid] { SendCommand(cid, kNotifyEditChange); });
+      // Only what the person types: the logic's own texts come through the model.
+      QObject::connect(edit, &QLineEdit::textEdited, [this, cid](const QString& typed) {
+        QPointer<QtDialog> alive(this);
+        ModelTypeText(&model, cid, typed.toUtf8().constData(), Sink());
+        if (!alive.isNull()) SyncFocus();
+      });
       widget = edit;
       break;
     }
     case ControlKind::kUpDown:
-      control.text = text;
-      control.buddy = previous_id;
       widget = new UpDownControl(this, cid, this);
       break;
     case ControlKind::kComboBox:
@@ -268,10 +272,19 @@ QWidget* QtDialog::MakeControl(const ControlTemplate& t, int32_t previous_id) {
       break;
     case ControlKind::kListBox:
       widget = new ListControl(this, cid, t.style, this);
-      control.owner_draw = (t.style & kStyleOwnerDraw) != 0;
       break;
   }
   control.widget = widget;
+  // The mouse and the keys reach buttons through the model (the event filter), so a button's
+  // own clicked signal comes only from a press the toolkit makes for someone else: assistive
+  // technology's press action, or a host's. That is a whole click, as the person's would be.
+  if (auto* button = qobject_cast<QAbstractButton*>(widget); button != nullptr) {
+    QObject::connect(button, &QAbstractButton::clicked, [this, cid] {
+      QPointer<QtDialog> alive(this);
+      ModelClick(&model, cid, Sink());
+      if (!alive.isNull()) Sync(cid);
+    });
+  }
   // Unaddressed labels are widgets but no controls the logic can reach.
   if (t.id != 0 && t.id != -1) controls.push_back(control);
   return widget;
@@ -293,6 +306,211 @@ QtControl* QtDialog::FindWidget(const QWidget* widget) {
     if (widget == c.widget || (widget != nullptr && c.widget->isAncestorOf(widget))) return &c;
   }
   return nullptr;
+}
+
+ModelControl* QtDialog::Model(int32_t control) {
+  return FindModelControl(&model, control);
+}
+
+namespace {
+
+void NotifyLogic(void* user, int32_t control, int32_t notification) {
+  static_cast<QtDialog*>(user)->SendCommand(control, notification);
+}
+
+}  // namespace
+
+ModelSink QtDialog::Sink() {
+  return ModelSink{NotifyLogic, this};
+}
+
+void QtDialog::Sync(int32_t control) {
+  for (QtControl& q : controls) {
+    if (control != 0 && q.id != control) continue;
+    const ModelControl* c = Model(q.id);
+    if (c == nullptr) continue;
+    const QString text = QString::fromUtf8(c->text.c_str());
+    switch (q.kind) {
+      case ControlKind::kStatic: {
+        auto* label = static_cast<QLabel*>(q.widget);
+        const QString shown =
+            (c->style & kStyleNoPrefix) != 0 ? text : StripPrefix(c->text.c_str());
+        if (label->text() != shown) label->setText(shown);
+        break;
+      }
+      case ControlKind::kEdit: {
+        auto* edit = static_cast<QLineEdit*>(q.widget);
+        if (edit->text() != text) edit->setText(text);
+        break;
+      }
+      case ControlKind::kComboBox: {
+        auto* combo = static_cast<QComboBox*>(q.widget);
+        const QSignalBlocker quiet(combo);
+        bool same = combo->count() == static_cast<int>(c->items.size());
+        for (int i = 0; same && i < combo->count(); ++i)
+          same = combo->itemText(i) == QString::fromUtf8(c->items[static_cast<size_t>(i)].c_str());
+        if (!same) {
+          combo->clear();
+          for (const std::string& item : c->items) combo->addItem(QString::fromUtf8(item.c_str()));
+        }
+        if (combo->currentIndex() != c->selection) combo->setCurrentIndex(c->selection);
+        if (c->selection < 0 && combo->lineEdit() != nullptr && combo->currentText() != text)
+          combo->setEditText(text);
+        break;
+      }
+      case ControlKind::kCheckBox: {
+        auto* box = static_cast<QCheckBox*>(q.widget);
+        if (box->text() != text) box->setText(text);
+        box->setChecked(c->checked != 0);
+        box->setDown(c->pushed);
+        break;
+      }
+      case ControlKind::kPushButton:
+      case ControlKind::kDefaultButton:
+      case ControlKind::kOwnerDrawButton: {
+        auto* button = static_cast<QPushButton*>(q.widget);
+        if (button->text() != text) button->setText(text);
+        button->setDown(c->pushed);
+        button->update();
+        break;
+      }
+      case ControlKind::kListBox: {
+        auto* list = static_cast<ListControl*>(q.widget);
+        list->EntriesChanged();
+        list->ShowCaret();
+        break;
+      }
+      case ControlKind::kUpDown:
+        break;
+    }
+    if (q.widget->isEnabled() != c->enabled) q.widget->setEnabled(c->enabled);
+    if (q.widget->isHidden() == c->visible) q.widget->setHidden(!c->visible);
+  }
+  SyncFocus();
+}
+
+void QtDialog::SyncFocus() {
+  QWidget* focused = focusWidget();
+  const QtControl* has = FindWidget(focused);
+  const int32_t now = has != nullptr && focused != nullptr && focused->hasFocus() ? has->id : 0;
+  if (now == model.focus) return;
+  const QtControl* wanted = Find(model.focus);
+  if (wanted != nullptr) {
+    wanted->widget->setFocus(Qt::OtherFocusReason);
+  } else if (focused != nullptr) {
+    // No control has the focus: the dialog keeps it, and Enter still finds the default button.
+    setFocus(Qt::OtherFocusReason);
+  }
+}
+
+namespace {
+
+struct KeyName {
+  int qt_key;
+  ModelKey key;
+};
+
+constexpr KeyName kKeys[] = {
+    {Qt::Key_Return, ModelKey::kEnter},  {Qt::Key_Enter, ModelKey::kEnter},
+    {Qt::Key_Escape, ModelKey::kEscape}, {Qt::Key_Tab, ModelKey::kTab},
+    {Qt::Key_Space, ModelKey::kSpace},   {Qt::Key_Up, ModelKey::kUp},
+    {Qt::Key_Down, ModelKey::kDown},
+};
+
+}  // namespace
+
+int QtDialog::Key(int qt_key, bool down) {
+  for (const KeyName& k : kKeys) {
+    if (k.qt_key != qt_key) continue;
+    QPointer<QtDialog> alive(this);
+    const int took = ModelKeyInput(&model, k.key, down ? 1 : 0, Sink());
+    if (!alive.isNull()) Sync(0);
+    return took;
+  }
+  return 0;
+}
+
+void QtDialog::keyPressEvent(QKeyEvent* event) {
+  // Keys no control took: the dialog's own (Enter, Escape) go to the model, never to the
+  // toolkit's default-button handling.
+  if (Key(event->key(), true) != 0) return;
+  QDialog::keyPressEvent(event);
+}
+
+bool QtDialog::FilterButtonMouse(const QtControl& control, QEvent* event) {
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  const bool inside = control.widget->rect().contains(mouse->position().toPoint());
+  QPointer<QtDialog> alive(this);
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      if (mouse->button() != Qt::LeftButton) return true;
+      ModelButtonDown(&model, control.id);
+      break;
+    case QEvent::MouseMove:
+      ModelButtonMove(&model, control.id, inside);
+      break;
+    case QEvent::MouseButtonRelease:
+      if (mouse->button() != Qt::LeftButton) return true;
+      ModelButtonUp(&model, control.id, inside, Sink());
+      break;
+    default:
+      return false;
+  }
+  if (!alive.isNull()) Sync(control.id);
+  return true;
+}
+
+bool QtDialog::eventFilter(QObject* watched, QEvent* event) {
+  auto* widget = qobject_cast<QWidget*>(watched);
+  const QtControl* found = FindWidget(widget);
+  if (found == nullptr) return QDialog::eventFilter(watched, event);
+  const QtControl control = *found;
+  switch (event->type()) {
+    case QEvent::FocusIn: {
+      // The person clicked into a control (Tab is the model's own). Where the toolkit moves the
+      // focus by itself (a window shown or activated, a focused control disabled, which it
+      // reports as a Tab) the model's focus stands, and the next sync restores it.
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      if (reason == Qt::MouseFocusReason || reason == Qt::BacktabFocusReason)
+        SetModelFocus(&model, control.id);
+      return false;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      auto* key = static_cast<QKeyEvent*>(event);
+      const bool down = event->type() == QEvent::KeyPress;
+      const int k = key->key();
+      const bool button = IsButtonKind(control.kind);
+      // Space belongs to buttons (an edit types it); Up and Down to the lists, combos and edits
+      // the model moves; the others are the dialog's.
+      if (k == Qt::Key_Space && !button) return false;
+      if ((k == Qt::Key_Up || k == Qt::Key_Down) && button) return false;
+      if (!down && k != Qt::Key_Space) {
+        return k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Escape ||
+               k == Qt::Key_Tab || k == Qt::Key_Up || k == Qt::Key_Down;
+      }
+      if (key->isAutoRepeat() && k == Qt::Key_Space) return true;
+      for (const KeyName& name : kKeys) {
+        if (name.qt_key != k) continue;
+        Key(k, down);
+        return true;
+      }
+      return false;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+      if (IsButtonKind(control.kind) && widget == control.widget)
+        return FilterButtonMouse(control, event);
+      return false;
+    case QEvent::Wheel:
+      // The wheel over a closed combo would change its entry behind the model's back.
+      return control.kind == ControlKind::kComboBox;
+    default:
+      return false;
+  }
 }
 
 int QtDialog::Send(DialogEvent event) {
@@ -379,6 +597,19 @@ void QtDialog::paintEvent(QPaintEvent* /*event*/) {
   painter.drawImage(0, 0, background_);
 }
 
+void QtDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // Shown, the toolkit focuses a control of its choice once the window is active; the model's
+  // focus (none, or the one the logic gave) is put back after that.
+  QPointer<QtDialog> self(this);
+  QMetaObject::invokeMethod(
+      this,
+      [self] {
+        if (!self.isNull()) self->SyncFocus();
+      },
+      Qt::QueuedConnection);
+}
+
 void QtDialog::resizeEvent(QResizeEvent* event) {
   background_ = QImage();
   QDialog::resizeEvent(event);
@@ -409,15 +640,13 @@ OwnerButton::OwnerButton(QtDialog* dialog, int32_t control, QWidget* parent)
     : QPushButton(parent), dialog_(dialog), control_(control) {}
 
 void OwnerButton::paintEvent(QPaintEvent* event) {
-  QtControl* c = dialog_->Find(control_);
+  const ModelControl* c = dialog_->Model(control_);
   if (c == nullptr || !c->owner_draw) {
     QPushButton::paintEvent(event);
     return;
   }
-  uint32_t draw_state = 0;
-  if (isDown()) draw_state |= kDrawSelected;
-  if (!isEnabled()) draw_state |= kDrawDisabled;
-  if (hasFocus()) draw_state |= kDrawFocus;
+  // The pressed state is the model's: the look's pressed bit, or the pushed state.
+  const uint32_t draw_state = ModelButtonDrawState(dialog_->model, *c);
   const QImage image =
       dialog_->PaintItem(control_, 0, ViewRect{0, 0, width(), height()}, draw_state);
   QPainter painter(this);
@@ -444,6 +673,8 @@ UpDownControl::UpDownControl(QtDialog* dialog, int32_t control, QWidget* parent)
   }
   QObject::connect(up_, &QToolButton::clicked, [this] { Step(1); });
   QObject::connect(down_, &QToolButton::clicked, [this] { Step(-1); });
+  // The arrows are the up-down's, not controls the model knows: the dialog's filter leaves
+  // them to the toolkit.
 }
 
 void UpDownControl::resizeEvent(QResizeEvent* /*event*/) {
@@ -453,22 +684,12 @@ void UpDownControl::resizeEvent(QResizeEvent* /*event*/) {
 }
 
 void UpDownControl::Step(int delta) {
-  QtControl* self = dialog_->Find(control_);
+  const ModelControl* self = dialog_->Model(control_);
   if (self == nullptr) return;
-  QtControl* buddy = dialog_->FindKind(self->buddy, ControlKind::kEdit);
-  int64_t value = self->position;
-  // The edit's number is where the step starts; one the user typed beyond the range is first
-  // brought back into it.
-  if (buddy != nullptr) {
-    const QString text = static_cast<QLineEdit*>(buddy->widget)->text();
-    if (!text.isEmpty()) value = ReadUnsigned(text);
-  }
-  const int64_t low = std::min(self->minimum, self->maximum);
-  const int64_t high = std::max(self->minimum, self->maximum);
-  value = std::clamp(value, low, high);
-  value = std::clamp(value + (self->minimum <= self->maximum ? delta : -delta), low, high);
-  self->position = static_cast<int32_t>(value);
-  if (buddy != nullptr) static_cast<QLineEdit*>(buddy->widget)->setText(QString::number(value));
+  const int32_t buddy = self->buddy;
+  QPointer<QtDialog> alive(dialog_);
+  ModelStepUpDown(&dialog_->model, control_, delta, dialog_->Sink());
+  if (!alive.isNull()) dialog_->Sync(buddy);
 }
 
 // ---- Combo boxes -----------------------------------------------------------------------------
@@ -478,12 +699,37 @@ CloseUpCombo::CloseUpCombo(QtDialog* dialog, int32_t control, QWidget* parent)
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);
   setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  QObject::connect(this, &QComboBox::activated, [this](int index) { CloseUp(index); });
+}
+
+void CloseUpCombo::showPopup() {
+  ModelOpenDropDown(&dialog_->model, control_);
+  QComboBox::showPopup();
 }
 
 void CloseUpCombo::hidePopup() {
   QComboBox::hidePopup();
-  // The entry clicked is selected by now; the logic reads it on the close-up.
-  dialog_->SendCommand(control_, kNotifyCloseUp);
+  // Hidden with the dialog, or never open: the model sends nothing for a list that was not
+  // open. An entry clicked in the list is chosen only after this returns (activated), so the
+  // close-up waits for it; closed without a choice, the queued call closes it.
+  const ModelControl* c = dialog_->Model(control_);
+  if (c == nullptr || !c->dropped || closing_) return;
+  closing_ = true;
+  QPointer<CloseUpCombo> self(this);
+  QMetaObject::invokeMethod(
+      this,
+      [self] {
+        if (!self.isNull()) self->CloseUp(-1);
+      },
+      Qt::QueuedConnection);
+}
+
+void CloseUpCombo::CloseUp(int32_t chosen) {
+  if (!closing_) return;
+  closing_ = false;
+  QPointer<QtDialog> alive(dialog_);
+  ModelCloseDropDown(&dialog_->model, control_, chosen, dialog_->Sink());
+  if (!alive.isNull()) dialog_->Sync(control_);
 }
 
 // ---- List boxes ------------------------------------------------------------------------------
@@ -502,6 +748,20 @@ ListControl::ListControl(QtDialog* dialog, int32_t control, uint32_t style, QWid
                    [this] { viewport()->update(); });
 }
 
+const ModelControl* ListControl::Model() const {
+  return dialog_->Model(control_);
+}
+
+int32_t ListControl::Count() const {
+  const ModelControl* c = Model();
+  return c != nullptr ? static_cast<int32_t>(c->entries.size()) : 0;
+}
+
+int32_t ListControl::ItemHeight() const {
+  const ModelControl* c = Model();
+  return c != nullptr && c->item_height > 0 ? c->item_height : 16;
+}
+
 int32_t ListControl::TopIndex() const {
   return verticalScrollBar()->value();
 }
@@ -511,36 +771,35 @@ void ListControl::SetTopIndex(int32_t index) {
 }
 
 int32_t ListControl::VisibleCount() const {
-  return std::max(1, viewport()->height() / std::max(1, item_height));
+  return std::max(1, viewport()->height() / ItemHeight());
 }
 
 int32_t ListControl::ItemAt(QPoint client) const {
   if (client.x() < 0 || client.y() < 0 || client.x() >= viewport()->width() ||
       client.y() >= viewport()->height())
     return -1;
-  const int32_t index = TopIndex() + client.y() / std::max(1, item_height);
-  return index < static_cast<int32_t>(entries.size()) ? index : -1;
+  const int32_t index = TopIndex() + client.y() / ItemHeight();
+  return index < Count() ? index : -1;
 }
 
 ViewRect ListControl::ItemRect(int32_t index) const {
-  const int32_t top = (index - TopIndex()) * item_height;
-  return ViewRect{0, top, viewport()->width(), top + item_height};
-}
-
-void ListControl::SelectOnly(int32_t index) {
-  for (ListEntry& e : entries) e.selected = false;
-  if (index >= 0 && index < static_cast<int32_t>(entries.size())) {
-    entries[static_cast<size_t>(index)].selected = true;
-    caret = index;
-  }
-  viewport()->update();
+  const int32_t height = ItemHeight();
+  const int32_t top = (index - TopIndex()) * height;
+  return ViewRect{0, top, viewport()->width(), top + height};
 }
 
 void ListControl::EntriesChanged() {
-  const int32_t count = static_cast<int32_t>(entries.size());
+  const int32_t count = Count();
   verticalScrollBar()->setPageStep(VisibleCount());
   verticalScrollBar()->setRange(0, std::max(0, count - VisibleCount()));
   viewport()->update();
+}
+
+void ListControl::ShowCaret() {
+  const ModelControl* c = Model();
+  if (c == nullptr || c->caret < 0) return;
+  if (c->caret < TopIndex()) SetTopIndex(c->caret);
+  if (c->caret >= TopIndex() + VisibleCount()) SetTopIndex(c->caret - VisibleCount() + 1);
 }
 
 void ListControl::resizeEvent(QResizeEvent* event) {
@@ -552,16 +811,22 @@ void ListControl::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(viewport());
   const QRect all = viewport()->rect();
   painter.fillRect(all, Qt::white);
-  const int32_t count = static_cast<int32_t>(entries.size());
+  const ModelControl* c = Model();
+  if (c == nullptr) return;
+  const int32_t count = Count();
   const bool owner_draw = (style_ & kStyleOwnerDraw) != 0;
+  const bool focused = dialog_->model.focus == control_;
   for (int32_t i = TopIndex(); i < count; ++i) {
     const ViewRect r = ItemRect(i);
     if (r.top >= all.height()) break;
-    const ListEntry& entry = entries[static_cast<size_t>(i)];
+    // The logic may change the entries while it draws one; each is read afresh.
+    c = Model();
+    if (c == nullptr || i >= static_cast<int32_t>(c->entries.size())) break;
+    const ModelListEntry entry = c->entries[static_cast<size_t>(i)];
     if (owner_draw) {
       uint32_t draw_state = entry.selected ? kDrawSelected : 0;
-      if (!isEnabled()) draw_state |= kDrawDisabled;
-      if (hasFocus() && caret == i) draw_state |= kDrawFocus;
+      if (!c->enabled) draw_state |= kDrawDisabled;
+      if (focused && c->caret == i) draw_state |= kDrawFocus;
       const QImage image = dialog_->PaintItem(control_, i, r, draw_state);
       if (!image.isNull()) painter.drawImage(r.left, r.top, image);
     } else {
@@ -586,12 +851,14 @@ int ListControl::SendMouse(int32_t action, QMouseEvent* event) {
 
 void ListControl::ClickEntry(int32_t index) {
   if (index < 0) return;
-  SelectOnly(index);
-  if ((style_ & kStyleNotify) != 0) dialog_->SendCommand(control_, kNotifySelectionChange);
+  QPointer<QtDialog> alive(dialog_);
+  ModelClickListEntry(&dialog_->model, control_, index, dialog_->Sink());
+  if (!alive.isNull()) dialog_->Sync(control_);
 }
 
 void ListControl::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
+  SetModelFocus(&dialog_->model, control_);
   setFocus(Qt::MouseFocusReason);
   QPointer<ListControl> alive(this);
   if (SendMouse(kMouseLeftDown, event) != 0 || alive.isNull()) return;
@@ -614,35 +881,6 @@ void ListControl::mouseDoubleClickEvent(QMouseEvent* event) {
   if (index < 0) return;
   ClickEntry(index);
   if ((style_ & kStyleNotify) != 0) dialog_->SendCommand(control_, kNotifyDoubleClick);
-}
-
-void ListControl::keyPressEvent(QKeyEvent* event) {
-  const int32_t count = static_cast<int32_t>(entries.size());
-  if (count == 0) {
-    QAbstractScrollArea::keyPressEvent(event);
-    return;
-  }
-  int32_t target = caret < 0 ? 0 : caret;
-  switch (event->key()) {
-    case Qt::Key_Up:
-      target = std::max(0, target - 1);
-      break;
-    case Qt::Key_Down:
-      target = std::min(count - 1, target + 1);
-      break;
-    case Qt::Key_Home:
-      target = 0;
-      break;
-    case Qt::Key_End:
-      target = count - 1;
-      break;
-    default:
-      QAbstractScrollArea::keyPressEvent(event);
-      return;
-  }
-  if (target < TopIndex()) SetTopIndex(target);
-  if (target >= TopIndex() + VisibleCount()) SetTopIndex(target - VisibleCount() + 1);
-  ClickEntry(target);
 }
 
 }  // namespace segora::qtview

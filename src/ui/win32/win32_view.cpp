@@ -999,68 +999,12 @@ int SetCursorOp(void*, int32_t cursor) {
   return 1;
 }
 
-const ViewOps kWin32Ops = {
-    .run_modal = RunModalOp,
-    .end_dialog = EndDialogOp,
-    .show_message = ShowMessageOp,
-    .has_control = HasControlOp,
-    .get_window_rect = GetWindowRectOp,
-    .move_window = MoveWindowOp,
-    .get_screen_size = GetScreenSizeOp,
-    .repaint = RepaintOp,
-    .set_timer = SetTimerOp,
-    .kill_timer = KillTimerOp,
-    .set_wait_cursor = SetWaitCursorOp,
-    .set_focus = SetFocusOp,
-    .get_focus = GetFocusOp,
-    .get_text = GetTextOp,
-    .set_text = SetTextOp,
-    .get_check = GetCheckOp,
-    .set_check = SetCheckOp,
-    .is_enabled = IsEnabledOp,
-    .enable = EnableOp,
-    .show = ShowOp,
-    .combo_reset = ComboResetOp,
-    .combo_add = ComboAddOp,
-    .combo_count = ComboCountOp,
-    .combo_get_item_text = ComboItemTextOp,
-    .combo_get_selection = ComboGetSelectionOp,
-    .combo_set_selection = ComboSetSelectionOp,
-    .list_insert = ListInsertOp,
-    .list_delete = ListDeleteOp,
-    .list_count = ListCountOp,
-    .list_get_text = ListGetTextOp,
-    .list_get_data = ListGetDataOp,
-    .list_set_data = ListSetDataOp,
-    .list_get_selection = ListGetSelectionOp,
-    .list_set_selection = ListSetSelectionOp,
-    .list_is_selected = ListIsSelectedOp,
-    .list_select = ListSelectOp,
-    .list_get_caret = ListGetCaretOp,
-    .list_set_caret = ListSetCaretOp,
-    .list_set_item_height = ListSetItemHeightOp,
-    .updown_get_range = UpDownGetRangeOp,
-    .updown_set_range = UpDownSetRangeOp,
-    .updown_get_position = UpDownGetPositionOp,
-    .updown_set_position = UpDownSetPositionOp,
-    .set_owner_draw = SetOwnerDrawOp,
-    .get_control_rect = GetControlRectOp,
-    .set_control_size = SetControlSizeOp,
-    .get_control_data = GetControlDataOp,
-    .set_control_data = SetControlDataOp,
-    .set_control_font = SetControlFontOp,
-    .system_colour = SystemColourOp,
-    .draw_text = DrawTextOp,
-    .measure_text = MeasureTextOp,
-    .post_command = PostCommandOp,
-    .open_web_page = OpenWebPageOp,
-    .list_item_from_point = ListItemFromPointOp,
-    .list_get_item_rect = ListGetItemRectOp,
-    .set_capture = SetCaptureOp,
-    .release_capture = ReleaseCaptureOp,
-    .has_capture = HasCaptureOp,
-    .set_cursor = SetCursorOp,
-};
+// Scripts reach the Win32 dialogs from outside, as window messages (host/windows).
+int AttachScriptOp(void* /*self*/, const UserScript* /*script*/, std::string* /*error*/) {
+  return 0;
+}
+
+const ViewOps kWin32Ops = SEGORA_VIEW_TABLE;
 
 }  // namespace
 
