@@ -152,7 +152,6 @@ int ToSizeAndCoding(const BuildTexts& t, BuildOptions* o, std::string* error) {
   return 1;
 }
 
-// 1 with *options filled, or 0 with *error set.
 // Whether a word reads as an output name: a .gif or .webp file, or a folder ending in /.
 bool LooksLikeOutput(const std::string& word) {
   return (word.size() > 1 && word.back() == '/') ||
@@ -495,14 +494,13 @@ constexpr const char* kEnvironment =
     "SEGORA_RESIDENT_LIMIT (likewise; 0 for none) how much of it stays in memory before\n"
     "frames move out to a compressed temporary store.\n";
 
-const std::string kFooter = std::string(
-                                "Times are in hundredths of a second (100 = one second).\n"
-                                "Exit status: 0 when the animation was written, 1 when the "
-                                "build failed (the reason is on\n"
-                                "standard error), 2 for a usage error, 130, 143 or 129 when "
-                                "stopped by Ctrl-C, SIGTERM\n"
-                                "or SIGHUP.\n") +
-                            kEnvironment;
+constexpr const char* kBuildStatus =
+    "Times are in hundredths of a second (100 = one second).\n"
+    "Exit status: 0 when the animation was written, 1 when the build failed (the reason is on\n"
+    "standard error), 2 for a usage error, 130, 143 or 129 when stopped by Ctrl-C, SIGTERM\n"
+    "or SIGHUP.\n";
+
+const std::string kFooter = std::string(kBuildStatus) + kEnvironment;
 
 constexpr const char* kListingFooter =
     "Exit status: 0 when the list was printed, 1 when standard output cannot be written, 2 for\n"
@@ -557,9 +555,10 @@ int main(int argc, char** argv) {
                    "standard input; @FILE takes the pictures FILE lists, one a line")
       ->type_name("IMAGE");
   build
-      ->add_option("-o,--output", t.output,
-                   "Where to write. The name's ending picks the format: .gif or .webp; a name "
-                   "ending in / is a folder of frames; - is standard output (with --format)")
+      ->add_option(
+          "-o,--output", t.output,
+          "Required: where to write. The name's ending picks the format: .gif or .webp; a name "
+          "ending in / is a folder of frames; - is standard output (with --format)")
       ->type_name("OUT");
   build
       ->add_option("--format", t.format,
@@ -567,7 +566,8 @@ int main(int argc, char** argv) {
       ->type_name("FORMAT");
   build
       ->add_option("--frames", t.frames,
-                   "For a folder: png writes each frame whole, as a viewer shows it; bmp "
+                   "For a folder: png writes each frame whole, as a viewer shows it, and "
+                   "frames.txt, ffmpeg's concat list of the frames and their durations; bmp "
                    "(default) writes the frames exactly as the plug-in hands them over")
       ->type_name("png|bmp");
   build

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -237,6 +236,24 @@ TEST(CliCommands, ProgressLineOnlyOnATerminal) {
   EXPECT_EQ(silent.err, "");
 }
 
+bool AllOf(const std::string& text, const char* set) {
+  return !text.empty() && text.find_first_not_of(set) == std::string::npos;
+}
+
+// A whole field of the progress line after the stage: a bar, a count N/M, a time M:SS, "ETA",
+// a count without total, or a turning mark.
+bool IsProgressField(const std::string& w) {
+  const size_t slash = w.find('/'), colon = w.find(':');
+  if (w.size() >= 3 && w.front() == '[' && w.back() == ']')
+    return AllOf(w.substr(1, w.size() - 2), "#-");
+  if (w.size() > 1 && slash != std::string::npos)
+    return AllOf(w.substr(0, slash), "0123456789") && AllOf(w.substr(slash + 1), "0123456789");
+  if (colon != std::string::npos)
+    return AllOf(w.substr(0, colon), "0123456789") && w.size() == colon + 3 &&
+           AllOf(w.substr(colon + 1), "0123456789");
+  return w == "ETA" || AllOf(w, "0123456789") || (w.size() == 1 && AllOf(w, "|/-\\"));
+}
+
 // The progress lines a terminal received: the text after each carriage return that is no
 // clearing of the line.
 std::vector<std::string> ProgressLines(const std::string& terminal) {
@@ -280,11 +297,11 @@ TEST(CliCommands, ProgressIsRedrawnAtMostTenTimesASecondAndFitsNarrowTerminals) 
       std::istringstream words(line);
       std::string word, previous;
       words >> word;
-      EXPECT_TRUE(std::regex_match(word, std::regex("[A-Z][a-z]+"))) << "[" << line << "]";
+      EXPECT_TRUE(word.size() > 1 && word[0] >= 'A' && word[0] <= 'Z' &&
+                  AllOf(word.substr(1), "abcdefghijklmnopqrstuvwxyz"))
+          << "[" << line << "]";
       while (words >> word) {
-        EXPECT_TRUE(
-            std::regex_match(word, std::regex(R"(\[[#-]+\]|\d+/\d+|\d+:\d\d|ETA|\d+|[|/\\-])")))
-            << word << " in " << line;
+        EXPECT_TRUE(IsProgressField(word)) << word << " in " << line;
         const size_t slash = word.find('/');
         if (slash != std::string::npos && slash > 0 && slash + 1 < word.size()) {
           EXPECT_GE(std::stoi(word.substr(slash + 1)), std::stoi(word.substr(0, slash))) << line;

@@ -3,7 +3,6 @@
 // and environment variable of the program, and no line past the width.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -64,11 +63,19 @@ TEST(CliManual, ThePageHasEverySectionOptionAndVariableWithinEightyColumns) {
   // Every option the program's own help names (the hidden test switches are not in it).
   const RunResult help = RunSegora({"build", "--help"});
   ASSERT_EQ(help.status, 0);
-  const std::regex option(R"((^|[ ,])(--?[a-zA-Z][a-z-]*))");
   std::set<std::string> options;
-  for (auto it = std::sregex_iterator(help.out.begin(), help.out.end(), option);
-       it != std::sregex_iterator(); ++it) {
-    options.insert((*it)[2].str());
+  std::istringstream words(help.out);
+  std::string word;
+  while (words >> word) {
+    // "-o,--output", "--pause", "-j,--threads": the names before any punctuation of the text.
+    std::istringstream names(word);
+    std::string name;
+    while (std::getline(names, name, ',')) {
+      if (name.size() < 2 || name[0] != '-') continue;
+      const size_t end = name.find_first_not_of("-abcdefghijklmnopqrstuvwxyzV", 1);
+      if (end != std::string::npos) name.resize(end);
+      if (name.size() > 1 && name != "--" && name.back() != '-') options.insert(name);
+    }
   }
   EXPECT_GT(options.size(), 25u);
   for (const std::string& name : options) EXPECT_NE(text.find(name), std::string::npos) << name;
