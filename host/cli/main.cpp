@@ -511,6 +511,19 @@ const std::string kSettingsFooter =
     "Environment: SEGORA_CONFIG_HOME replaces the per-user configuration folder\n"
     "($XDG_CONFIG_HOME or ~/.config).\n";
 
+// What CLI11 finds that the check of the words before it lets through (words after "--"), in
+// this program's words.
+std::string ParseErrorText(const CLI::ParseError& e) {
+  // CLI11 names its errors only in their text.
+  const std::string what = e.what();
+  if (what.rfind("The following argument", 0) == 0) {
+    const size_t colon = what.find(": ");
+    const std::string words = colon == std::string::npos ? what : what.substr(colon + 2);
+    return "not taken here: " + words + " (a picture whose name begins with - can be named ./NAME)";
+  }
+  return e.what();
+}
+
 // The command the words name, or nullptr for the program's own options.
 CLI::App* CommandOf(CLI::App& app, int argc, char** argv) {
   if (argc < 2 || argv[1][0] == '-') return nullptr;
@@ -537,6 +550,12 @@ void AddSettingOptions(CLI::App* command, std::vector<std::string>* settings, st
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc < 2) {
+    return UsageError(
+        "no command given: 'segora build IMAGE... -o OUT' builds an animation, 'segora "
+        "transitions' lists the effects, 'segora settings' the settings",
+        "");
+  }
   if (!CheckCommand(argc, argv)) return kExitUsage;
   CLI::App app{"segora: turns still pictures into a looping transition animation.", "segora"};
   app.require_subcommand(1);
@@ -702,7 +721,7 @@ int main(int argc, char** argv) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     const char* command = build->parsed() ? "build" : (settings->parsed() ? "settings" : "");
-    return UsageError(e.what(), command);
+    return UsageError(ParseErrorText(e), command);
   }
 
   t.output_given = build->get_option("--output")->count() > 0;

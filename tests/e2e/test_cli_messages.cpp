@@ -70,6 +70,11 @@ const MessageCase kCases[] = {
      {"unknown command \"{img}\"; to build an animation from pictures, say: segora build {img} -o "
       "{dir}/x.gif\n"}},
     {"a mistyped command", {"biuld"}, 2, {"unknown command \"biuld\"; did you mean \"build\"?"}},
+    {"no command", {}, 2, {"segora: no command given: 'segora build IMAGE... -o OUT' builds"}},
+    {"a word after -- that CLI11 would not take",
+     {"build", "{img}", "-o", "{dir}/x.gif", "--", "-b.png"},
+     2,
+     {"segora: not taken here: -b.png (a picture whose name begins with - can be named ./NAME)"}},
     {"no -o, the last picture an output's name",
      {"build", "{img}", "{img}", "{dir}/show.gif"},
      2,
@@ -280,7 +285,8 @@ TEST(CliMessages, EachCaseGetsItsStatusAndItsWords) {
     }
     EXPECT_EQ(run.err.find("internal error"), std::string::npos) << run.err;
     // No text of the option parser's own.
-    for (const char* raw : {"The following argument", "At Most", "is required", "Run with --help"})
+    for (const char* raw :
+         {"The following argument", "At Most", "is required", "Run with --help", "subcommand"})
       EXPECT_EQ(run.err.find(raw), std::string::npos) << run.err;
     if (c.status == 2) {
       EXPECT_FALSE(FileExists(dir + "/x.gif"));
