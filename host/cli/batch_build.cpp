@@ -179,11 +179,13 @@ int TrueColourIntoGif(const BuildOptions& options) {
 }
 
 // What a signal must not leave behind besides the writer's part file or working folder (which
-// the writers name to the handler themselves): the temporary file of -o -, and the private
-// configuration folder with what the plug-in writes into it.
+// the writers name to the handler themselves): the temporary file of -o -, the copy of a
+// picture read from standard input, and the private configuration folder with what the plug-in
+// writes into it.
 void RegisterLeftovers(const BuildOptions& options, const PrivateConfigFolder& config,
                        InterruptCleanup* cleanup) {
   if (options.to_stdout) cleanup->AddFile(options.output);
+  if (!options.stdin_picture.empty()) cleanup->AddFile(options.stdin_picture);
   char path[1024];
   if (SettingsFolder(kSettingsFileName, path, sizeof path)) {
     cleanup->AddFile(path);

@@ -5,6 +5,7 @@
 // installed), and -j leaving every byte as it was.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -106,6 +107,21 @@ TEST(CliInputs, DashReadsOnePictureFromStandardInputAndLeavesNoCopy) {
   }();
   ASSERT_EQ(direct.size(), 3u);
   for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(SameImage(frames[i].get(), direct[i].get())) << i;
+  EXPECT_TRUE(std::filesystem::is_empty(tmp));
+
+  // Stopped while it writes (pictures large enough for the signal to come in time): the copy
+  // goes with everything else of the run's.
+  std::filesystem::create_directories(dir + "/big");
+  const std::vector<std::string> big = WriteSamplePictures(dir + "/big", {0, 1, 2, 3, 4}, 2);
+  RunSetup stopped({"TMPDIR=" + tmp});
+  stopped.input = Text(ReadBytes(big[4]));
+  stopped.signal_when_exists = dir + "/h.*";
+  stopped.signal_number = SIGTERM;
+  std::vector<std::string> args{"build"};
+  args.insert(args.end(), big.begin(), big.begin() + 4);
+  args.insert(args.end(), {"-", "--transition", "Soft iris (ellipse)", "-q", "-o", dir + "/h/"});
+  const RunResult interrupted = RunSegora(args, stopped);
+  EXPECT_EQ(interrupted.status, 143) << interrupted.err;
   EXPECT_TRUE(std::filesystem::is_empty(tmp));
 }
 
