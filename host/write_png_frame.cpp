@@ -12,9 +12,7 @@
 // A frame whose every pixel is opaque (all of them once a whole frame has been shown) is
 // written as 8-bit RGB, a quarter smaller than RGBA and quicker to code; one with transparent
 // pixels left (nothing shown there yet) as RGBA.
-#include <fcntl.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -84,14 +82,6 @@ int EncodePng(const uint32_t* pixels, int width, int height, std::unique_ptr<uin
   if (!png_image_write_to_memory(&png, out->bytes.get(), &size, 0, rows, stride, nullptr)) return 0;
   out->size = size;
   return 1;
-}
-
-// Writes the bytes to a new file at path (never through a link, never over a file: the working
-// folder is the task's own). 1, or 0 with errno set.
-int WriteNewFile(const std::string& path, const void* bytes, size_t size) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return 0;
-  return WriteAndClose(fd, bytes, size);
 }
 
 struct PngJob {
@@ -239,7 +229,8 @@ int WritePngFrame(const FrameCanvas& canvas, const std::string& path) {
   std::unique_ptr<uint8_t[]> rgb;
   PngBytes png;
   if (!EncodePng(canvas.pixels.get(), canvas.width, canvas.height, &rgb, &png)) return 0;
-  return WriteWholeFile(path, png.bytes.get(), png.size);
+  // A new file only: a name planted in the working folder is never written through.
+  return WriteNewFile(path, png.bytes.get(), png.size);
 }
 
 }  // namespace segora::host
