@@ -2,7 +2,7 @@
 // Reading the plain picture lists and copying standard input for "-".
 #include "file_list.h"
 
-#include <stdlib.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,9 +11,13 @@
 #include <filesystem>
 
 #include "image_decode.h"
+#include "task_writer.h"
 
 namespace segora::cli {
 namespace {
+
+// The copy's name in the temporary folder: the stem, then the run's own six characters.
+constexpr const char* kStandardInputStem = "segora-stdin-";
 
 // The whole of f, at most max_bytes; 0 when it holds more or cannot be read.
 int ReadBounded(std::FILE* f, uint64_t max_bytes, std::string* text) {
@@ -101,10 +105,17 @@ int ExpandPictureLists(const std::vector<std::string>& images, const std::string
 
 int CopyStandardInput(std::string* path, std::string* error) {
   std::error_code folder_error;
-  std::string name = std::filesystem::temp_directory_path(folder_error).string();
-  if (folder_error || name.empty()) name = "/tmp";
-  name += "/segora-stdin-XXXXXX";
-  const int fd = mkstemp(name.data());
+  std::string folder = std::filesystem::temp_directory_path(folder_error).string();
+  if (folder_error || folder.empty()) folder = "/tmp";
+  // A run killed while it held its copy left it: named with the dead run's process id.
+  host::SweepDeadNames(folder, kStandardInputStem, "", false);
+  std::string name;
+  int fd = -1;
+  for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    name = host::OwnTemporaryName(folder + "/" + kStandardInputStem, "", attempt);
+    fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) {
     *error = std::string("cannot make a file for the picture on standard input: ") +
              std::strerror(errno);

@@ -123,6 +123,20 @@ TEST(CliInputs, DashReadsOnePictureFromStandardInputAndLeavesNoCopy) {
   const RunResult interrupted = RunSegora(args, stopped);
   EXPECT_EQ(interrupted.status, 143) << interrupted.err;
   EXPECT_TRUE(std::filesystem::is_empty(tmp));
+
+  // Killed, it can remove nothing; the next run that reads standard input removes its copy.
+  stopped.signal_number = SIGKILL;
+  const RunResult killed = RunSegora(args, stopped);
+  EXPECT_EQ(killed.signal, SIGKILL);
+  bool left = false;
+  for (const auto& entry : std::filesystem::directory_iterator(tmp))
+    left |= entry.path().filename().string().rfind("segora-stdin-", 0) == 0;
+  EXPECT_TRUE(left);
+  RunSetup next({"TMPDIR=" + tmp});
+  next.input = Text(picture);
+  EXPECT_EQ(RunSegora({"build", img[0], "-", "-q", "-o", dir + "/k.gif"}, next).status, 0);
+  for (const auto& entry : std::filesystem::directory_iterator(tmp))
+    EXPECT_NE(entry.path().filename().string().rfind("segora-stdin-", 0), 0u) << entry.path();
 }
 
 TEST(CliInputs, FramesTxtListsEachFrameWithItsDurationAndFfmpegPlaysIt) {
