@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "ui/qt/qt_view_internal.h"
@@ -438,6 +439,7 @@ int SetControlSizeOp(void* /*self*/, WindowId dialog, int32_t control, int32_t w
   QtControl* c = Control(dialog, control);
   if (c == nullptr || width < 0 || height < 0) return 0;
   c->widget->resize(width, height);
+  c->pixel_sized = true;
   return 1;
 }
 
@@ -483,9 +485,19 @@ int DrawTextOp(void* /*self*/, WindowId /*dialog*/, const OwnerDrawRequest* requ
 int MeasureTextOp(void* /*self*/, WindowId /*dialog*/, int32_t font, const char* text,
                   int32_t* width, int32_t* height) {
   if (font < kFontDialog || font > kFontTitle || text == nullptr) return 0;
-  const QFontMetrics metrics(ViewFont(font));
-  if (width != nullptr) *width = metrics.horizontalAdvance(QString::fromUtf8(text));
-  if (height != nullptr) *height = metrics.height();
+  const double ratio = State().painting_ratio;
+  if (ratio == 1) {
+    const QFontMetrics metrics(ViewFont(font));
+    if (width != nullptr) *width = metrics.horizontalAdvance(QString::fromUtf8(text));
+    if (height != nullptr) *height = metrics.height();
+    return 1;
+  }
+  // While an item is drawn at device pixels its texts are measured in them too.
+  const QFontMetricsF metrics(ViewFont(font));
+  if (width != nullptr)
+    *width =
+        static_cast<int32_t>(std::ceil(metrics.horizontalAdvance(QString::fromUtf8(text)) * ratio));
+  if (height != nullptr) *height = static_cast<int32_t>(std::ceil(metrics.height() * ratio));
   return 1;
 }
 
