@@ -480,6 +480,14 @@ std::vector<std::string> ClippedCaptions(QWidget* window) {
       for (const QString& word :
            text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
         note(word, metrics, room);
+      // On one line from the top, the descenders must be inside too.
+      const QRect box = label->contentsRect();
+      const double below = metrics.ascent() + metrics.tightBoundingRect(text).bottom();
+      if (metrics.horizontalAdvance(text) <= box.width() &&
+          (label->alignment() & Qt::AlignTop) != 0 && below > box.height()) {
+        clipped.push_back(text.toStdString() + " (needs " + std::to_string(below) + " high, has " +
+                          std::to_string(box.height()) + ")");
+      }
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
       const QString text = ShownText(button->text());
       if (text.isEmpty()) continue;
@@ -500,7 +508,7 @@ std::vector<std::string> ClippedCaptions(QWidget* window) {
   return clipped;
 }
 
-TEST_F(QtDialogTest, NoCaptionIsWiderThanItsControl) {
+TEST_F(QtDialogTest, NoCaptionIsCutByItsControl) {
   // At 1 the layout and its pixels are the reference's own, hinted text and all.
   if (qApp->devicePixelRatio() == 1) GTEST_SKIP() << "checked at the other scale factors";
   std::vector<std::pair<int32_t, std::vector<std::string>>> found;

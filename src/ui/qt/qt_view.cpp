@@ -151,6 +151,7 @@ int32_t RunModalOp(void* /*self*/, WindowId owner, const DialogClass* dialog, vo
     c.widget->setAutoFillBackground(d->Send(ask) == 0);
   }
   if (!d.isNull()) d->Sync(0);
+  if (!d.isNull() && d->devicePixelRatioF() != 1) d->FitCaptions();
   if (!d.isNull() && !d->ended) StartScriptPlay(d);
   if (!d->ended) {
     d->in_loop = true;

@@ -107,6 +107,9 @@ class QtDialog : public QDialog {
   // Shows an image PaintItem made for control at at, size logical pixels.
   void ShowItem(QPainter* painter, int32_t control, QPoint at, QSize size, const QImage& image);
   void InvalidateBackground() { background_ = QImage(); }
+  // At a device pixel ratio other than 1: grows the controls whose captions (as the logic set
+  // them, in their fonts) would be cut.
+  void FitCaptions();
   void StartTimer(int32_t timer, uint32_t period_ms);
   void StopTimer(int32_t timer);
   [[nodiscard]] QPoint UnitsToPixels(int x, int y) const;
@@ -132,7 +135,6 @@ class QtDialog : public QDialog {
  private:
   bool FilterButtonMouse(const QtControl& control, QEvent* event);
   void Build();
-  void FitCaptions();
   QWidget* MakeControl(const ControlTemplate& t, int32_t previous_id);
   std::map<int32_t, QTimer*> timers_;
   QImage background_;

@@ -226,7 +226,6 @@ void QtDialog::Build() {
     if ((c.style & kStyleDisabled) != 0) widget->setEnabled(false);
     previous = c.id;
   }
-  if (devicePixelRatioF() != 1) FitCaptions();
   // Keys, mouse buttons and the focus of every control go to the model first.
   for (QtControl& c : controls) {
     c.widget->installEventFilter(this);
@@ -237,44 +236,56 @@ void QtDialog::Build() {
 namespace {
 
 // How far a caption's ink reaches past the room its control gives it, in logical pixels (0 when
-// it fits): a check box's room runs from its text's start to its edge, a label's is its width.
-double CaptionOverhang(QWidget* w) {
+// it fits): a check box's room runs from its text's start to its edge; a label's is its width
+// and, for a text on one line (from the top), its height.
+QSizeF CaptionOverhang(QWidget* w) {
   const QFontMetricsF metrics(w->font(), w);
   if (auto* box = qobject_cast<QCheckBox*>(w)) {
     const QString text = StripPrefix(box->text().toUtf8().constData());
-    if (text.isEmpty()) return 0;
+    if (text.isEmpty()) return QSizeF(0, 0);
     QStyleOptionButton option;
     option.initFrom(box);
     option.text = box->text();
     const QRect contents = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
-    return std::max(0.0,
-                    metrics.tightBoundingRect(text).right() - (box->width() - contents.left()));
+    return QSizeF(
+        std::max(0.0, metrics.tightBoundingRect(text).right() - (box->width() - contents.left())),
+        0);
   }
-  if (auto* label = qobject_cast<QLabel*>(w)) {
-    const QString text = label->text();
-    if (text.isEmpty() || text.contains(' ')) return 0;  // a wrapped label has room below
-    return std::max(0.0, metrics.tightBoundingRect(text).right() - label->contentsRect().width());
+  auto* label = qobject_cast<QLabel*>(w);
+  if (label == nullptr || label->text().isEmpty()) return QSizeF(0, 0);
+  const QString text = label->text();
+  const QRect room = label->contentsRect();
+  const QRectF ink = metrics.tightBoundingRect(text);
+  // A text that wraps has its room below; one word cannot wrap.
+  if (metrics.horizontalAdvance(text) > room.width()) {
+    return QSizeF(text.contains(' ') ? 0 : std::max(0.0, ink.right() - room.width()), 0);
   }
-  return 0;
+  const bool top = (label->alignment() & Qt::AlignTop) != 0;
+  return QSizeF(std::max(0.0, ink.right() - room.width()),
+                top ? std::max(0.0, metrics.ascent() + ink.bottom() - room.height()) : 0);
 }
 
 }  // namespace
 
 // The templates' sizes are the reference's at 96 dots per inch, where the captions fit as the
 // reference's do. At other device pixel ratios the text is laid out without the hinting that
-// makes it fit, and the last letter of a tight caption would be cut (Supercompress): such a
-// control grows by what its caption needs, to the right, or to the left when right-aligned.
+// makes it fit, and the last letter of a tight caption would be cut (Supercompress), or the
+// descenders of a title: such a control grows by what its caption needs, to the right (to the
+// left when right-aligned) and down.
 void QtDialog::FitCaptions() {
   for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    const int more = static_cast<int>(std::ceil(CaptionOverhang(w)));
-    if (more <= 0) continue;
+    const QSizeF over = CaptionOverhang(w);
+    const int wider = static_cast<int>(std::ceil(over.width()));
+    const int taller = static_cast<int>(std::ceil(over.height()));
+    if (wider <= 0 && taller <= 0) continue;
     QRect r = w->geometry();
     auto* label = qobject_cast<QLabel*>(w);
     if (label != nullptr && (label->alignment() & Qt::AlignRight) != 0) {
-      r.setLeft(r.left() - more);
+      r.setLeft(r.left() - wider);
     } else {
-      r.setRight(r.right() + more);
+      r.setRight(r.right() + wider);
     }
+    r.setBottom(r.bottom() + taller);
     w->setGeometry(r);
   }
 }
