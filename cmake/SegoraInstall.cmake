@@ -48,7 +48,7 @@ endif()
 # and the plug-in's folder links them, where the hosts and the document's own relative links
 # look for them.
 set(SEGORA_DATA_DIR ${CMAKE_INSTALL_DATADIR}/segora3)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/SGRWIPE3.HTML DESTINATION ${SEGORA_DATA_DIR})
+install(FILES ${PROJECT_BINARY_DIR}/SGRWIPE3.HTML DESTINATION ${SEGORA_DATA_DIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/gallery/ DESTINATION ${SEGORA_DATA_DIR}/gallery
         FILES_MATCHING PATTERN "*.png" PATTERN "COPYRIGHT.txt")
 file(RELATIVE_PATH plugin_to_data /${CMAKE_INSTALL_LIBDIR}/segora3 /${SEGORA_DATA_DIR})

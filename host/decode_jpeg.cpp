@@ -190,11 +190,8 @@ int ReadJpeg(JpegJob* job) {
   // out. Past this the library fails (it has no backing store) instead of allocating.
   // libjpeg's working memory comes out of what is left of the memory budget too.
   long work = kMaxJpegWorkBytes;
-  if (const size_t budget = BlockBudget(); budget != 0) {
-    const size_t live = LiveBlockBytes();
-    const size_t left = budget > live ? budget - live : 0;
-    if (left < static_cast<size_t>(work)) work = static_cast<long>(left);
-  }
+  if (const size_t left = BlockBudgetLeft(); left < static_cast<size_t>(work))
+    work = static_cast<long>(left);
   info->mem->max_memory_to_use = work;
   if (setjmp(job->errors.jump)) {
     jpeg_destroy_decompress(info);

@@ -4,7 +4,7 @@
 #include "host_session.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <cstdio>
 #include <new>
 
 #include "image_decode.h"
@@ -111,26 +111,13 @@ bool IsOpenTask(const HostSession* session, const TaskRecord* task) {
   return session->task != nullptr && task == session->task;
 }
 
-// trace.txt goes with the frames: into the task's working folder while it is open, so that it
-// takes the output's place with them; afterwards into the output folder only while it is this
-// session's (its task's files were put there, or it made the folder itself because there was
-// none). A folder that holds an earlier output stays as it was.
+// trace.txt goes with the frames into the task's working folder, so that it takes the
+// output's place with them. A task that fails leaves no output, so its trace goes nowhere (but
+// to trace_copy).
 int WriteFolderTrace(HostSession* session) {
-  std::string folder = session->output.part_path;
-  if (folder.empty()) {
-    std::error_code error;
-    if (!session->trace_folder_ours) {
-      if (std::filesystem::exists(std::filesystem::symlink_status(session->output_path, error)))
-        return 1;
-      std::filesystem::create_directories(session->output_path, error);
-      if (error) return 0;
-      session->trace_folder_ours = true;
-    }
-    folder = session->output_path;
-  }
-  if (!WriteTraceFile(*session, folder + "/trace.txt")) return 0;
-  session->trace_written = session->trace.size();
-  return 1;
+  const std::string& folder = session->output.part_path;
+  if (folder.empty()) return 1;
+  return WriteNewFile(folder + "/trace.txt", session->trace.data(), session->trace.size());
 }
 
 int32_t CreateTaskRequest(HostSession* session, const TaskRecord* task) {
@@ -182,9 +169,8 @@ int32_t FinishTaskRequest(HostSession* session, const TaskRecord* task, int32_t 
     return 1;
   }
   int32_t result = 1;
-  if (session->output_kind == OutputKind::kFolder && !WriteFolderTrace(session)) {
+  if (complete && session->output_kind == OutputKind::kFolder && !WriteFolderTrace(session)) {
     DiscardTaskOutput(&session->output);
-    session->trace_folder_ours = session->output.placed != 0;
     return Refuse(session, "trace.txt cannot be written");
   }
   if (complete) {
@@ -196,8 +182,6 @@ int32_t FinishTaskRequest(HostSession* session, const TaskRecord* task, int32_t 
   } else {
     DiscardTaskOutput(&session->output);
   }
-  if (session->output_kind == OutputKind::kFolder)
-    session->trace_folder_ours = session->output.placed != 0;
   return result;
 }
 
@@ -261,19 +245,14 @@ int EndHostSession() {
   HostSession* session = g_current;
   g_current = nullptr;
   if (session == nullptr) return 1;
-  try {
-    session->task = nullptr;
-    DiscardTaskOutput(&session->output);
-    // Requests after the task's end join the trace, in a folder that is this session's.
-    if (session->output_kind == OutputKind::kFolder && !session->output_path.empty() &&
-        (session->trace.size() != session->trace_written || session->trace_written == 0)) {
-      if (session->tasks_created > 0) session->trace_folder_ours = session->output.placed != 0;
-      return WriteFolderTrace(session);
-    }
-    return 1;
-  } catch (...) {
-    return 0;
-  }
+  session->task = nullptr;
+  DiscardTaskOutput(&session->output);
+  if (session->trace_copy.empty()) return 1;
+  std::FILE* f = std::fopen(session->trace_copy.c_str(), "wb");
+  if (f == nullptr) return 0;
+  const bool written =
+      std::fwrite(session->trace.data(), 1, session->trace.size(), f) == session->trace.size();
+  return std::fclose(f) == 0 && written ? 1 : 0;
 }
 
 HostSession* CurrentHostSession() {
@@ -328,7 +307,7 @@ const char* HostRequestName(int32_t code) {
 }
 
 int WriteTraceFile(const HostSession& session, const std::string& path) {
-  return WriteWholeFile(path, session.trace.data(), session.trace.size());
+  return WriteNewFile(path, session.trace.data(), session.trace.size());
 }
 
 }  // namespace segora::host

@@ -57,13 +57,12 @@ struct HostSession {
   HostProgressObserver progress_observer = nullptr;
   void* observer_user = nullptr;
   int32_t expected_loads = 0;  // how many pictures the run will load, for "Loading"; 0 unknown
+  std::string trace_copy;      // when set, the whole trace is written there as the session ends
 
   // What happened.
-  std::string trace;               // the trace lines, each ended by '\n'
-  size_t trace_written = 0;        // how much of it trace.txt holds (folder output)
-  bool trace_folder_ours = false;  // the output folder is this session's to write trace.txt in
-  std::string stage;               // the last stage name
-  std::string error;               // why the host last refused or failed a request
+  std::string trace;  // the trace lines, each ended by '\n'
+  std::string stage;  // the last stage name
+  std::string error;  // why the host last refused or failed a request
   int tasks_created = 0;
   int tasks_completed = 0;  // FinishTask 1 with the output written
   int images_loaded = 0;
@@ -76,9 +75,9 @@ struct HostSession {
 
 // Makes the session current; a session that was current before is ended first.
 void BeginHostSession(HostSession* session);
-// Ends the current session: a task still open is discarded, and for folder output trace.txt
-// is written to the folder (made if need be). Returns 0 when that file could not be written,
-// else 1.
+// Ends the current session: a task still open is discarded (a folder output's trace.txt went
+// with its frames when the task completed), and the trace is copied to trace_copy when that is
+// set. Returns 0 when the copy could not be written, else 1.
 [[nodiscard]] int EndHostSession();
 [[nodiscard]] HostSession* CurrentHostSession();
 

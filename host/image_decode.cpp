@@ -4,6 +4,7 @@
 #include "image_decode.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -53,11 +54,12 @@ std::string SizeInWords(uint64_t bytes) {
 }
 
 const char* OverBudgetText() {
-  static char text[200];
-  std::snprintf(text, sizeof text,
-                "the decoded picture needs %s, more than the %s left of the memory budget "
-                "(SEGORA_MEMORY_BUDGET)",
-                SizeInWords(g_budget_needed).c_str(), SizeInWords(g_budget_left).c_str());
+  static char text[240];
+  std::snprintf(text, sizeof text, "the decoded picture needs %s, more than the %s left of the %s",
+                SizeInWords(g_budget_needed).c_str(), SizeInWords(g_budget_left).c_str(),
+                BlockBudgetIsSet() ? "memory budget (SEGORA_MEMORY_BUDGET)"
+                                   : "memory the blocks may keep in memory (three quarters of "
+                                     "what is available)");
   return text;
 }
 
@@ -74,6 +76,7 @@ const char* TooLargeText() {
 LoadFailure FailureOfErrno(int error) {
   if (error == ENOENT || error == ENOTDIR) return LoadFailure::kMissing;
   if (error == EISDIR) return LoadFailure::kFolder;
+  if (error == ENAMETOOLONG) return LoadFailure::kNameTooLong;
   return LoadFailure::kUnreadable;
 }
 
@@ -91,6 +94,9 @@ const char* DescribeLoadFailure(LoadFailure failure) {
       return "is not a regular file (a device, pipe or socket)";
     case LoadFailure::kUnreadable:
       return "cannot be read (permission or input/output error)";
+    case LoadFailure::kNameTooLong:
+      return "the path is longer than the system takes (a name of more than 255 bytes, or a "
+             "path of more than 4096)";
     case LoadFailure::kEmpty:
       return "the file is empty";
     case LoadFailure::kNotAPicture:
@@ -132,10 +138,10 @@ int ImageSizeAllowed(int64_t width, int64_t height) {
   if (width * height > g_max_image_pixels) return 0;
   // The decoded picture alone must fit in what is left of the memory budget; otherwise decoding
   // would only end in the budget's refusal after the decoder's own working memory was spent.
-  const size_t budget = BlockBudget();
-  if (budget != 0) {
-    const size_t live = LiveBlockBytes();
-    const size_t left = budget > live ? budget - live : 0;
+  // What is left is counted by the block layer's own rule: a budget set in the environment
+  // counts every block, the default one only those in memory.
+  const size_t left = BlockBudgetLeft();
+  if (left != SIZE_MAX) {
     const uint64_t needed = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 3;
     if (needed > left) {
       g_over_budget = true;

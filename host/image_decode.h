@@ -45,6 +45,7 @@ enum class LoadFailure {
   kFolder,       // the name is a folder
   kNotRegular,   // a device, pipe or socket
   kUnreadable,   // it exists but cannot be opened or read
+  kNameTooLong,  // the system refuses the path's length (ENAMETOOLONG)
   kEmpty,        // no bytes at all
   kNotAPicture,  // no signature we know
   kUnsupported,  // a picture of a kind (or a variant of a format) we do not read

@@ -39,6 +39,9 @@ inline int OpenFile(const char* path, int flags, int mode = 0) {
 inline int MakeFolder(const char* path) {
   return _mkdir(path);
 }
+inline int MakePrivateFolder(const char* path) {
+  return _mkdir(path);
+}
 inline int ProcessId() {
   return _getpid();
 }
@@ -58,6 +61,10 @@ inline int OpenFile(const char* path, int flags, int mode = 0) {
 }
 inline int MakeFolder(const char* path) {
   return mkdir(path, 0777);
+}
+// Only its owner may enter it, so no other user can plant a name in it while it is filled.
+inline int MakePrivateFolder(const char* path) {
+  return mkdir(path, 0700);
 }
 inline int ProcessId() {
   return static_cast<int>(getpid());

@@ -5,6 +5,8 @@
 
 #if !defined(_WIN32)
 #include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #endif
 
@@ -134,7 +136,12 @@ void DiscardTaskOutput(TaskOutput* out) {
   out->state = nullptr;
 }
 
-int WriteBmpFile(ImageHandle image, const std::string& path) {
+namespace {
+
+// The 14-byte file header and the packed DIB, through a stream the caller opened; closes it.
+int WriteBmpStream(ImageHandle image, std::FILE* stream) {
+  std::unique_ptr<std::FILE, FileCloser> file(stream);
+  if (!file) return 0;
   BlockLock lock(image);
   if (!lock.ok()) return 0;
   const auto* h = lock.as<const DibHeader>();
@@ -156,11 +163,20 @@ int WriteBmpFile(ImageHandle image, const std::string& path) {
                               static_cast<uint8_t>(pixel_offset >> 8),
                               static_cast<uint8_t>(pixel_offset >> 16),
                               static_cast<uint8_t>(pixel_offset >> 24)};
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) return 0;
   if (std::fwrite(header, 1, sizeof header, file.get()) != sizeof header) return 0;
   if (std::fwrite(h, 1, dib_size, file.get()) != dib_size) return 0;
   return std::fclose(file.release()) == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int WriteBmpFile(ImageHandle image, const std::string& path) {
+  return WriteBmpStream(image, std::fopen(path.c_str(), "wb"));
+}
+
+int WriteNewBmpFile(ImageHandle image, const std::string& path) {
+  std::FILE* file = OpenNewFile(path);
+  return file != nullptr ? WriteBmpStream(image, file) : 0;
 }
 
 std::string FormatTaskText(const TaskRecord& task) {
@@ -180,22 +196,24 @@ LiveOutput g_live_output;
 
 namespace {
 
-// "PATH.XXXXXX.part" with six characters that differ from call to call and process to process.
-std::string PartName(const std::string& path, unsigned attempt) {
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  static unsigned counter = 0;
-  const uint64_t now = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch() /
-                                             std::chrono::nanoseconds(1));
-  uint64_t x = (static_cast<uint64_t>(compat::ProcessId()) << 32) ^ now ^ (now << 20) ^
-               (++counter * 0x9E3779B97F4A7C15ull) ^ attempt;
-  std::string name = path + ".";
-  for (int i = 0; i < 6; ++i) {
-    x ^= x >> 33;
-    x *= 0xFF51AFD7ED558CCDull;
-    x ^= x >> 29;
-    name += kLetters[x % 62];
+constexpr char kNameLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr int kNameChars = 6;
+constexpr int kProcessChars = 4;  // 62^4 ids: more than the largest process id Linux gives
+
+int LetterValue(char c) {
+  const char* at = std::strchr(kNameLetters, c);
+  return c != '\0' && at != nullptr ? static_cast<int>(at - kNameLetters) : -1;
+}
+
+// The process id the six characters of a name give, or -1 when they are no such characters.
+long ProcessOfName(const char* letters) {
+  long id = 0;
+  for (int i = 0; i < kNameChars; ++i) {
+    const int v = LetterValue(letters[i]);
+    if (v < 0) return -1;
+    if (i < kProcessChars) id = id * 62 + v;
   }
-  return name + ".part";
+  return id;
 }
 
 void SetLiveOutput(const std::string& path, int kind) {
@@ -251,9 +269,82 @@ std::string SystemReason(const char* what, int error_number) {
   return std::string(what) + ": " + std::strerror(error_number);
 }
 
+std::string OwnTemporaryName(const std::string& stem, const char* suffix, unsigned attempt) {
+  static unsigned counter = 0;
+  const uint64_t now = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch() /
+                                             std::chrono::nanoseconds(1));
+  uint64_t x = now ^ (now << 20) ^ (++counter * 0x9E3779B97F4A7C15ull) ^ attempt;
+  char letters[kNameChars + 1] = {};
+  long id = compat::ProcessId();
+  for (int i = kProcessChars - 1; i >= 0; --i) {
+    letters[i] = kNameLetters[id % 62];
+    id /= 62;
+  }
+  for (int i = kProcessChars; i < kNameChars; ++i) {
+    x ^= x >> 33;
+    x *= 0xFF51AFD7ED558CCDull;
+    x ^= x >> 29;
+    letters[i] = kNameLetters[x % 62];
+  }
+  return stem + letters + suffix;
+}
+
+int NameOfDeadProcess(const std::string& name, const std::string& stem, const char* suffix) {
+  const size_t suffix_length = std::strlen(suffix);
+  if (name.size() != stem.size() + kNameChars + suffix_length ||
+      name.compare(0, stem.size(), stem) != 0 ||
+      name.compare(stem.size() + kNameChars, suffix_length, suffix) != 0)
+    return 0;
+  const long id = ProcessOfName(name.c_str() + stem.size());
+  if (id <= 0) return 0;
+#if defined(_WIN32)
+  return 0;  // the Windows test host leaves nothing to sweep for: it is never killed mid-task
+#else
+  return kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH ? 1 : 0;
+#endif
+}
+
+void SweepDeadNames(const std::string& folder, const std::string& stem, const char* suffix,
+                    bool whole_tree) {
+#if !defined(_WIN32)
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!NameOfDeadProcess(name, stem, suffix)) continue;
+    struct stat info {};
+    // Another user's name is theirs to clear, whatever it says.
+    if (lstat(entry.path().c_str(), &info) != 0 || info.st_uid != geteuid()) continue;
+    if (!S_ISDIR(info.st_mode)) {
+      unlink(entry.path().c_str());
+    } else if (whole_tree) {
+      std::error_code ignored;
+      std::filesystem::remove_all(entry.path(), ignored);  // never follows a link
+    } else {
+      RemoveFolderOfFiles(entry.path().c_str());
+    }
+  }
+#else
+  (void)folder;
+  (void)stem;
+  (void)suffix;
+  (void)whole_tree;
+#endif
+}
+
+void SweepDeadParts(const std::string& path) {
+  std::filesystem::path p(path);
+  while (!p.empty() && p.filename().empty()) p = p.parent_path();  // "frames/"
+  if (p.filename().empty()) return;
+  std::filesystem::path folder = p.parent_path();
+  if (folder.empty()) folder = ".";
+  // A working folder holds plain files only, unless a user's folder was on its way into the
+  // output when the run was killed: that one stays.
+  SweepDeadNames(folder.string(), p.filename().string() + ".", ".part", false);
+}
+
 int CreatePartFile(TaskOutput* out) {
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    const std::string part = PartName(out->path, attempt);
+    const std::string part = OwnTemporaryName(out->path + ".", ".part", attempt);
     SetLiveOutput(part, 1);
     const int fd =
         compat::OpenFile(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -273,9 +364,9 @@ int CreatePartFile(TaskOutput* out) {
 
 int CreatePartFolder(TaskOutput* out) {
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    const std::string part = PartName(out->path, attempt);
+    const std::string part = OwnTemporaryName(out->path + ".", ".part", attempt);
     SetLiveOutput(part, 2);
-    if (compat::MakeFolder(part.c_str()) == 0) {
+    if (compat::MakePrivateFolder(part.c_str()) == 0) {
       out->part_path = part;
       return 1;
     }
@@ -300,13 +391,41 @@ void RemovePartFile(TaskOutput* out) {
   out->part_path.clear();
 }
 
+int RenameNoReplace(const char* from, const char* to) {
+#if defined(_WIN32)
+  return std::rename(from, to);  // which never replaces there
+#else
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  // A file system without the flag: a new link fails where the name is taken.
+  struct stat info {};
+  if (lstat(from, &info) != 0) return -1;
+  if (S_ISDIR(info.st_mode)) {
+    errno = EINVAL;
+    return -1;
+  }
+  if (link(from, to) != 0) return -1;
+  unlink(from);
+  return 0;
+#endif
+}
+
 int CommitPartFile(TaskOutput* out) {
-  if (std::rename(out->part_path.c_str(), out->path.c_str()) == 0) {
+  const int moved = out->options.no_replace
+                        ? RenameNoReplace(out->part_path.c_str(), out->path.c_str())
+                        : std::rename(out->part_path.c_str(), out->path.c_str());
+  if (moved == 0) {
     g_live_output.kind = 0;
     out->part_path.clear();
     return 1;
   }
-  out->error = SystemReason(("cannot move the finished file to " + out->path).c_str(), errno);
+  if (out->options.no_replace && errno == EEXIST) {
+    out->error = out->path +
+                 " was made by another program while the build ran; --no-clobber "
+                 "leaves it as it is";
+  } else {
+    out->error = SystemReason(("cannot move the finished file to " + out->path).c_str(), errno);
+  }
   RemovePartFile(out);
   return 0;
 }
@@ -328,8 +447,17 @@ int WriteAndClose(int fd, const void* bytes, size_t size) {
   return close(fd) == 0 ? 1 : 0;
 }
 
-int WriteWholeFile(const std::string& path, const void* bytes, size_t size) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+std::FILE* OpenNewFile(const std::string& path) {
+  const int fd =
+      compat::OpenFile(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* file = compat::StreamOf(fd, "wb");
+  if (file == nullptr) close(fd);
+  return file;
+}
+
+int WriteNewFile(const std::string& path, const void* bytes, size_t size) {
+  std::unique_ptr<std::FILE, FileCloser> file(OpenNewFile(path));
   if (!file) return 0;
   if (size > 0 && std::fwrite(bytes, 1, size, file.get()) != size) return 0;
   return std::fclose(file.release()) == 0 ? 1 : 0;

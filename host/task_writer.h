@@ -37,6 +37,9 @@ struct TaskOptions {
   // Folder: whole frames composited as a viewer shows them, as frame_NNNN.png, instead of the
   // frames exactly as handed over (frame_NNNN.bmp).
   bool frames_png = false;
+  // --no-clobber: the output is put in place only where its name is free at that moment, and
+  // the task fails when another file or folder has taken it meanwhile.
+  bool no_replace = false;
 };
 
 // One open task of a writer. Plain record; the destructor discards a task still open.
@@ -89,6 +92,27 @@ void DiscardTaskOutput(TaskOutput* out);
 // table, rows) exactly as it is in the block. 1 on success; 0 when the image cannot be locked
 // or the file cannot be written.
 [[nodiscard]] int WriteBmpFile(ImageHandle image, const std::string& path);
+
+// Removes what an earlier run left beside path when it was killed before it could (SIGKILL, a
+// crash): part files and working folders of path ("PATH.XXXXXX.part") that belong to this user
+// and whose name says they were made by a process that no longer exists. Another live build's
+// are never touched.
+void SweepDeadParts(const std::string& path);
+
+// A name "stem" + six characters + suffix for a file or folder of this process's own. The six
+// characters give this process's id (the first four, in base 62) and
+// differ from call to call; NameOfDeadProcess reads them back.
+[[nodiscard]] std::string OwnTemporaryName(const std::string& stem, const char* suffix,
+                                           unsigned attempt);
+// 1 when name is stem + six characters + suffix as OwnTemporaryName makes them and the process
+// whose id they give is gone.
+[[nodiscard]] int NameOfDeadProcess(const std::string& name, const std::string& stem,
+                                    const char* suffix);
+// Removes the entries of folder named stem + six characters + suffix that belong to this user
+// and whose process is gone, never through a symbolic link: a folder with everything in it when
+// whole_tree, else with its plain files only (and then only when that empties it).
+void SweepDeadNames(const std::string& folder, const std::string& stem, const char* suffix,
+                    bool whole_tree);
 
 // The text of task.txt, one item a line: "bits N", "width N", "height N", "frames N", and
 // "palette " followed by the 768 palette bytes as 1536 lower-case hex digits.

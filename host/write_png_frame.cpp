@@ -13,8 +13,13 @@ int WritePngFrame(const FrameCanvas& canvas, const std::string& path) {
   png.height = static_cast<png_uint_32>(canvas.height);
   // 0xAARRGGBB words lie in memory as blue, green, red, alpha.
   png.format = PNG_FORMAT_BGRA;
-  return png_image_write_to_file(&png, path.c_str(), 0, canvas.pixels.get(),
-                                 static_cast<png_int_32>(4 * canvas.width), nullptr) != 0;
+  // A new file only: a name planted in the working folder is never written through.
+  std::FILE* file = OpenNewFile(path);
+  if (file == nullptr) return 0;
+  const int written =
+      png_image_write_to_stdio(&png, file, 0, canvas.pixels.get(),
+                               static_cast<png_int_32>(4 * canvas.width), nullptr) != 0;
+  return std::fclose(file) == 0 && written ? 1 : 0;
 }
 
 }  // namespace segora::host

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -35,12 +36,22 @@ extern const TaskWriter kFolderWriter;
 // Moves the finished part file over out->path; 1 on success, else the part file is removed
 // and out->error says why.
 [[nodiscard]] int CommitPartFile(TaskOutput* out);
+// rename(from, to) that fails with EEXIST instead of replacing a file or folder at to (also on
+// a file system without the system's no-replace flag, for files). 0, or -1 with errno set.
+[[nodiscard]] int RenameNoReplace(const char* from, const char* to);
 // Removes the part file (or working folder), if any.
 void RemovePartFile(TaskOutput* out);
 // "what: the system's reason" for the errno of the call that failed.
 [[nodiscard]] std::string SystemReason(const char* what, int error_number);
-// Writes size bytes to path, replacing what was there; 1 on success.
-[[nodiscard]] int WriteWholeFile(const std::string& path, const void* bytes, size_t size);
+// Writes size bytes to a new file at path, created exclusively and never through a symbolic
+// link (a name planted in the working folder fails the write instead of being written
+// through); 1 on success, errno set otherwise.
+[[nodiscard]] int WriteNewFile(const std::string& path, const void* bytes, size_t size);
+// Opens a new file at path for writing as WriteNewFile creates it; nullptr with errno set.
+[[nodiscard]] std::FILE* OpenNewFile(const std::string& path);
+// Writes the image to a new file at path as WriteBmpFile lays it out, created as WriteNewFile
+// creates it; 1 on success.
+[[nodiscard]] int WriteNewBmpFile(ImageHandle image, const std::string& path);
 // Writes size bytes to the descriptor and closes it; 1 on success (errno set otherwise).
 [[nodiscard]] int WriteAndClose(int fd, const void* bytes, size_t size);
 

@@ -4,9 +4,13 @@
 // plug-in itself with the scripted user at its dialogs.
 #include "batch_build.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -17,9 +21,11 @@
 #include "image_decode.h"
 #include "interrupt.h"
 #include "list_input.h"
+#include "memory_estimate.h"
 #include "platform/app_data.h"
 #include "platform/memory.h"
 #include "plugin/plugin_build.h"
+#include "posix_compat.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 
@@ -30,26 +36,40 @@ namespace {
 constexpr uint8_t kCapabilities = kCapSupercompress | kCapTrueColour;
 
 constexpr const char* kConfigHomeVariable = "SEGORA_CONFIG_HOME";
+// The private folders' names: this stem, then six characters that carry the process's id.
+constexpr const char* kPrivateFolderStem = "segora-run-";
+
+std::string TemporaryFolder() {
+  std::error_code error;
+  std::string folder = std::filesystem::temp_directory_path(error).string();
+  if (error || folder.empty()) folder = "/tmp";
+  return folder;
+}
 
 // The configuration folder the plug-in sees while it runs: a new empty folder of our own named
 // by SEGORA_CONFIG_HOME, so that what the main dialog reads when it starts is the run's own and
 // what its close writes (its settings file, the list file) never reaches the user's files. The
 // folder and what was written into it are removed, and the variable restored, when the guard
-// ends.
+// ends. Its name carries the process's id, so that a later run can tell the folder of a run
+// that was killed (SIGKILL leaves no time to remove it) and remove it then.
 class PrivateConfigFolder {
  public:
   PrivateConfigFolder() {
-    std::error_code error;
-    std::string pattern = std::filesystem::temp_directory_path(error).string();
-    if (error || pattern.empty()) pattern = "/tmp";
-    pattern += "/segora-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) return;
+    const std::string stem = TemporaryFolder() + "/" + kPrivateFolderStem;
+    std::string folder;
+    for (unsigned attempt = 0; attempt < 100 && folder.empty(); ++attempt) {
+      const std::string name = host::OwnTemporaryName(stem, "", attempt);
+      if (host::compat::MakePrivateFolder(name.c_str()) == 0) folder = name;
+      if (folder.empty() && errno != EEXIST) return;
+    }
+    if (folder.empty()) return;
     if (const char* old = std::getenv(kConfigHomeVariable)) previous_ = old;
-    if (setenv(kConfigHomeVariable, pattern.c_str(), 1) != 0) {
-      std::filesystem::remove_all(pattern, error);
+    if (setenv(kConfigHomeVariable, folder.c_str(), 1) != 0) {
+      std::error_code error;
+      std::filesystem::remove_all(folder, error);
       return;
     }
-    folder_ = pattern;
+    folder_ = folder;
   }
   ~PrivateConfigFolder() {
     if (folder_.empty()) return;
@@ -113,8 +133,9 @@ int WriteTextFile(const char* path, const std::string& text) {
 
 // The plug-in's own files in the private folder, as a person's are when the plug-in starts: the
 // run's settings with the dialog's defaults the options give, and the image list file of --list
-// as it stands. 1, or 0 with *error set.
-int WritePluginFiles(const BuildOptions& o, std::string* error, int* listed) {
+// as it stands. 1, or 0 with *error set (and *list_failed when the list file was the trouble).
+int WritePluginFiles(const BuildOptions& o, std::string* error, int* listed, bool* list_failed,
+                     std::vector<ListedPicture>* pictures) {
   if (o.has_pause) g_settings.TransitionPause = static_cast<int32_t>(o.pause);
   if (o.has_delay) g_settings.TransitionDelay = static_cast<int32_t>(o.delay);
   if (o.has_transition) g_settings.TransitionType = o.transition;
@@ -136,7 +157,8 @@ int WritePluginFiles(const BuildOptions& o, std::string* error, int* listed) {
     *error = "cannot copy the image list file " + o.list + " for the run";
     return 0;
   }
-  return PrepareListFile(o.list, path, error, listed);
+  *list_failed = !PrepareListFile(o.list, path, error, listed, pictures);
+  return *list_failed ? 0 : 1;
 }
 
 // The plug-in run as a host runs it, over a window of the host's own.
@@ -182,7 +204,7 @@ int TrueColourIntoGif(const BuildOptions& options) {
 // configuration folder with what the plug-in writes into it.
 void RegisterLeftovers(const BuildOptions& options, const PrivateConfigFolder& config,
                        InterruptCleanup* cleanup) {
-  if (options.to_stdout) cleanup->AddFile(options.output);
+  if (options.to_stdout) cleanup->AddFile(options.output);  // in the private folder
   char path[1024];
   if (SettingsFolder(kSettingsFileName, path, sizeof path)) {
     cleanup->AddFile(path);
@@ -214,8 +236,10 @@ void StartHost(BatchRun& run) {
   run.session.fit = options.fit;
   run.session.fit.matt = matt;
   run.session.expected_loads = static_cast<int32_t>(options.images.size());
+  run.session.options.no_replace = options.no_clobber;
   run.session.refuse_create = options.refuse_create;
   run.session.refuse_add_image = options.refuse_add;
+  run.session.trace_copy = options.trace_copy;
   run.bar.live = !options.quiet && isatty(STDERR_FILENO);
   run.bar.verbose = options.verbose;
   if (run.bar.live || run.bar.verbose) {
@@ -237,7 +261,7 @@ void ReportSettingsOutOfRange(const std::string& file) {
     if ((row.flags & kSettingWriteOnly) != 0 || !SettingRange(row, &low, &high)) continue;
     const int64_t value = *row.value;
     if (value >= low && value <= high) continue;
-    if ((row.flags & kSettingRanged) != 0) {
+    if (SettingHeldToRange(row)) {
       std::fprintf(stderr, "segora: %s: %s = %lld is outside %lld..%lld; it is read as %lld\n",
                    file.c_str(), row.key, static_cast<long long>(value),
                    static_cast<long long>(low), static_cast<long long>(high),
@@ -298,14 +322,126 @@ int CheckListFile(const std::string& path, std::string* error) {
   return 1;
 }
 
-int RunBuild(const BuildOptions& options) {
-  if (TrueColourIntoGif(options)) {
+namespace {
+
+// "Memory error" alone does not say that it was the temporary store's disk that ran out, nor
+// where that is.
+void ReportStoreFailure(BatchRun& run) {
+  const int error = SegoraStoreWriteError();
+  if (error == 0) return;
+  const std::string folder = TemporaryFolder();
+  const std::string remedy =
+      "; free space there, set TMPDIR to a folder with more, or make the frames smaller "
+      "(--max-size)";
+  if (error < 0) {
+    PrintLine(run, "the temporary store in " + folder +
+                       " reached its limit (three quarters of the folder's free space when it was "
+                       "made)" +
+                       remedy);
+    return;
+  }
+  std::string left;
+  struct statvfs fs {};
+  if (statvfs(folder.c_str(), &fs) == 0)
+    left = " (" + std::to_string(static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize >> 20) +
+           " MB free there now)";
+  PrintLine(run, "the temporary store in " + folder +
+                     " could not be written: " + std::strerror(error) + left + remedy);
+}
+
+// Tells before the build starts when its estimate passes what memory (or the budget set in the
+// environment) and the temporary store can give, and stops it when its frames alone do. 0 when
+// it is not to start.
+int CheckBuildMemory(const BuildOptions& options, const std::vector<ListedPicture>& listed) {
+  const MemoryEstimate estimate = EstimateBuildMemory(options, g_settings.TransitionType, listed);
+  MemoryRoom room;
+  room.budget_set = BlockBudgetIsSet();
+  room.budget = BlockBudget();
+  room.available = AvailableMemory();
+  room.resident_limit = SegoraResidentLimit();
+  room.store_room = SegoraStoreRoom();
+  const MemoryVerdict verdict = JudgeBuildMemory(estimate, room, options);
+  std::fputs(verdict.text.c_str(), stderr);
+  return verdict.refuse ? 0 : 1;
+}
+
+// -o -: the finished file, taken out of the private folder (unlinked as soon as it is open, so
+// that nothing is left of it whatever ends the copy) and copied to standard output.
+int CopyToStdout(const std::string& path) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return 0;
+  std::remove(path.c_str());
+  char buffer[65536];
+  size_t n = 0;
+  int ok = 1;
+  while (ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+    ok = std::fwrite(buffer, 1, n, stdout) == n ? 1 : 0;
+  ok = ok && !std::ferror(in);
+  std::fclose(in);
+  return ok && std::fflush(stdout) == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+// The end of a build renames its part file or working folder over the output: what that
+// rename cannot replace is refused now, before any picture is read, rather than after the
+// whole build. A mount point cannot be renamed over; a symbolic link to a folder would be
+// replaced by the frames' folder rather than filled (and a link planted by someone else is
+// never followed). "" when the output can be put in place, else why not.
+std::string CheckOutputCanBeReplaced(const BuildOptions& options) {
+#if defined(__linux__)
+  if (options.to_stdout) return "";
+  struct stat out {};
+  if (lstat(options.output.c_str(), &out) != 0) return "";
+  const bool folder = options.output_kind == host::OutputKind::kFolder;
+  if (folder && S_ISLNK(out.st_mode)) {
+    struct stat target {};
+    if (stat(options.output.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
+      std::error_code error;
+      const std::string real = std::filesystem::canonical(options.output, error).string();
+      return "cannot write frames into " + options.output_name +
+             ": it is a symbolic link to a folder, which the finished frames would replace; name "
+             "the folder itself" +
+             (real.empty() ? std::string() : " (" + real + "/)");
+    }
+  }
+  const std::string parent = std::filesystem::path(options.output).parent_path().string();
+  struct stat above {};
+  bool mount_point =
+      stat(parent.empty() ? "." : parent.c_str(), &above) == 0 && above.st_dev != out.st_dev;
+#if defined(STATX_ATTR_MOUNT_ROOT)
+  struct statx x {};
+  if (statx(AT_FDCWD, options.output.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &x) == 0 &&
+      (x.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0)
+    mount_point = mount_point || (x.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+#endif
+  if (mount_point)
+    return "cannot write " + std::string(folder ? "frames into " : "") + options.output_name +
+           ": it is a mount point, which the finished " + (folder ? "frames" : "file") +
+           " cannot replace; " + (folder ? "write into a folder inside it" : "write elsewhere");
+#else
+  (void)options;
+#endif
+  return "";
+}
+
+int RunBuild(const BuildOptions& given) {
+  if (TrueColourIntoGif(given)) {
     std::fprintf(stderr,
                  "segora: a GIF holds palette frames only; write true colour "
                  "(TransitionTruecolour=1) to a .webp file or a folder\nRun 'segora build "
                  "--help' for the options.\n");
     return kExitUsage;
   }
+  if (const std::string why = CheckOutputCanBeReplaced(given); !why.empty()) {
+    std::fprintf(stderr, "segora: %s\n", why.c_str());
+    return kExitFailed;
+  }
+  // What runs that were killed left behind (a kill leaves no time to remove it): their private
+  // folders, and part files beside this run's output.
+  host::SweepDeadNames(TemporaryFolder(), kPrivateFolderStem, "", true);
+  if (!given.to_stdout) host::SweepDeadParts(given.output);
+  BuildOptions options = given;
   int status = kExitFailed;
   {
     // The handler is in place before the private folder exists, and the signals are held back
@@ -315,9 +451,20 @@ int RunBuild(const BuildOptions& options) {
     HeldSignals held;
     PrivateConfigFolder config;
     if (config.ok()) cleanup.AddFolder(config.folder());
+    // -o -: the file is written in the private folder, and goes with it whatever happens.
+    if (options.to_stdout && config.ok())
+      options.output = config.folder() +
+                       (options.output_kind == host::OutputKind::kGif ? "/out.gif" : "/out.webp");
     std::string error;
     int listed = 0;  // the pictures the list file names, loaded before the images
-    if (!config.ok() || !WritePluginFiles(options, &error, &listed)) {
+    bool list_failed = false;
+    std::vector<ListedPicture> pictures;  // the list's
+    if (!config.ok() || !WritePluginFiles(options, &error, &listed, &list_failed, &pictures)) {
+      if (list_failed) {
+        std::fprintf(stderr, "segora: %s\nRun 'segora build --help' for the options.\n",
+                     error.c_str());
+        return kExitUsage;
+      }
       std::fprintf(
           stderr, "segora: %s\n",
           config.ok() ? error.c_str() : "cannot make a private configuration folder for the run");
@@ -325,6 +472,7 @@ int RunBuild(const BuildOptions& options) {
     }
     RegisterLeftovers(options, config, &cleanup);
     held.Release();
+    if (!CheckBuildMemory(options, pictures)) return kExitFailed;
     BatchRun run;
     run.options = &options;
     std::string script_error;
@@ -348,9 +496,15 @@ int RunBuild(const BuildOptions& options) {
       RunPlugin(run);
     }
     status = RunOutcome(run);
+    if (status == kExitFailed) ReportStoreFailure(run);
     FinishProgress(&run.bar);
     if (!host::EndHostSession() && status == kExitBuilt) {
-      PrintLine(run, "cannot write " + options.output + "/trace.txt");
+      PrintLine(run, "cannot write the trace to " + options.trace_copy);
+      status = kExitFailed;
+    }
+    if (status == kExitBuilt && options.to_stdout && !CopyToStdout(options.output)) {
+      PrintLine(run, std::string("cannot write the animation to standard output: ") +
+                         std::strerror(errno != 0 ? errno : EIO));
       status = kExitFailed;
     }
     if (status == kExitBuilt && !options.quiet) {

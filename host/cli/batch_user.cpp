@@ -10,10 +10,13 @@
 namespace segora::cli {
 namespace {
 
+// The picture's path as the file chooser answers it: absolute, unless that form is longer than
+// the system takes (4096 bytes with its end) while the path as given still opens.
 std::string FullPath(const std::string& path) {
+  constexpr size_t kSystemPathBytes = 4096;
   std::error_code error;
-  const std::filesystem::path full = std::filesystem::absolute(path, error);
-  return error ? path : full.lexically_normal().string();
+  const std::string full = std::filesystem::absolute(path, error).lexically_normal().string();
+  return error || full.size() >= kSystemPathBytes ? path : full;
 }
 
 // An override of an entry the list will not have. Without a list file the entries are the

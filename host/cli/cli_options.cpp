@@ -138,7 +138,7 @@ size_t EditDistance(const std::string& a, const std::string& b) {
 
 bool SettingRange(const SettingDescriptor& row, int64_t* low, int64_t* high) {
   *low = 0;
-  if ((row.flags & kSettingRanged) != 0) {
+  if (SettingHeldToRange(row)) {
     // The advanced dialog's range, which the plug-in holds the setting to wherever it is read.
     *low = row.minimum;
     *high = row.maximum;

@@ -53,6 +53,7 @@ struct BuildOptions {
   bool test = false;
   bool refuse_create = false;
   int32_t refuse_add = -1;
+  std::string trace_copy;  // (for tests) the host's trace is also written there, whatever the end
   bool quiet = false;
 };
 

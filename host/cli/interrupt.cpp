@@ -25,13 +25,21 @@ struct CleanupPaths {
 // Written only while the signals are blocked; read by the handler.
 CleanupPaths g_paths;
 
+// The signals the guard catches, in the order of InterruptCleanup::previous_; the last is
+// ignored rather than caught.
+constexpr int kCaught[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,
+                           SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
+constexpr int kCaughtCount = sizeof kCaught / sizeof kCaught[0];
+
+void AddCaught(sigset_t* set) {
+  sigemptyset(set);
+  for (const int s : kCaught) sigaddset(set, s);
+}
+
 void Store(char (*slots)[kMaxPathBytes], int* count, const std::string& path) {
   if (*count >= kMaxPaths || path.size() >= kMaxPathBytes) return;
   sigset_t block, old;
-  sigemptyset(&block);
-  sigaddset(&block, SIGINT);
-  sigaddset(&block, SIGTERM);
-  sigaddset(&block, SIGHUP);
+  AddCaught(&block);
   sigprocmask(SIG_BLOCK, &block, &old);
   std::memcpy(slots[*count], path.c_str(), path.size() + 1);
   ++*count;
@@ -52,23 +60,21 @@ extern "C" void OnInterrupt(int signal_number) {
 }  // namespace
 
 InterruptCleanup::InterruptCleanup() {
+  static_assert(kCaughtCount == kSignals);
   g_paths.file_count = 0;
   g_paths.folder_count = 0;
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaddset(&action.sa_mask, SIGINT);
-  sigaddset(&action.sa_mask, SIGTERM);
-  sigaddset(&action.sa_mask, SIGHUP);
-  sigaction(SIGINT, &action, &previous_int_);
-  sigaction(SIGTERM, &action, &previous_term_);
-  sigaction(SIGHUP, &action, &previous_hup_);
+  AddCaught(&action.sa_mask);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (int i = 0; i < kCaughtCount; ++i)
+    sigaction(kCaught[i], kCaught[i] == SIGXFSZ ? &ignore : &action, &previous_[i]);
 }
 
 InterruptCleanup::~InterruptCleanup() {
-  sigaction(SIGINT, &previous_int_, nullptr);
-  sigaction(SIGTERM, &previous_term_, nullptr);
-  sigaction(SIGHUP, &previous_hup_, nullptr);
+  for (int i = 0; i < kCaughtCount; ++i) sigaction(kCaught[i], &previous_[i], nullptr);
 }
 
 void InterruptCleanup::AddFile(const std::string& path) {
@@ -81,10 +87,7 @@ void InterruptCleanup::AddFolder(const std::string& path) {
 
 HeldSignals::HeldSignals() {
   sigset_t block;
-  sigemptyset(&block);
-  sigaddset(&block, SIGINT);
-  sigaddset(&block, SIGTERM);
-  sigaddset(&block, SIGHUP);
+  AddCaught(&block);
   held_ = sigprocmask(SIG_BLOCK, &block, &previous_) == 0;
 }
 

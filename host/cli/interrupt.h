@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Ctrl-C, SIGTERM and SIGHUP during a build: the files the run made that would otherwise stay
-// behind (the writer's part file or working folder, the temporary file of -o -, the private
-// configuration folder) are removed, the previous output is kept, and the program ends at once
-// with 128 + the signal's number (130, 143, 129), as shells report it.
+// Signals during a build: the files the run made that would otherwise stay behind (the
+// writer's part file or working folder, the private configuration folder with the file of -o -
+// in it) are removed, the previous output is kept, and the program ends at once with 128 + the
+// signal's number (130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP), as shells report it.
+// Every signal whose default would end the program is caught so: SIGHUP, SIGINT, SIGQUIT,
+// SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2 and SIGXCPU. SIGXFSZ (a file past `ulimit -f`) is
+// ignored instead, so that the write fails with its reason and the build fails as on a full
+// disk. SIGKILL cannot be caught: the next run removes what it left (see RunBuild).
 #pragma once
 
 #include <csignal>
@@ -10,10 +14,10 @@
 
 namespace segora::cli {
 
-// While alive, SIGINT, SIGTERM and SIGHUP remove the registered paths (files first, then folders,
-// in the order given) and end the program; the previous handlers come back when it ends. One guard
-// at a time. The paths are copied into fixed storage when registered, since a signal handler
-// may use nothing that allocates.
+// While alive, the signals above remove the registered paths (files first, then folders, in the
+// order given) and end the program; the previous handlers come back when it ends. One guard at
+// a time. The paths are copied into fixed storage when registered, since a signal handler may
+// use nothing that allocates.
 class InterruptCleanup {
  public:
   InterruptCleanup();
@@ -27,14 +31,13 @@ class InterruptCleanup {
   void AddFolder(const std::string& path);
 
  private:
-  struct sigaction previous_int_ {};
-  struct sigaction previous_term_ {};
-  struct sigaction previous_hup_ {};
+  static constexpr int kSignals = 10;
+  struct sigaction previous_[kSignals] {};
 };
 
-// Holds SIGINT, SIGTERM and SIGHUP back while alive (or until Release): one that arrives
-// meanwhile is delivered afterwards. For the steps that make something a signal must remove and
-// then register it (a folder made, then named to InterruptCleanup), so that no signal can fall
+// Holds the signals above back while alive (or until Release): one that arrives meanwhile is
+// delivered afterwards. For the steps that make something a signal must remove and then
+// register it (a folder made, then named to InterruptCleanup), so that no signal can fall
 // between the two.
 class HeldSignals {
  public:

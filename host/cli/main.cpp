@@ -17,7 +17,6 @@
 #include "batch_build.h"
 #include "cli_options.h"
 #include "image_decode.h"
-#include "memory_estimate.h"
 #include "platform/memory.h"
 #include "platform/memory_budget.h"
 #include "settings/settings.h"
@@ -62,6 +61,7 @@ struct BuildTexts {
   bool test = false;
   bool refuse_create = false;
   std::string refuse_add;
+  std::string trace_copy;
   bool quiet = false;
   bool verbose = false;
 };
@@ -201,36 +201,10 @@ int ToBuildOptions(const BuildTexts& t, BuildOptions* options, std::string* erro
     if (!ParseCount(t.refuse_add, &k, error)) return Prefixed("--refuse-add", error);
     options->refuse_add = static_cast<int32_t>(k);
   }
+  options->trace_copy = t.trace_copy;
   options->quiet = t.quiet;
   options->verbose = t.verbose;
   return 1;
-}
-
-// -o -: the writer writes a temporary file, whose bytes go to standard output afterwards.
-int MakeStdoutFile(BuildOptions* options) {
-  std::error_code error;
-  std::string path = std::filesystem::temp_directory_path(error).string();
-  if (error || path.empty()) path = "/tmp";
-  path += options->output_kind == host::OutputKind::kGif ? "/segora-out-XXXXXX.gif"
-                                                         : "/segora-out-XXXXXX.webp";
-  const int suffix = options->output_kind == host::OutputKind::kGif ? 4 : 5;
-  const int fd = mkstemps(path.data(), suffix);
-  if (fd < 0) return 0;
-  close(fd);
-  options->output = path;
-  return 1;
-}
-
-int CopyToStdout(const std::string& path) {
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (in == nullptr) return 0;
-  char buffer[65536];
-  size_t n = 0;
-  int ok = 1;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-    ok &= std::fwrite(buffer, 1, n, stdout) == n ? 1 : 0;
-  std::fclose(in);
-  return ok && std::fflush(stdout) == 0 ? 1 : 0;
 }
 
 // SEGORA_MEMORY_BUDGET must read as a budget: a text the block layer cannot read would leave
@@ -292,14 +266,6 @@ int RunBuildCommand(const BuildTexts& texts) {
   if (!LoadRunSettings(options.ini, options.settings, &error)) return UsageError(error, "build");
   if (!options.list.empty() && options.list != "-" && !CheckListFile(options.list, &error))
     return UsageError(error, "build");
-  // Told before the build starts; the build still runs, since the estimate may be high.
-  const MemoryEstimate estimate = EstimateBuildMemory(
-      options, options.has_transition ? options.transition : g_settings.TransitionType);
-  // Only a budget the environment sets counts the store's blocks too; the default one counts
-  // those in memory, which the store keeps within the resident limit.
-  const uint64_t budget = std::getenv("SEGORA_MEMORY_BUDGET") != nullptr ? BlockBudget() : 0;
-  std::fputs(MemoryWarning(estimate, AvailableMemory(), budget, SegoraStoreRoom(), options).c_str(),
-             stderr);
   std::error_code exists_error;
   if (options.no_clobber && !options.to_stdout &&
       std::filesystem::exists(options.output, exists_error)) {
@@ -307,23 +273,11 @@ int RunBuildCommand(const BuildTexts& texts) {
                  options.output_name.c_str());
     return kExitFailed;
   }
-  if (!options.to_stdout) return RunBuild(options);
-  if (isatty(STDOUT_FILENO)) {
+  if (options.to_stdout && isatty(STDOUT_FILENO)) {
     return UsageError("-o - would write the animation to the terminal; redirect it to a file",
                       "build");
   }
-  if (!MakeStdoutFile(&options)) {
-    std::fprintf(stderr, "segora: cannot make a temporary file for standard output\n");
-    return kExitFailed;
-  }
-  int status = RunBuild(options);
-  if (status == kExitBuilt && !CopyToStdout(options.output)) {
-    std::fprintf(stderr, "segora: cannot write the animation to standard output: %s\n",
-                 std::strerror(errno));
-    status = kExitFailed;
-  }
-  std::remove(options.output.c_str());
-  return status;
+  return RunBuild(options);
 }
 
 // A listing that could not be written whole (a full disk, a closed pipe) is a failure: the
@@ -492,6 +446,7 @@ int main(int argc, char** argv) {
   build->add_flag("--test", t.test, "A quick test build, without supercompression");
   build->add_flag("--refuse-create", t.refuse_create, "")->group("");
   build->add_option("--refuse-add", t.refuse_add, "")->group("");
+  build->add_option("--trace-copy", t.trace_copy, "")->group("");
   build->add_flag("-q,--quiet", t.quiet, "No progress display and no summary line");
   build->add_flag("-v,--verbose", t.verbose, "Print the time each stage took when done");
   build->footer(kFooter);
@@ -508,11 +463,11 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
+    return app.exit(e) == 0 ? FinishListing() : kExitFailed;
   } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
+    return app.exit(e) == 0 ? FinishListing() : kExitFailed;
   } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
+    return app.exit(e) == 0 ? FinishListing() : kExitFailed;
   } catch (const CLI::ParseError& e) {
     const char* command = build->parsed() ? "build" : (settings->parsed() ? "settings" : "");
     return UsageError(e.what(), command);

@@ -731,12 +731,13 @@ struct Options {
   bool refuse_create = false;
   int refuse_add = -1;
   std::string message_snap;
+  std::string trace_copy;
 };
 
 const char kUsage[] =
     "usage: segora-testhost --script FILE --output FOLDER [--dll FILE] [--config FOLDER]\n"
     "                       [--ini FILE] [--look N] [--caps N] [--refuse-create]\n"
-    "                       [--refuse-add K] [--message-snap FILE]\n";
+    "                       [--refuse-add K] [--message-snap FILE] [--trace-copy FILE]\n";
 
 int ParseOptions(int argc, char** argv, Options* o) {
   for (int i = 1; i < argc; ++i) {
@@ -764,6 +765,8 @@ int ParseOptions(int argc, char** argv, Options* o) {
       o->message_snap = argv[++i];
     } else if (a == "--refuse-add") {
       o->refuse_add = std::atoi(argv[++i]);
+    } else if (a == "--trace-copy") {
+      o->trace_copy = argv[++i];
     } else {
       return 0;
     }
@@ -884,6 +887,8 @@ int Run(int argc, char** argv) {
   session.output_path = o.output;
   session.refuse_create = o.refuse_create;
   session.refuse_add_image = o.refuse_add;
+  // A run that makes no task leaves no output folder, so its requests are read from here.
+  session.trace_copy = o.trace_copy;
   host::BeginHostSession(&session);
   HostContext context = host::MakeHostContext(static_cast<uint8_t>(o.capabilities));
   context.callback = TestHostCallback;
@@ -907,7 +912,7 @@ int Run(int argc, char** argv) {
   DestroyWindow(p.pump);
   Report("PLUGIN16DoBuild returned " + std::to_string(result) + "; " +
          std::to_string(session.tasks_completed) + " task(s) completed");
-  if (!trace_written) Report("cannot write " + o.output + "/trace.txt");
+  if (!trace_written) Report("cannot write the trace to " + o.trace_copy);
   return p.failed || !trace_written ? 1 : 0;
 }
 

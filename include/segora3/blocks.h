@@ -66,6 +66,12 @@ SEGORA_BLOCKS_API size_t SegoraLiveBlockBytes(void);
  * memory only, the store having a disk limit of its own. */
 SEGORA_BLOCKS_API void SegoraSetBlockBudget(size_t bytes);
 SEGORA_BLOCKS_API size_t SegoraBlockBudget(void);
+/* The bytes a new block may take now before the budget refuses it, counted as the allocation
+ * counts them (all live blocks for a budget set, the blocks in memory for the default one);
+ * SIZE_MAX without a budget. */
+SEGORA_BLOCKS_API size_t SegoraBlockBudgetLeft(void);
+/* 1 when the budget was set (by the environment or SegoraSetBlockBudget), 0 for the default. */
+SEGORA_BLOCKS_API int SegoraBlockBudgetIsSet(void);
 
 /* The resident limit: when the bytes of blocks in memory would pass it, unlocked blocks move out
  * to a compressed temporary store, least recently used first, and come back when locked; their
@@ -91,6 +97,10 @@ SEGORA_BLOCKS_API size_t SegoraStorePeakBytes(void);
  * ever moves out), else its limit (the default taken from the folder's free space now, when the
  * store is not made yet) less what it holds. */
 SEGORA_BLOCKS_API size_t SegoraStoreRoom(void);
+/* Why the last write to the store failed: the system's error number (ENOSPC for a full disk),
+ * -1 when the store would have passed its limit, 0 while none has failed. (POSIX block library
+ * only.) */
+SEGORA_BLOCKS_API int SegoraStoreWriteError(void);
 
 #ifdef __cplusplus
 }

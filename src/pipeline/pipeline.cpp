@@ -187,7 +187,9 @@ int Calculate(Build& b) {
   for (int32_t i = 0; i < b.count; ++i) {
     ListItem item;
     int32_t width = 0, height = 0;
-    if (!LoadEntry(b, i, &item) ||
+    // The host's picture is checked again wherever it is read: a host may have rewritten its
+    // header since it handed the picture over, and its sizes would then lead past the block.
+    if (!LoadEntry(b, i, &item) || !ValidateHostImage(item.added_image) ||
         !ImageInfo(item.added_image, &width, &height, nullptr, nullptr)) {
       return 0;
     }
@@ -211,6 +213,7 @@ std::unique_ptr<T[]> NewRecords(int32_t n) {
 
 // One entry's picture as a 24-bit image centred on the canvas, or 0.
 ImageHandle PrepareImage(const Build& b, ImageHandle added) {
+  if (!ValidateHostImage(added)) return 0;  // see Calculate
   OwnedBlock copy(ConvertTo24(added));
   int32_t width = 0, height = 0;
   if (!copy || !ImageInfo(copy.get(), &width, &height, nullptr, nullptr)) return 0;

@@ -3,6 +3,7 @@
 // environment when first used, and the part of the C block interface that sets and reads it.
 #include "platform/block_hooks.h"
 
+#include <cstdint>
 #include <cstdlib>
 #if defined(_WIN32)
 #include <windows.h>
@@ -67,11 +68,18 @@ Hooks& TheHooks() {
   return *hooks;
 }
 
+// The bytes the budget counts: every live block for a budget that was set, those in memory for
+// the default one. The one rule, for the allocation and for what is said to be left. The caller
+// holds the mutex.
+size_t CountedBytes(const Hooks& h) {
+  return h.budget_counts_stored ? h.live_bytes : h.live_bytes - h.stored_bytes;
+}
+
 // Counts one allocation against the failure hook and the budget and takes the bytes; the
 // caller holds the mutex.
 int Reserve(Hooks& h, size_t bytes) {
   if (h.fail_alloc_in > 0 && --h.fail_alloc_in == 0) return 0;
-  const size_t counted = h.budget_counts_stored ? h.live_bytes : h.live_bytes - h.stored_bytes;
+  const size_t counted = CountedBytes(h);
   if (h.budget != 0 && (bytes > h.budget || counted > h.budget - bytes)) return 0;
   h.live_bytes += bytes;
   return 1;
@@ -189,4 +197,18 @@ size_t SegoraBlockBudget(void) {
   Hooks& h = TheHooks();
   HookGuard guard(h.mutex);
   return h.budget;
+}
+
+size_t SegoraBlockBudgetLeft(void) {
+  Hooks& h = TheHooks();
+  HookGuard guard(h.mutex);
+  if (h.budget == 0) return SIZE_MAX;
+  const size_t counted = CountedBytes(h);
+  return h.budget > counted ? h.budget - counted : 0;
+}
+
+int SegoraBlockBudgetIsSet(void) {
+  Hooks& h = TheHooks();
+  HookGuard guard(h.mutex);
+  return h.budget_counts_stored ? 1 : 0;
 }

@@ -54,7 +54,8 @@ void AddStoredBytes(size_t bytes);
 void RemoveStoredBytes(size_t bytes);
 
 // The counts and the budget are the installed C interface's (segora3/blocks.h):
-// SegoraLiveBlockCount, SegoraLiveBlockBytes, SegoraSetBlockBudget, SegoraBlockBudget; they and
+// SegoraLiveBlockCount, SegoraLiveBlockBytes, SegoraSetBlockBudget, SegoraBlockBudget,
+// SegoraBlockBudgetLeft, SegoraBlockBudgetIsSet; they and
 // the failure hooks above are defined beside these.
 
 }  // namespace segora

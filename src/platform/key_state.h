@@ -13,4 +13,13 @@ namespace segora {
 // released.
 void SetShiftKeyDown(int down);
 
+#if !defined(_WIN32)
+// Asks the desktop's keyboard; returns 1 while Shift is held down.
+using ShiftKeyQuery = int (*)();
+// While a toolkit view runs the dialogs, the keyboard is the toolkit's to ask: it installs its
+// query here for that time, and ShiftKeyDown asks it instead of the reported state. nullptr
+// removes it.
+void SetShiftKeyQuery(ShiftKeyQuery query);
+#endif
+
 }  // namespace segora

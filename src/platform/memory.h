@@ -85,6 +85,15 @@ inline void SetBlockBudget(size_t bytes) {
 [[nodiscard]] inline size_t BlockBudget() {
   return SegoraBlockBudget();
 }
+// What a new block may still take under the budget, by the rule the allocation applies;
+// SIZE_MAX without a budget.
+[[nodiscard]] inline size_t BlockBudgetLeft() {
+  return SegoraBlockBudgetLeft();
+}
+// Whether the budget was set (SEGORA_MEMORY_BUDGET or SetBlockBudget) rather than the default.
+[[nodiscard]] inline bool BlockBudgetIsSet() {
+  return SegoraBlockBudgetIsSet() != 0;
+}
 
 // ---- RAII guards ----------------------------------------------------------------------------
 

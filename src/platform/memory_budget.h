@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace segora {
 
@@ -19,6 +20,14 @@ namespace segora {
 // a build allocates outside the blocks (decoders' and encoders' working memory, the host) and
 // to the rest of the machine. 0 (no budget) when the platform cannot tell.
 [[nodiscard]] size_t DefaultBlockBudget();
+
+// (POSIX) What the memory control groups leave the process: cgroup_text is the text of
+// /proc/self/cgroup, root the folder the hierarchies are mounted in (/sys/fs/cgroup). For the
+// version 2 group and for the version 1 memory group, every level from the process's own group
+// up to the root that has a limit (memory.max, memory.limit_in_bytes) counts with its usage
+// (memory.current, memory.usage_in_bytes); the least of limit - usage, or UINT64_MAX when no
+// level has a limit.
+[[nodiscard]] uint64_t CgroupMemoryLeft(const char* cgroup_text, const char* root);
 
 // The budget the block layer starts with: the environment's text when it reads, else the
 // default.

@@ -7,6 +7,8 @@
 
 // segora3.def names the exports on Windows, so the decorated stdcall names stay private.
 int32_t SEGORA3_STDCALL PLUGIN16GetPluginParams(PluginInfo* info, void* /*reserved*/) {
+  // A host that passes no record breaks the contract, but must not be taken down for it.
+  if (info == nullptr) return 0;
   return segora::FillPluginInfo(info);
 }
 

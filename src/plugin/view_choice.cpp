@@ -104,7 +104,8 @@ const View* StartHeadless(bool forced) {
 PluginViewScope::PluginViewScope() : previous_(CurrentView()) {
   if (previous_ != nullptr) return;
   const WantedView wanted = ViewWanted();
-  const View* toolkit = wanted == WantedView::kHeadless ? nullptr : ToolkitView();
+  toolkit_run_ = wanted != WantedView::kHeadless;
+  const View* toolkit = toolkit_run_ ? StartToolkitRun() : nullptr;
   if (toolkit != nullptr) {
     SetCurrentView(toolkit);
     own_toolkit_ = true;
@@ -125,6 +126,7 @@ PluginViewScope::~PluginViewScope() {
     t = ToolkitScript{};
   }
   SetCurrentView(previous_);
+  if (toolkit_run_) EndToolkitRun();
   if (!own_headless_) return;
   const PluginHeadless& h = TheHeadless();
   if (!h.player.error.empty()) TellPerson(h, h.player.error.c_str());

@@ -14,14 +14,14 @@ inline constexpr const char* kViewVariable = "SEGORA_VIEW";
 // player, the Qt view as real Qt events.
 inline constexpr const char* kScriptVariable = "SEGORA_SCRIPT";
 
-// For one run of the plug-in: when no view is current, makes current the toolkit view
-// (ui/toolkit_view.h) unless the environment forces the headless one or there is no toolkit,
-// else the plug-in's own headless view. The toolkit view plays the script SEGORA_SCRIPT names
-// where it can (the Qt view does; the Win32 dialogs take theirs from the Windows test host).
-// The headless view plays it too, or closes every dialog at once when there is none; its messages
-// go to standard error when it was forced, else to the platform's modal message as well. When the
-// scope ends, a script that went wrong is reported on standard error and the previous view is
-// current again.
+// For one run of the plug-in: when no view is current, makes current the toolkit view for the
+// run (StartToolkitRun, ui/toolkit_view.h) unless the environment forces the headless one or no
+// window can be shown, else the plug-in's own headless view. The toolkit view plays the script
+// SEGORA_SCRIPT names where it can (the Qt view does; the Win32 dialogs take theirs from the
+// Windows test host). The headless view plays it too, or closes every dialog at once when there
+// is none; its messages go to standard error when it was forced, else to the platform's modal
+// message as well. When the scope ends, the toolkit's run is ended (EndToolkitRun), a script
+// that went wrong is reported on standard error and the previous view is current again.
 class PluginViewScope {
  public:
   PluginViewScope();
@@ -33,6 +33,7 @@ class PluginViewScope {
   const View* previous_;
   bool own_headless_ = false;
   bool own_toolkit_ = false;
+  bool toolkit_run_ = false;  // StartToolkitRun was called and EndToolkitRun is owed
 };
 
 }  // namespace segora

@@ -17,11 +17,15 @@ int32_t ReadRangedSetting(const int32_t& variable) {
   for (const SettingDescriptor& row : kSettingsTable) {
     if (row.value != &variable) continue;
     assert((row.flags & kSettingRanged) != 0);
-    if ((row.flags & kSettingRanged) == 0) return variable;
+    if (!SettingHeldToRange(row)) return variable;
     return std::clamp(variable, row.minimum, row.maximum);
   }
   assert(!"not a field of g_settings");
   return variable;
+}
+
+bool SettingHeldToRange(const SettingDescriptor& row) {
+  return (row.flags & kSettingRanged) != 0 && row.value != &g_settings.RandomSeed;
 }
 
 void ResetSettings() {

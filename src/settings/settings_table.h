@@ -163,9 +163,15 @@ static_assert(sizeof(kSettingsTable) / sizeof(kSettingsTable[0]) == kSettingsCou
 // The value of a ranged setting, given as its field of g_settings, held to its row's range.
 // Settings reach their readers unchecked from the configuration file; outside the range a value
 // can keep an effect from finishing or make it take the machine's memory and hours, so every
-// reader of a ranged setting takes it through here. Values inside the range come back as they
-// are.
+// reader of a ranged setting takes it through here. Values inside the range, and every value of
+// a row not held to its range (SettingHeldToRange), come back as they are.
 [[nodiscard]] int32_t ReadRangedSetting(const int32_t& variable);
+
+// Whether the row's value is held to its range wherever it is read: every ranged row but the
+// random seed, whose range is the advanced dialog's only. Any seed is a seed (it cannot make
+// an effect run long or take memory), and holding it would change the frames a settings file
+// with another seed has always given.
+[[nodiscard]] bool SettingHeldToRange(const SettingDescriptor& row);
 
 // Puts every setting of the table back to its default.
 void ResetSettings();

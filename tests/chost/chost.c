@@ -9,12 +9,19 @@
  *                                script (SEGORA_VIEW=headless, SEGORA_SCRIPT=FILE), whose
  *                                answer-files lines this host's file chooser plays
  *
+ * For a build with the plug-in's Qt view (no SEGORA_VIEW, a display or QT_QPA_PLATFORM set),
+ * which plays the same script at its windows:
+ *   CHOST_EXPECT_QT=1            the build must run inside a Qt application, which must be gone
+ *                                again when PLUGIN16DoBuild returns (this host makes none)
+ * Either way the process's locale must be the same after the run as before it.
+ *
  * Exit status: 0 when every check held (for build: a task was handed over in full and every
  * block was released), 1 otherwise, 2 for a usage error. */
 #define _POSIX_C_SOURCE 200809L
 
 #include <dlfcn.h>
 #include <errno.h>
+#include <locale.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -309,8 +316,20 @@ static struct Run {
   const TaskRecord* task; /* the open task: its address names it */
   int frames_written;
   int tasks_completed;
-  int failed; /* a file could not be written */
+  int failed;  /* a file could not be written */
+  int qt_seen; /* a Qt application ran when the build started */
 } g_run;
+
+/* Whether a Qt application object exists in this process: Qt's core library, when something
+ * loaded it, holds the application's address in a static member. */
+static int QtApplicationExists(void) {
+  void* core = dlopen("libQt6Core.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (core == NULL) return 0;
+  void* const* self = (void* const*)dlsym(core, "_ZN16QCoreApplication4selfE");
+  const int exists = self != NULL && *self != NULL;
+  dlclose(core);
+  return exists;
+}
 
 static const char* RequestName(int32_t code) {
   static const struct {
@@ -472,9 +491,11 @@ static int32_t SEGORA3_CDECL Callback(TaskRecord* task, int32_t code, int32_t va
       return 1;
     case SEGORA3_LOAD_IMAGE_FILE:
       return data != 0 ? (int32_t)LoadBmpFile((const char*)data) : 0;
+    case SEGORA3_BUILD_STARTING:
+      g_run.qt_seen |= QtApplicationExists();
+      return 1;
     case SEGORA3_STAGE_NAME:
     case SEGORA3_PROGRESS:
-    case SEGORA3_BUILD_STARTING:
       return 1;
     default:
       return 0; /* help, colour chooser, clipboard: not offered, "cancelled" */
@@ -527,6 +548,8 @@ static int CheckIdentity(const Plugin* plugin) {
   memset(record, 0xEE, sizeof record);
   PutLe32(record, kRecordSize);
   if (plugin->get_params((PluginInfo*)record, NULL) != 1) return Fail("GetPluginParams: not 1");
+  /* A host that passes no record is refused, not written through. */
+  if (plugin->get_params(NULL, NULL) != 0) return Fail("GetPluginParams(NULL): not 0");
   const PluginInfo* info = (const PluginInfo*)record;
   if (info->size != kRecordSize) return Fail("the record's size was not kept");
   if (info->version != SEGORA3_INTERFACE_VERSION) return Fail("version %u", info->version);
@@ -566,6 +589,9 @@ static int RunBuild(const Plugin* plugin, const char* folder) {
   if (script == NULL || *script == '\0') return Fail("SEGORA_SCRIPT names no script");
   if (!ReadFilesAnswers(script, g_run.answers, &g_run.answer_count)) return 0;
   g_run.folder = folder;
+  const char* expect_qt = getenv("CHOST_EXPECT_QT");
+  char locale_before[256];
+  snprintf(locale_before, sizeof locale_before, "%s", setlocale(LC_ALL, NULL));
 
   const HostContext context = MakeContext(SEGORA3_INTERFACE_VERSION, Callback);
   const int32_t result = plugin->do_build(0, &context, NULL);
@@ -579,6 +605,12 @@ static int RunBuild(const Plugin* plugin, const char* folder) {
   if (g_run.task != NULL) ok = Fail("a task was left open");
   if (g_run.tasks_completed != 1) ok = Fail("%d tasks completed, not 1", g_run.tasks_completed);
   if (g_run.failed) ok = 0;
+  if (strcmp(setlocale(LC_ALL, NULL), locale_before) != 0)
+    ok = Fail("the locale was \"%s\" and is \"%s\"", locale_before, setlocale(LC_ALL, NULL));
+  if (expect_qt != NULL && strcmp(expect_qt, "1") == 0) {
+    if (!g_run.qt_seen) ok = Fail("the build ran in no Qt application");
+    if (QtApplicationExists()) ok = Fail("a Qt application is left in the process");
+  }
   /* Images the host loaded became the plug-in's, and frames stay the plug-in's: all of them
    * are released by now, in the one block table both sides use. */
   if (SegoraLiveBlockCount() != 0) ok = Fail("%zu blocks left", SegoraLiveBlockCount());

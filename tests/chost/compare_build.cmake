@@ -1,9 +1,12 @@
 # SPDX-License-Identifier: MIT
 # Runs one build twice, through the C host (the shipped plug-in loaded with dlopen, the user a
-# script played by the plug-in's headless view) and through `segora build`, and requires the two
-# frame folders to hold the same files with the same bytes.
+# script) and through `segora build`, and requires the two frame folders to hold the same files
+# with the same bytes. VIEW=headless: the plug-in's headless view plays the script. VIEW=qt: the
+# plug-in shows its Qt view on Qt's offscreen platform in an application of its own, and the
+# view plays the script there as mouse and key events; the C host checks that the build ran in
+# a Qt application and that none is left afterwards.
 #
-#   cmake -DCHOST=... -DPLUGIN=... -DSEGORA=... -DWORK=folder -DSCRIPT=file
+#   cmake -DCHOST=... -DPLUGIN=... -DSEGORA=... -DWORK=folder -DSCRIPT=file -DVIEW=headless|qt
 #         -DSEGORA_ARGS=a,b,... [-DINI=settings file] -P compare_build.cmake
 
 string(REPLACE "," ";" segora_args "${SEGORA_ARGS}")
@@ -17,8 +20,16 @@ if(INI)
   set(ini_option --ini "${INI}")
 endif()
 
+if(VIEW STREQUAL "qt")
+  # No display but the offscreen platform; a UTF-8 locale, which Qt takes for the process while
+  # it runs, so that the C host sees whether the plug-in put the host's own back.
+  set(view_env --unset=SEGORA_VIEW --unset=DISPLAY --unset=WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen
+      LANG=C.UTF-8 CHOST_EXPECT_QT=1)
+else()
+  set(view_env SEGORA_VIEW=headless)
+endif()
 execute_process(
-  COMMAND "${CMAKE_COMMAND}" -E env SEGORA_VIEW=headless "SEGORA_SCRIPT=${SCRIPT}"
+  COMMAND "${CMAKE_COMMAND}" -E env ${view_env} "SEGORA_SCRIPT=${SCRIPT}"
           "SEGORA_CONFIG_HOME=${config}" "${CHOST}" build "${PLUGIN}" "${WORK}/chost"
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

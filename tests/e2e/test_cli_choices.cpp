@@ -515,7 +515,9 @@ TEST(CliSizes, ABuildTooLargeForTheBudgetIsToldBeforeItStarts) {
   const RunResult tight = RunSegora(args, {{"SEGORA_MEMORY_BUDGET=8M"}});
   EXPECT_EQ(tight.err.rfind("segora: this build needs about 1", 0), 0u) << tight.err;
   for (const char* piece :
-       {" MB of memory (63 frames of 320 x 240)", "budget of 8 MB", "--max-size 160"})
+       {" MB of memory (63 frames of 320 x 240; Soft iris (ellipse) makes 63 of them at "
+        "TransitionIrisStep=5)",
+        "budget of 8 MB", "--max-size 160"})
     EXPECT_NE(tight.err.find(piece), std::string::npos) << piece;
   EXPECT_NE(tight.err.find("Memory error"), std::string::npos) << tight.err;
   // Smaller frames fit: no word about memory.
@@ -526,10 +528,10 @@ TEST(CliSizes, ABuildTooLargeForTheBudgetIsToldBeforeItStarts) {
   EXPECT_EQ(fits.err.find("needs about"), std::string::npos) << fits.err;
 }
 
-// Past the memory available a build goes on in the temporary store, so the warning counts its
-// room too; without a resident limit nothing moves out and memory alone counts. The pictures
+// Past the memory available a build goes on in the temporary store, so the estimate is held to
+// its room too; without a resident limit nothing moves out and memory alone counts. The pictures
 // are PNG headers of 11,000 x 11,000 pixels (over a terabyte of frames for 100 of them), which
-// the estimate reads and the build then refuses.
+// the estimate reads: the build is not started.
 TEST(CliSizes, TheWarningCountsTheStoreWhereFramesCanMoveOut) {
   const std::string dir = ScratchFolder("cli-estimate-store");
   const std::string header = dir + "/huge.png";
@@ -546,12 +548,18 @@ TEST(CliSizes, TheWarningCountsTheStoreWhereFramesCanMoveOut) {
   for (int k = 0; k < 100; ++k) args.push_back(header);
   args.insert(args.end(), {"-o", dir + "/x.gif"});
   const RunResult stored = RunSegora(args);
+  // Its frames alone pass both: it is not started.
   EXPECT_EQ(stored.err.rfind("segora: this build needs about", 0), 0u) << stored.err;
-  EXPECT_NE(stored.err.find(" available and the "), std::string::npos) << stored.err;
+  EXPECT_NE(stored.err.find(" may keep in memory (three quarters of what is available) and the "),
+            std::string::npos)
+      << stored.err;
   EXPECT_NE(stored.err.find(" the temporary store may take."), std::string::npos) << stored.err;
+  EXPECT_NE(stored.err.find("the build is not started"), std::string::npos) << stored.err;
+  EXPECT_EQ(stored.status, 1);
   const RunResult memory_only = RunSegora(args, {{"SEGORA_RESIDENT_LIMIT=0"}});
   EXPECT_EQ(memory_only.err.rfind("segora: this build needs about", 0), 0u) << memory_only.err;
-  EXPECT_NE(memory_only.err.find(" available.\n"), std::string::npos) << memory_only.err;
+  EXPECT_NE(memory_only.err.find(" (three quarters of what is available).\n"), std::string::npos)
+      << memory_only.err;
   EXPECT_EQ(memory_only.err.find("temporary store"), std::string::npos) << memory_only.err;
 }
 

@@ -79,12 +79,15 @@ TEST(CliConfigFolder, UsersFolderIsLeftExactlyAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string out = dir + "/out-" + std::to_string(&c - cases);
+    // The trace's copy: a failed build leaves no folder with a trace in it.
+    const std::string trace = dir + "/trace-" + std::to_string(&c - cases);
+    std::filesystem::create_directories(trace);
     std::vector<std::string> args{"build"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    args.insert(args.end(), {"-q", "-o", out + "/"});
+    args.insert(args.end(), {"-q", "--trace-copy", trace + "/trace.txt", "-o", out + "/"});
     const RunResult run = RunSegora(args, {{"SEGORA_CONFIG_HOME=" + home, "TMPDIR=" + tmp}});
     EXPECT_EQ(run.status, c.status) << run.err;
-    EXPECT_EQ(LoadedPaths(out), c.loaded);
+    EXPECT_EQ(LoadedPaths(trace), c.loaded);
     EXPECT_TRUE(Snapshot(home) == before);
     // The folder the plug-in saw instead is gone with what its close wrote there.
     EXPECT_TRUE(std::filesystem::is_empty(tmp));

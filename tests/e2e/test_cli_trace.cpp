@@ -5,6 +5,7 @@
 // a Test build, true colour, and the host refusing the task or an image.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -184,15 +185,21 @@ TEST(CliTrace, RequestsFollowTheDocumentedOrder) {
     ASSERT_EQ(images.size(), c.photos.size());
     std::vector<std::string> args{"build"};
     args.insert(args.end(), images.begin(), images.end());
-    args.insert(args.end(), {"--transition", "None", "-q", "-o", folder + "/out/"});
+    // The trace is also copied aside: a failed build leaves no folder to hold it.
+    std::filesystem::create_directories(folder + "/copy");
+    args.insert(args.end(), {"--transition", "None", "-q", "--trace-copy",
+                             folder + "/copy/trace.txt", "-o", folder + "/out/"});
     args.insert(args.end(), c.options.begin(), c.options.end());
     const RunResult run = RunSegora(args);
     EXPECT_EQ(run.status, c.status);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     if (c.status == 0) {
       EXPECT_EQ(run.err, "");
+      EXPECT_EQ(ReadTrace(folder + "/out"), ReadTrace(folder + "/copy"));
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(folder + "/out"));
     }
-    const std::vector<TraceLine> actual = ReadTrace(folder + "/out");
+    const std::vector<TraceLine> actual = ReadTrace(folder + "/copy");
     EXPECT_EQ(FormatTrace(actual), FormatTrace(ExpectedTrace(c, images, actual)));
     EXPECT_EQ(actual, ExpectedTrace(c, images, actual));
   }

@@ -179,6 +179,7 @@ TEST(HostSession, RefusedAddImageEndsTheTaskWithTheFramesBeforeIt) {
   HostSession session;
   session.output_kind = host::OutputKind::kFolder;
   session.output_path = folder;
+  session.trace_copy = folder + "-trace.txt";
   session.refuse_add_image = 1;
   TaskRecord task = SmallTask(3);
   {
@@ -200,9 +201,10 @@ TEST(HostSession, RefusedAddImageEndsTheTaskWithTheFramesBeforeIt) {
       "4\tFinishTask\t0\n"
       "2\tAddImage\t0\tindex=1 delay=5 transparent=-1\n";
   EXPECT_EQ(session.trace, trace);
-  EXPECT_EQ(ReadText(folder + "/trace.txt"), trace);  // rewritten when the session ended
-  EXPECT_TRUE(testing::FileExists(folder + "/frame_0000.bmp"));
-  EXPECT_FALSE(testing::FileExists(folder + "/frame_0001.bmp"));
+  EXPECT_EQ(ReadText(folder + "-trace.txt"), trace);  // copied when the session ended
+  // A task that ends unfinished leaves no output, not the frames it got to.
+  EXPECT_FALSE(std::filesystem::exists(folder));
+  EXPECT_TRUE(testing::PartFilesBeside(folder).empty());
   EXPECT_EQ(session.tasks_created, 1);
   EXPECT_EQ(session.tasks_completed, 0);
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
@@ -213,6 +215,7 @@ TEST(HostSession, RefusedCreateTaskOpensNothing) {
   HostSession session;
   session.output_kind = host::OutputKind::kFolder;
   session.output_path = folder;
+  session.trace_copy = folder + "-trace.txt";
   session.refuse_create = true;
   TaskRecord task = SmallTask(2);
   OwnedBlock frame(SmallFrame(task, 0));
@@ -222,9 +225,8 @@ TEST(HostSession, RefusedCreateTaskOpensNothing) {
     EXPECT_EQ(Call(kCreateTask, 0, Record(&task)), 0);
     EXPECT_EQ(Call(kAddImage, 0, Record(&record), &task), 0);
   }
-  EXPECT_FALSE(testing::FileExists(folder + "/task.txt"));
-  EXPECT_FALSE(testing::FileExists(folder + "/frame_0000.bmp"));
-  EXPECT_EQ(ReadText(folder + "/trace.txt"),
+  EXPECT_FALSE(std::filesystem::exists(folder));
+  EXPECT_EQ(ReadText(folder + "-trace.txt"),
             "1\tCreateTask\t0\tbits=4 width=3 height=2 frames=2\n"
             "2\tAddImage\t0\tindex=0 delay=5 transparent=-1\n");
   EXPECT_EQ(session.tasks_created, 0);

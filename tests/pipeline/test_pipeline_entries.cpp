@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "pipeline/pipeline.h"
@@ -159,6 +160,44 @@ TEST_F(PipelineEntriesTest, FailuresAreReportedBeforeTheBuildEndsAndNothingIsLef
   EXPECT_EQ(BuildPipeline(request_), 0);
   EXPECT_EQ(entries_.failures, (std::vector<BuildFailure>{BuildFailure::kCreatingTask}));
   EXPECT_EQ(PreparedImage(0), 0u);
+}
+
+// A host that rewrites a picture's header after handing it over (while the stages run) breaks
+// the contract, but the build must fail with "Memory error" rather than read past the block.
+TEST_F(PipelineEntriesTest, AHeaderRewrittenByTheHostAfterTheHandOverFailsTheBuild) {
+  const struct {
+    const char* stage;  // the stage whose name the host is told when it rewrites
+    int32_t width, height;
+    uint16_t bits;
+  } cases[] = {
+      {"Calculating", 16384, 16384, 24},
+      {"Adjusting", 16384, 16384, 24},
+      {"Adjusting", 4, 4, 32},
+      {"Adjusting", 4, 400, 24},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.stage) + " " + std::to_string(c.width) + " x " +
+                 std::to_string(c.height) + " x " + std::to_string(c.bits));
+    for (BlockHandle record : entries_.records) ReleaseRecord(record);
+    entries_.records.clear();
+    entries_.failures.clear();
+    AddEntry(4, 4, 0x0000FF);
+    AddEntry(4, 4, 0x00FF00);
+    host_.requests.clear();
+    host_.on_request = [&](int32_t code) {
+      if (code != kStageName || host_.requests.empty() || host_.requests.back().detail != c.stage)
+        return;
+      BlockLock record(entries_.records[1]);
+      BlockLock image(record.as<ListItem>()->added_image);
+      DibHeader* h = image.as<DibHeader>();
+      h->width = c.width;
+      h->height = c.height;
+      h->bits = c.bits;
+    };
+    EXPECT_EQ(BuildPipeline(request_), 0);
+    EXPECT_EQ(entries_.failures, (std::vector<BuildFailure>{BuildFailure::kMemory}));
+    host_.on_request = nullptr;
+  }
 }
 
 }  // namespace

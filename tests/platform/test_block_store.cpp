@@ -117,6 +117,29 @@ TEST_F(StoreTest, BlocksMoveOutLeastRecentlyUsedFirstAndComeBackUnchanged) {
     EXPECT_TRUE(HasFill(block->get(), 1000, seed)) << seed;
 }
 
+// What is left of the budget is counted by the rule the allocation applies, for every user
+// (the decoders ask before they decode): the default budget counts the blocks in memory, so
+// stored blocks leave it as it was; a budget that was set counts every live block.
+TEST_F(StoreTest, WhatIsLeftOfTheBudgetIsCountedAsTheAllocationCountsIt) {
+  if (BlockBudgetIsSet() || BlockBudget() == 0)
+    GTEST_SKIP() << "the process started with a budget of its own";
+  SegoraSetResidentLimit(1);
+  OwnedBlock a(Filled(1 << 20, 1));
+  OwnedBlock b(Filled(1 << 20, 2));
+  OwnedBlock push(Filled(10, 3));
+  ASSERT_EQ(SegoraBlockIsStored(a.get()) + SegoraBlockIsStored(b.get()), 2);
+  EXPECT_EQ(BlockBudgetLeft(), BlockBudget() - SegoraResidentBlockBytes());
+  EXPECT_GT(BlockBudgetLeft(), BlockBudget() - LiveBlockBytes());
+  SetBlockBudget(LiveBlockBytes() + 5000);
+  EXPECT_TRUE(BlockBudgetIsSet());
+  EXPECT_EQ(BlockBudgetLeft(), 5000u);
+  OwnedBlock fits(AllocBlock(kBlockMovable, 5000));
+  EXPECT_TRUE(fits);
+  EXPECT_EQ(BlockBudgetLeft(), 0u);
+  SetBlockBudget(0);
+  EXPECT_EQ(BlockBudgetLeft(), SIZE_MAX);
+}
+
 TEST_F(StoreTest, ResizeOfAStoredBlockKeepsItsBytesAndZeroFillsGrowth) {
   SegoraSetResidentLimit(1);
   OwnedBlock a(Filled(5000, 7));

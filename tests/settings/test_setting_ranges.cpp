@@ -85,7 +85,7 @@ TEST_F(SettingRanges, EveryEffectHoldsEveryRangedSettingItReadsToItsRowsRange) {
   OwnedBlock current(NoiseImage(20, 14, 1)), next(NoiseImage(20, 14, 2));
   int checked = 0;
   for (const SettingDescriptor& row : kSettingsTable) {
-    if ((row.flags & kSettingRanged) == 0) continue;
+    if (!SettingHeldToRange(row)) continue;
     SCOPED_TRACE(row.key);
     ASSERT_LT(row.minimum, row.maximum);
     EXPECT_GE(row.default_value, row.minimum);
@@ -118,6 +118,35 @@ TEST_F(SettingRanges, EveryEffectHoldsEveryRangedSettingItReadsToItsRowsRange) {
   EXPECT_GT(checked, 0);
 }
 
+// The seed is the one ranged row read as it is: a settings file's seed outside the dialog's
+// range gives the frames of that seed, not those of the nearer end of the range.
+TEST_F(SettingRanges, TheRandomSeedIsReadAsItIsStored) {
+  const SettingDescriptor* row = FindSetting("RandomSeed");
+  ASSERT_NE(row, nullptr);
+  EXPECT_FALSE(SettingHeldToRange(*row));
+  OwnedBlock current(NoiseImage(64, 48, 1)), next(NoiseImage(64, 48, 2));
+  for (const char* name : {"Paintball", "Alpha tile (opaque)", "Backscatter (horizontal)"}) {
+    SCOPED_TRACE(name);
+    const TransitionFunction effect = kTransitionTable[FindTransition(name)].function;
+    g_settings = Settings{};
+    // Small cells and tiles: many random draws.
+    g_settings.TransitionPaintballSize = 4;
+    g_settings.TransitionAlphaTileSize = 4;
+    g_settings.RandomSeed = 7;
+    const EffectRun seven(effect, current.get(), next.get());
+    g_settings.RandomSeed = 7;
+    const EffectRun again(effect, current.get(), next.get());
+    ExpectSameFrames(seven, again);
+    g_settings.RandomSeed = 100;
+    const EffectRun hundred(effect, current.get(), next.get());
+    const std::vector<testing::Frame> a = seven.Frames(), b = hundred.Frames();
+    bool differs = a.size() != b.size();
+    for (size_t i = 0; !differs && i < a.size(); ++i)
+      differs = !testing::SameImage(a[i].image, b[i].image);
+    EXPECT_TRUE(differs) << "seed 7 builds as the held seed 100 does";
+  }
+}
+
 TEST_F(SettingRanges, ReadRangedSettingPassesValuesInsideTheRangeAndHoldsTheOthers) {
   struct Case {
     int32_t Settings::*field;
@@ -133,7 +162,10 @@ TEST_F(SettingRanges, ReadRangedSettingPassesValuesInsideTheRangeAndHoldsTheOthe
       {&Settings::TransitionMotionBlurAngle, 0, 0},
       {&Settings::TransitionMotionBlurAngle, -1, 0},
       {&Settings::RandomSeed, 16129, 16129},
-      {&Settings::RandomSeed, 99, 100},
+      // The seed's range is the dialog's only: any seed is read as it is.
+      {&Settings::RandomSeed, 99, 99},
+      {&Settings::RandomSeed, 7, 7},
+      {&Settings::RandomSeed, INT32_MIN, INT32_MIN},
   };
   for (const Case& c : cases) {
     g_settings.*c.field = c.value;

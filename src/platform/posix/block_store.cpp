@@ -102,6 +102,7 @@ int WriteAll(int fd, const char* bytes, size_t length, uint64_t offset) {
   while (length > 0) {
     const ssize_t written = pwrite(fd, bytes, length, static_cast<off_t>(offset));
     if (written < 0 && errno == EINTR) continue;
+    if (written == 0) errno = ENOSPC;
     if (written <= 0) return 0;
     bytes += written;
     length -= static_cast<size_t>(written);
@@ -204,8 +205,13 @@ int WritePackedBytes(BlockStore& store, const void* bytes, size_t size, const Pa
   if (size > LargestStorableBlock() || !AllowStoreWrite() || !OpenStore(store)) return 0;
   const char* data = packed.raw ? static_cast<const char*>(bytes) : packed.packed;
   uint64_t offset = 0;
-  if (!PlaceBytes(store, packed.length, &offset)) return 0;
+  if (!PlaceBytes(store, packed.length, &offset)) {
+    store.write_error = kStoreLimitReached;
+    return 0;
+  }
   if (!WriteAll(store.fd, data, packed.length, offset)) {
+    // A full disk (another program may have filled it) is said as such by the command line.
+    store.write_error = errno != 0 ? errno : EIO;
     FreeExtent(store, offset, packed.length);
     return 0;
   }

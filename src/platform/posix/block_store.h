@@ -27,6 +27,10 @@ struct StoreExtent {
   uint64_t length;
 };
 
+// BlockStore::write_error when the file would pass its own limit (a share of the folder's free
+// space when it was made).
+inline constexpr int kStoreLimitReached = -1;
+
 struct BlockStore {
   int fd = -1;         // -1 until the first block moves out
   int owner = 0;       // the process that made fd; a forked child makes its own copy
@@ -34,6 +38,8 @@ struct BlockStore {
   uint64_t peak = 0;   // the most the file has held
   uint64_t limit = 0;  // the most the file may hold; 0 = a share of the free space, set at open
   bool open_failed = false;
+  // Why the last write failed: the system's errno, kStoreLimitReached, or 0 while none has.
+  int write_error = 0;
   StoreExtent* free_extents = nullptr;  // sorted by offset, never adjacent
   uint32_t free_count = 0;
   uint32_t free_capacity = 0;

@@ -547,6 +547,12 @@ size_t SegoraStorePeakBytes(void) {
   return static_cast<size_t>(t.store.peak);
 }
 
+int SegoraStoreWriteError(void) {
+  Table& t = TheTable();
+  std::lock_guard<std::mutex> guard(t.mutex);
+  return t.store.write_error;
+}
+
 size_t SegoraStoreRoom(void) {
   Table& t = TheTable();
   std::lock_guard<std::mutex> guard(t.mutex);

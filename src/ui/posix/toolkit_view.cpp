@@ -11,18 +11,13 @@
 
 #include "resources/bitmaps.h"
 #include "ui/messages.h"
-#include "ui/qt/qt_view.h"
+#include "ui/posix/qt_view_library.h"
 
 namespace segora {
 namespace {
 
 // The application object's static pointer of Qt's core library, when that library is loaded.
 constexpr const char* kQtApplicationSymbol = "_ZN16QCoreApplication4selfE";
-
-bool QtApplicationRuns() {
-  void* symbol = dlsym(RTLD_DEFAULT, kQtApplicationSymbol);
-  return symbol != nullptr && *static_cast<void**>(symbol) != nullptr;
-}
 
 ImageHandle CreateCanvas(int32_t width, int32_t height) {
   return CreateImage(width, height, nullptr, 24);
@@ -37,23 +32,48 @@ std::string OwnFolder() {
   return slash != nullptr ? std::string(info.dli_fname, slash) : std::string(".");
 }
 
-QtViewEntry LoadQtViewEntry() {
+template <typename Entry>
+Entry LookUp(void* library, const char* name) {
+  return reinterpret_cast<Entry>(dlsym(library, name));
+}
+
+QtViewLibrary LoadQtViewLibrary() {
+  QtViewLibrary qt;
   const std::string folder = OwnFolder();
-  if (folder.empty()) return nullptr;
-  const std::string path = folder + "/" + kQtViewLibraryName;
+  const std::string path = (folder.empty() ? std::string(".") : folder) + "/" + kQtViewLibraryName;
   // Kept loaded for the life of the process: Qt's libraries do not survive being unloaded.
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) return nullptr;
-  return reinterpret_cast<QtViewEntry>(dlsym(library, kQtViewEntryName));
+  if (library == nullptr) {
+    const char* why = dlerror();
+    qt.error = why != nullptr ? why : path;
+    return qt;
+  }
+  qt.view = LookUp<QtViewEntry>(library, kQtViewEntryName);
+  qt.start_application = LookUp<QtStartApplicationEntry>(library, kQtStartApplicationName);
+  qt.end_application = LookUp<QtEndApplicationEntry>(library, kQtEndApplicationName);
+  qt.clipboard_has_image = LookUp<QtDesktopQuery>(library, kQtClipboardHasImageName);
+  qt.shift_key_down = LookUp<QtDesktopQuery>(library, kQtShiftKeyDownName);
+  if (qt.view == nullptr) qt.error = path + " has no " + kQtViewEntryName;
+  return qt;
 }
 
 }  // namespace
 
+const QtViewLibrary& LoadedQtViewLibrary() {
+  static const QtViewLibrary library = LoadQtViewLibrary();
+  return library;
+}
+
+bool QtApplicationRuns() {
+  void* symbol = dlsym(RTLD_DEFAULT, kQtApplicationSymbol);
+  return symbol != nullptr && *static_cast<void**>(symbol) != nullptr;
+}
+
 const View* ToolkitView() {
   if (!QtApplicationRuns()) return nullptr;
-  static const QtViewEntry entry = LoadQtViewEntry();
-  if (entry == nullptr) return nullptr;
-  return entry(&PluginQtViewServices());
+  const QtViewLibrary& qt = LoadedQtViewLibrary();
+  if (qt.view == nullptr) return nullptr;
+  return qt.view(&PluginQtViewServices());
 }
 
 const QtViewServices& PluginQtViewServices() {
