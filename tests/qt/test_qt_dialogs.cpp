@@ -529,7 +529,7 @@ TEST_F(QtDialogTest, NoCaptionIsCutByItsControl) {
     qttest::Click(dialog, kMainCancel);
   });
   for (int32_t id : {kOverrideTemplate, kAdvancedTemplate, kAboutTemplate, kMessageTemplate}) {
-    user_.On(id, [&](WindowId dialog) {
+    user_.On(id, [&look_at, id](WindowId dialog) {
       look_at(dialog);
       qttest::Click(dialog,
                     id == kOverrideTemplate || id == kAdvancedTemplate ? kButtonCancel : kButtonOk);
