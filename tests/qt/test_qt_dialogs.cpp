@@ -159,6 +159,32 @@ TEST_F(QtDialogTest, DraggingAnEntryReordersTheListAsTheDropRuleSays) {
   EXPECT_EQ(Run(), 0);
 }
 
+TEST_F(QtDialogTest, APressOnTheSelectedEntryIsTheDragsAndLeavesTheFocusWhereItWas) {
+  // The drag handling swallows a press on the entry that is already selected, so the list box
+  // neither selects it again nor takes the focus; a press on another entry does both.
+  std::vector<int32_t> focus;
+  std::vector<int32_t> selection;
+  user_.On(kMainTemplate, [&](WindowId dialog) {
+    Add(dialog, {"c", "b", "a"});  // listed c, b, a; the last is selected
+    auto* list = qobject_cast<QAbstractScrollArea*>(qttest::Widget(dialog, kMainImageList));
+    ASSERT_NE(list, nullptr);
+    for (int32_t entry : {2, 0}) {
+      SetFocusControl(dialog, kMainBuild);
+      const QPoint at = qttest::EntryCentre(dialog, kMainImageList, entry);
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+      focus.push_back(GetFocusControl(dialog));
+      QWidget* window = QtDialogWidget(dialog);
+      QWidget* focused = window->focusWidget();
+      QTest::keyClick(focused != nullptr ? focused : window, Qt::Key_Down);
+      selection.push_back(ListSelection(dialog, kMainImageList));
+    }
+    qttest::Click(dialog, kMainCancel);
+  });
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(focus, (std::vector<int32_t>{kMainBuild, kMainImageList}));
+  EXPECT_EQ(selection, (std::vector<int32_t>{2, 1}));
+}
+
 TEST_F(QtDialogTest, DoubleClickOverridesTheEntryOnOkAndOnlyItKeepsItsValues) {
   user_.On(kMainTemplate, [&](WindowId dialog) {
     Add(dialog, {"a", "b"});  // listed b, a
@@ -423,6 +449,7 @@ TEST_F(QtDialogTest, EntriesSwatchesButtonsAndTheGroundAreDrawnAtTheDevicePixels
     auto* list = qobject_cast<QAbstractScrollArea*>(qttest::Widget(dialog, kMainImageList));
     ASSERT_NE(list, nullptr);
     g_canvases.clear();
+    RepaintControl(dialog, 0, 0);  // the ground too, which the dialog keeps once drawn
     (void)window->grab();
     ViewRect entry{0, 0, 0, 0};
     ASSERT_TRUE(ListItemRect(dialog, kMainImageList, 0, &entry));

@@ -851,7 +851,8 @@ ListControl::ListControl(QtDialog* dialog, int32_t control, uint32_t style, QWid
   setVerticalScrollBarPolicy((style & kStyleVScroll) != 0 ? Qt::ScrollBarAsNeeded
                                                           : Qt::ScrollBarAlwaysOff);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setFocusPolicy(Qt::StrongFocus);
+  // A click gives the focus only where the list box's own behaviour sees it (mousePressEvent).
+  setFocusPolicy(Qt::TabFocus);
   viewport()->setAutoFillBackground(false);
   verticalScrollBar()->setSingleStep(1);
   QObject::connect(verticalScrollBar(), &QScrollBar::valueChanged,
@@ -970,10 +971,13 @@ void ListControl::ClickEntry(int32_t index) {
 
 void ListControl::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
-  SetModelFocus(&dialog_->model, control_);
-  setFocus(Qt::MouseFocusReason);
+  // The logic sees the press first. One it takes (on the selected entry, to drag it) never
+  // reaches the list box's own behaviour, which is what gives the list the focus: the focus
+  // stays where it was, as with the system's list box.
   QPointer<ListControl> alive(this);
   if (SendMouse(kMouseLeftDown, event) != 0 || alive.isNull()) return;
+  SetModelFocus(&dialog_->model, control_);
+  setFocus(Qt::MouseFocusReason);
   ClickEntry(ItemAt(event->position().toPoint()));
 }
 
