@@ -4,7 +4,8 @@
 # Floating-point results must not depend on the compiler's contraction choices; on 32-bit x86
 # the SSE unit gives float and double the same rounding as on x86-64.
 add_compile_options(-ffp-contract=off)
-if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "i.86|x86")
+# (WebAssembly, 32-bit too, has IEEE single and double arithmetic of its own.)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "i.86|x86" AND NOT EMSCRIPTEN)
   add_compile_options(-msse2 -mfpmath=sse)
 endif()
 

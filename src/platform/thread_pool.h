@@ -4,8 +4,8 @@
 // with them (host requests above all) happens in the same order as in a serial loop.
 //
 // The pool is sized by the SEGORA_THREADS environment variable when it holds a positive number
-// (1 is the serial build), else by the machine's hardware threads. The Windows DLL runs every
-// loop on the caller's thread: its toolchain has no standard threads.
+// (1 is the serial build), else by the machine's hardware threads, on POSIX systems and in the
+// Windows DLL alike.
 #pragma once
 
 #include <cstddef>
@@ -17,8 +17,8 @@ namespace segora {
 inline constexpr int kMaxWorkerThreads = 64;
 
 // Threads a loop started now would use: SEGORA_THREADS, else the hardware threads (at least 1,
-// at most kMaxWorkerThreads); 1 on Windows, and 1 while a block failure hook is armed, so that
-// the n-th allocation or lock is the same one as in a serial build.
+// at most kMaxWorkerThreads); 1 while a block failure hook is armed, so that the n-th allocation
+// or lock is the same one as in a serial build.
 [[nodiscard]] int WorkerThreads();
 
 // What RunOrdered calls. work may run on any thread, several items at once, and must touch

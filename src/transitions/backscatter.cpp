@@ -11,6 +11,7 @@
 #include "settings/settings_table.h"
 #include "transitions/effect_frames.h"
 #include "transitions/effect_support.h"
+#include "transitions/parallel_frames.h"
 
 namespace segora {
 namespace {
@@ -71,6 +72,50 @@ void ScatterHorizontal(DibHeader* h, int seam, int n) {
   }
 }
 
+// The draws SparkleSeam makes on a frame of width x height, without the frame: the same calls in
+// the same order as ScatterVertical or ScatterHorizontal (which take them whatever the pixels).
+void SkipScatterDraws(int width, int height, int n, PushDirection direction) {
+  if (n < 1) return;
+  if (direction == PushDirection::kVertical) {
+    for (int i = -n; i < n; ++i) {
+      for (int j = 0; j < width; ++j) {
+        (void)ScatterOffset(n);
+        const int dy = ScatterOffset(n);
+        if (std::abs(dy) > n / 4) (void)NextRandom();
+      }
+    }
+    return;
+  }
+  for (int64_t k = 0; k < 4 * int64_t{n} * height; ++k) (void)NextRandom();
+}
+
+// At most 1 + 100 / 2 + 1 frames, the horizontal seam taking 0 % twice.
+constexpr int32_t kMostBackscatterFrames = 64;
+
+// The frames of one backscatter: frame k pushes to percents[k] with its seam at seams[k] (or
+// where the push puts it), its draws starting at states[k].
+struct BackscatterRun {
+  ImageHandle next, current;
+  PushDirection direction;
+  int32_t size;
+  uint32_t colour;
+  int32_t percents[kMostBackscatterFrames];
+  int32_t seams[kMostBackscatterFrames];
+  bool seam_given[kMostBackscatterFrames];
+  uint64_t states[kMostBackscatterFrames];
+};
+
+ImageHandle MakeBackscatterFrame(const void* user, int32_t k) {
+  const auto* run = static_cast<const BackscatterRun*>(user);
+  int32_t seam = 0;
+  OwnedBlock frame(PushImages(run->next, run->current, run->percents[k], run->direction, &seam));
+  if (!frame) return 0;
+  SetRandomState(run->states[k]);
+  SparkleSeam(frame.get(), run->seam_given[k] ? run->seams[k] : seam, run->size, run->colour,
+              run->direction);
+  return frame.release();
+}
+
 int RunBackscatter(TransitionContext* context, PushDirection direction) {
   const int32_t step = ReadRangedSetting(g_settings.TransitionSparkleStep);
   const int32_t size = ReadRangedSetting(g_settings.TransitionSparkleSize);
@@ -84,20 +129,36 @@ int RunBackscatter(TransitionContext* context, PushDirection direction) {
   BlockLock current(context->prepared_image), next(context->next_image);
   if (!current.ok() || !next.ok()) return 0;
 
-  // seam_override places the line off the picture for the first and the last frame.
-  auto emit = [&](int32_t percent, bool use_override, int32_t seam_override) {
-    int32_t seam = 0;
-    OwnedBlock frame(
-        PushImages(context->next_image, context->prepared_image, percent, direction, &seam));
-    if (!frame) return 0;
-    SparkleSeam(frame.get(), use_override ? seam_override : seam, size, colour, direction);
-    return AppendOwnedFrame(context->frame_list, &frame, context->delay);
+  // The frames in order; the override places the line off the picture for the first and the
+  // last frame. Each frame's draws follow the one before's, so where they start is worked out
+  // first, in order, by taking the draws without drawing; the frames then depend on their
+  // number alone.
+  BackscatterRun storage{};
+  BackscatterRun* run = &storage;
+  run->next = context->next_image;
+  run->current = context->prepared_image;
+  run->direction = direction;
+  run->size = size;
+  run->colour = colour;
+  int32_t frames = 0;
+  const auto add = [&](int32_t percent, bool use_override, int32_t seam_override) {
+    if (frames == kMostBackscatterFrames) return false;  // beyond the steps' range
+    run->percents[frames] = percent;
+    run->seam_given[frames] = use_override;
+    run->seams[frames] = seam_override;
+    run->states[frames] = RandomState();
+    SkipScatterDraws(width, height, size, direction);
+    frames++;
+    return true;
   };
-  if (!emit(0, true, -step)) return 0;
+  if (!add(0, true, -step)) return 0;
   for (int32_t p = vertical ? step : 0; p < 100; p += step) {
-    if (!emit(p, false, 0)) return 0;
+    if (!add(p, false, 0)) return 0;
   }
-  return emit(100, true, (vertical ? height : width) + step);
+  if (!add(100, true, (vertical ? height : width) + step)) return 0;
+  // A frame makes itself.
+  return AppendFramesInParallel(context->frame_list, frames, context->delay, MakeBackscatterFrame,
+                                run, ImageBlockSize(width, height, 24));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "settings/settings_table.h"
 #include "transitions/effect_frames.h"
 #include "transitions/effect_support.h"
+#include "transitions/parallel_frames.h"
 
 namespace segora {
 namespace {
@@ -74,6 +75,30 @@ struct DistortionShape {
   int32_t turn_weight;  // d grows while the weight is below this
 };
 
+// The step is at least 1, so at most 254 frames.
+constexpr int32_t kMostDistortionFrames = 254;
+
+// The frames of one warp: frame k fades at weight (k + 1) steps and warps by amounts[k].
+struct DistortionRun {
+  ImageHandle current, next;
+  int32_t width, height;
+  int32_t track, x_percent, y_percent;
+  uint32_t matt;
+  int32_t step;
+  int32_t amounts[kMostDistortionFrames];
+};
+
+ImageHandle MakeDistortionFrame(const void* user, int32_t k) {
+  const auto* run = static_cast<const DistortionRun*>(user);
+  const int32_t c = (k + 1) * run->step;
+  OwnedBlock blend(CrossFade(run->current, run->next, c));
+  if (!blend) return 0;
+  int32_t cx = 0, cy = 0;
+  DistortionCentre(c, run->width, run->height, run->track, run->x_percent, run->y_percent, &cx,
+                   &cy);
+  return DistortImage(blend.get(), run->amounts[k], cx, cy, run->matt);
+}
+
 int RunDistortion(TransitionContext* context, const DistortionShape& shape, int32_t step) {
   int32_t width = 0, height = 0;
   if (!ImageInfo(context->prepared_image, &width, &height, nullptr, nullptr)) return 0;
@@ -85,20 +110,29 @@ int RunDistortion(TransitionContext* context, const DistortionShape& shape, int3
   const int32_t x_percent = ReadRangedSetting(g_settings.TransitionImplodeXPos);
   const int32_t y_percent = ReadRangedSetting(g_settings.TransitionImplodeYPos);
   const uint32_t matt = static_cast<uint32_t>(g_settings.TransitionMattcolour);
+  // The accumulator runs on in single precision from frame to frame: its amounts are worked out
+  // first, in order; each frame then depends on its weight and amount alone.
+  DistortionRun run{context->prepared_image,
+                    context->next_image,
+                    width,
+                    height,
+                    track,
+                    x_percent,
+                    y_percent,
+                    matt,
+                    step,
+                    {}};
   float d = 0.0f;
+  int32_t frames = 0;
   for (int32_t c = step; c <= 254; c += step) {
-    OwnedBlock blend(CrossFade(context->prepared_image, context->next_image, c));
-    if (!blend) return 0;
-    int32_t cx = 0, cy = 0;
-    DistortionCentre(c, width, height, track, x_percent, y_percent, &cx, &cy);
-    const int32_t amount = static_cast<int32_t>(shape.bulge ? -d : d);
-    OwnedBlock frame(DistortImage(blend.get(), amount, cx, cy, matt));
-    blend.reset();
-    if (!frame) return 0;
+    if (frames == kMostDistortionFrames) return 0;  // beyond the steps' range
+    run.amounts[frames++] = static_cast<int32_t>(shape.bulge ? -d : d);
     d = c < shape.turn_weight ? d + shape.delta : d - shape.delta;
-    if (!AppendOwnedFrame(context->frame_list, &frame, context->delay)) return 0;
   }
-  return 1;
+  // A frame makes the cross-fade and itself.
+  const size_t frame_bytes = 2 * ImageBlockSize(width, height, 24);
+  return AppendFramesInParallel(context->frame_list, frames, context->delay, MakeDistortionFrame,
+                                &run, frame_bytes);
 }
 
 }  // namespace

@@ -6,13 +6,8 @@
 namespace segora {
 namespace {
 // Every effect that draws reseeds the generator first, so one state per thread gives each
-// effect the same sequence whether effects of other list entries run beside it or not. The
-// Windows DLL runs effects one at a time and keeps one plain global.
-#if defined(_WIN32)
-uint64_t g_random_state = 0;
-#else
+// effect the same sequence whether effects of other list entries run beside it or not.
 thread_local uint64_t g_random_state = 0;
-#endif
 }  // namespace
 
 void SeedRandom(uint32_t seed) {
@@ -22,6 +17,14 @@ void SeedRandom(uint32_t seed) {
 uint32_t NextRandom() {
   g_random_state = g_random_state * 0x000015A400004E35ull + 1;
   return static_cast<uint32_t>(g_random_state >> 32) & 0x7FFFFFFFu;
+}
+
+uint64_t RandomState() {
+  return g_random_state;
+}
+
+void SetRandomState(uint64_t state) {
+  g_random_state = state;
 }
 
 }  // namespace segora

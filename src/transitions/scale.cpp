@@ -82,6 +82,11 @@ struct Contributors {
 void ComputeContributors(const Contributors& c, const PassShape& p, const Filter& filter,
                          int source_length, int dest_length) {
   const double inverse = 1.0 / p.fscale;
+  // The filter's arguments of the position before: where a position's are the same doubles
+  // (positions away from the ends at a scale whose centres fall alike on the pixel grid), its
+  // weights are the same too and are copied, sparing the filter's sines.
+  std::unique_ptr<double[]> previous(new (std::nothrow) double[c.capacity > 0 ? c.capacity : 1]);
+  int previous_count = -1;
   for (int i = 0; i < dest_length; ++i) {
     const double center = (i + 0.5) / p.scale;
     const double l = std::trunc(center - p.width + 0.5);
@@ -90,17 +95,27 @@ void ComputeContributors(const Contributors& c, const PassShape& p, const Filter
     const int right = r < source_length ? static_cast<int>(std::max(r, 0.0)) : source_length;
     const int count = std::clamp(right - left, 0, c.capacity);
     double* w = c.weights + static_cast<size_t>(i) * c.capacity;
+    c.first[i] = left;
+    c.count[i] = count;
+    bool same = previous && count == previous_count && i > 0;
+    for (int k = 0; k < count && same; ++k)
+      same = ((left + k) - center + 0.5) * inverse == previous[k];
+    if (same) {
+      std::memcpy(w, w - c.capacity, sizeof(double) * static_cast<size_t>(count));
+      continue;
+    }
     double sum = 0;
     for (int k = 0; k < count; ++k) {
-      w[k] = filter.weight(((left + k) - center + 0.5) * inverse);
+      const double x = ((left + k) - center + 0.5) * inverse;
+      if (previous) previous[k] = x;
+      w[k] = filter.weight(x);
       sum += w[k];
     }
+    previous_count = count;
     if (sum != 0 && sum != 1) {
       const double factor = 1.0 / sum;
       for (int k = 0; k < count; ++k) w[k] *= factor;
     }
-    c.first[i] = left;
-    c.count[i] = count;
   }
 }
 
@@ -232,6 +247,59 @@ int ScaledLength(int32_t length, int32_t percent) {
   return v >= 0 && v <= INT32_MAX ? static_cast<int>(v) : -1;
 }
 
+// What a resampling from w x h to w2 x h2 (all above 0) does: its filter, which pass goes
+// first, the two passes' shapes and the doubles and ints its scratch block holds.
+struct ScalePlan {
+  const Filter* filter;
+  bool rows_first;
+  PassShape across, down;
+  uint64_t across_weights, down_weights, doubles, ints;
+};
+
+// 0 when the scratch block's size would not fit a size_t.
+int PlanScale(int w, int h, int w2, int h2, int channels, ScalePlan* plan) {
+  const double sx = std::max(static_cast<double>(w2) / w, 0.0001);
+  const double sy = std::max(static_cast<double>(h2) / h, 0.0001);
+  plan->filter = sx * sy > 1 ? &kMitchell : &kLanczos;
+  // The pass that shrinks the pixel count more goes first. The products are compared as the
+  // unsigned 32-bit values they always were, wrap-around included.
+  const uint32_t uw = w, uh = h, uw2 = w2, uh2 = h2;
+  plan->rows_first = uw2 * (uh + uh2) > uh2 * (uw + uw2);
+  plan->across = ShapePass(sx, *plan->filter, w);
+  plan->down = ShapePass(sy, *plan->filter, h);
+  plan->across_weights = static_cast<uint64_t>(w2) * plan->across.capacity;
+  plan->down_weights = static_cast<uint64_t>(h2) * plan->down.capacity;
+  const uint64_t row_doubles = static_cast<uint64_t>(plan->rows_first ? w2 : w) * channels;
+  plan->doubles = plan->across_weights + plan->down_weights + row_doubles;
+  plan->ints = 2 * (static_cast<uint64_t>(w2) + h2);
+  return plan->doubles <= (SIZE_MAX - plan->ints * sizeof(int32_t)) / sizeof(double);
+}
+
+// The plan's scratch block, locked, with both passes' contributor lists computed into it.
+struct PlannedPasses {
+  OwnedBlock scratch;
+  BlockLock lock;
+  Contributors across_list{}, down_list{};
+  double* acc = nullptr;  // one row of doubles
+  explicit PlannedPasses(const ScalePlan& plan)
+      : scratch(AllocBlock(kBlockMovable, static_cast<size_t>(plan.doubles * sizeof(double) +
+                                                              plan.ints * sizeof(int32_t)))),
+        lock(scratch.get()) {}
+  // 0 when the block could not be had.
+  int Compute(const ScalePlan& plan, int w, int h, int w2, int h2) {
+    if (!scratch || !lock.ok()) return 0;
+    double* memory = lock.as<double>();
+    int32_t* indexes = reinterpret_cast<int32_t*>(memory + plan.doubles);
+    across_list = Contributors{indexes, indexes + w2, memory, plan.across.capacity};
+    down_list = Contributors{indexes + 2 * w2, indexes + 2 * w2 + h2, memory + plan.across_weights,
+                             plan.down.capacity};
+    acc = memory + plan.across_weights + plan.down_weights;
+    ComputeContributors(across_list, plan.across, *plan.filter, w, w2);
+    ComputeContributors(down_list, plan.down, *plan.filter, h, h2);
+    return 1;
+  }
+};
+
 // The resampling of a source the caller holds locked, to w2 x h2.
 ImageHandle ScaleLockedImage(ImageHandle source, const DibHeader* src, int w2, int h2) {
   const int w = src->width, h = src->height, bits = src->bits;
@@ -243,58 +311,152 @@ ImageHandle ScaleLockedImage(ImageHandle source, const DibHeader* src, int w2, i
   // Nothing to sample from or nothing to fill: the passes would have no work.
   if (w == 0 || h == 0 || w2 == 0 || h2 == 0) return CreateImage(w2, h2, palette, bits);
 
-  const double sx = std::max(static_cast<double>(w2) / w, 0.0001);
-  const double sy = std::max(static_cast<double>(h2) / h, 0.0001);
-  const Filter& filter = sx * sy > 1 ? kMitchell : kLanczos;
-  // The pass that shrinks the pixel count more goes first. The products are compared as the
-  // unsigned 32-bit values they always were, wrap-around included.
-  const uint32_t uw = w, uh = h, uw2 = w2, uh2 = h2;
-  const bool rows_first = uw2 * (uh + uh2) > uh2 * (uw + uw2);
-
-  const PassShape across = ShapePass(sx, filter, w);
-  const PassShape down = ShapePass(sy, filter, h);
-  const int channels = bits / 8;
-  const uint64_t across_weights = static_cast<uint64_t>(w2) * across.capacity;
-  const uint64_t down_weights = static_cast<uint64_t>(h2) * down.capacity;
-  const uint64_t row_doubles = static_cast<uint64_t>(rows_first ? w2 : w) * channels;
-  const uint64_t doubles = across_weights + down_weights + row_doubles;
-  const uint64_t ints = 2 * (static_cast<uint64_t>(w2) + h2);
-  if (doubles > (SIZE_MAX - ints * sizeof(int32_t)) / sizeof(double)) return 0;
-
+  ScalePlan plan;
+  if (!PlanScale(w, h, w2, h2, bits / 8, &plan)) return 0;
   // The images first: CreateImage refuses sizes whose rows cannot be addressed before any
   // large scratch block is asked for.
   OwnedBlock result(CreateImage(w2, h2, palette, bits));
   if (!result) return 0;
-  OwnedBlock middle(rows_first ? CreateImage(w2, h, palette, bits)
-                               : CreateImage(w, h2, palette, bits));
+  OwnedBlock middle(plan.rows_first ? CreateImage(w2, h, palette, bits)
+                                    : CreateImage(w, h2, palette, bits));
   if (!middle) return 0;
-  OwnedBlock scratch(AllocBlock(
-      kBlockMovable, static_cast<size_t>(doubles * sizeof(double) + ints * sizeof(int32_t))));
-  if (!scratch) return 0;
-  BlockLock scratch_lock(scratch.get());
+  PlannedPasses passes(plan);
   BlockLock middle_lock(middle.get());
   BlockLock result_lock(result.get());
-  if (!scratch_lock.ok() || !middle_lock.ok() || !result_lock.ok()) return 0;
-
-  double* memory = scratch_lock.as<double>();
-  int32_t* indexes = reinterpret_cast<int32_t*>(memory + doubles);
-  const Contributors across_list{indexes, indexes + w2, memory, across.capacity};
-  const Contributors down_list{indexes + 2 * w2, indexes + 2 * w2 + h2, memory + across_weights,
-                               down.capacity};
-  double* acc = memory + across_weights + down_weights;
-  ComputeContributors(across_list, across, filter, w, w2);
-  ComputeContributors(down_list, down, filter, h, h2);
+  if (!passes.Compute(plan, w, h, w2, h2) || !middle_lock.ok() || !result_lock.ok()) return 0;
 
   DibHeader* mid = middle_lock.as<DibHeader>();
   DibHeader* dest = result_lock.as<DibHeader>();
-  if (rows_first) {
-    ScaleRowsAnyDepth(mid, src, across_list);
-    ScaleColumns(dest, mid, down_list, acc);
+  if (plan.rows_first) {
+    ScaleRowsAnyDepth(mid, src, passes.across_list);
+    ScaleColumns(dest, mid, passes.down_list, passes.acc);
   } else {
-    ScaleColumns(mid, src, down_list, acc);
-    ScaleRowsAnyDepth(dest, mid, across_list);
+    ScaleColumns(mid, src, passes.down_list, passes.acc);
+    ScaleRowsAnyDepth(dest, mid, passes.across_list);
   }
   return result.release();
+}
+
+// Scratch of the span resampling: room for two ends of every span plus two (cuts, and the
+// byte of each run between them), a cursor per contributing row, one row of the first pass,
+// and per destination position its flat-copy flag and its value where every contributor is 255.
+struct SpanScratch {
+  int32_t* cuts;
+  uint8_t* values;
+  int32_t* cursors;
+  uint8_t* row;
+  uint8_t* flat;
+  uint8_t* full;
+};
+
+// ScaleRows<1> of one row of the first pass, given as runs of one byte each (values[j] from
+// cuts[j] to cuts[j + 1], n cuts), into out: a position whose contributors all lie in one run
+// takes what ScaleRows gives for equal contributors (the run's byte where its weights sum to 1,
+// else their sum), 0 and 255 looked up for whole stretches at once; the others the sum over the
+// row in contributor order.
+void ScaleSpanRow(uint8_t* out, const SpanScratch& s, int n, const Contributors& c, int width) {
+  int j = 0;
+  int i = 0;
+  while (i < width) {
+    const int first = c.first[i], count = c.count[i];
+    while (j + 2 < n && s.cuts[j + 1] <= first) ++j;
+    const int end = s.cuts[j + 1];
+    const double* w = c.weights + static_cast<size_t>(i) * c.capacity;
+    if (count > 0 && first + count <= end) {
+      int stretch = i + 1;
+      while (stretch < width && c.count[stretch] > 0 && c.first[stretch] + c.count[stretch] <= end)
+        ++stretch;
+      const uint8_t v = s.values[j];
+      if (v == 0) {
+        std::memset(out + i, 0, static_cast<size_t>(stretch - i));
+      } else if (v == 255) {
+        std::memcpy(out + i, s.full + i, static_cast<size_t>(stretch - i));
+      } else {
+        for (int t = i; t < stretch; ++t) {
+          const double* wt = c.weights + static_cast<size_t>(t) * c.capacity;
+          double acc = 0;
+          for (int k = 0; k < c.count[t]; ++k) acc += wt[k] * v;
+          out[t] = s.flat[t] ? v : ToChannel(acc);
+        }
+      }
+      i = stretch;
+      continue;
+    }
+    double acc = 0;
+    for (int k = 0; k < count; ++k) acc += w[k] * s.row[first + k];
+    out[i] = ToChannel(acc);
+    ++i;
+  }
+}
+
+// ScaleColumns then ScaleRows<1> of a span raster into dest, without the raster: along each row
+// of the first pass the contributing rows change value only at their spans' ends, so that row
+// is a few runs of one byte each, worked out as ScaleColumns works out each byte (the flat copy
+// where the rows agree and the weights sum to 1, else the sum in contributor order); the second
+// pass then reads the runs (ScaleSpanRow).
+void ScaleSpanRaster(DibHeader* dest, const SpanRaster& r, const Contributors& down,
+                     const Contributors& across, const SpanScratch& s) {
+  const int width = r.width;
+  for (int i = 0; i < dest->width; ++i) {
+    const double* w = across.weights + static_cast<size_t>(i) * across.capacity;
+    s.flat[i] = SumsToOne(w, across.count[i]);
+    double acc = 0;
+    for (int k = 0; k < across.count[i]; ++k) acc += w[k] * uint8_t{255};
+    s.full[i] = s.flat[i] ? 255 : ToChannel(acc);
+  }
+  for (int i = 0; i < dest->height; ++i) {
+    const double* w = down.weights + static_cast<size_t>(i) * down.capacity;
+    const int first = down.first[i], count = down.count[i];
+    const bool flat_copies = SumsToOne(w, count);
+    int32_t* cuts = s.cuts;
+    int n = 0;
+    cuts[n++] = 0;
+    cuts[n++] = width;
+    for (int k = 0; k < count; ++k) {
+      const int row = first + k;
+      s.cursors[k] = r.row_start[row];
+      for (int32_t t = r.row_start[row]; t < r.row_start[row + 1]; ++t) {
+        cuts[n++] = r.spans[t].x0;
+        cuts[n++] = r.spans[t].x1;
+      }
+    }
+    std::sort(cuts, cuts + n);
+    n = static_cast<int>(std::unique(cuts, cuts + n) - cuts);
+    for (int j = 0; j + 1 < n; ++j) {
+      const int a = cuts[j], b = cuts[j + 1];
+      double acc = 0;
+      bool agree = true;
+      uint8_t value0 = 0;
+      for (int k = 0; k < count; ++k) {
+        const int32_t end = r.row_start[first + k + 1];
+        while (s.cursors[k] < end && r.spans[s.cursors[k]].x1 <= a) s.cursors[k]++;
+        const uint8_t value = s.cursors[k] < end && r.spans[s.cursors[k]].x0 <= a ? 255 : 0;
+        if (k == 0) value0 = value;
+        agree = agree && value == value0;
+        acc += w[k] * value;
+      }
+      const uint8_t byte = flat_copies && agree && count > 0 ? value0 : ToChannel(acc);
+      s.values[j] = byte;
+      std::memset(s.row + a, byte, static_cast<size_t>(b - a));
+    }
+    ScaleSpanRow(ImageRow(dest, i), s, n, across, dest->width);
+  }
+}
+
+// The span raster drawn into a raster of its own, for the resamplings ScaleSpanColumns does
+// not cover.
+ImageHandle DrawSpanRaster(const SpanRaster& r) {
+  OwnedBlock raster(CreateImage(r.width, r.height, nullptr, 8));
+  if (!raster) return 0;
+  BlockLock lock(raster.get());
+  if (!lock.ok()) return 0;
+  DibHeader* image = lock.as<DibHeader>();
+  for (int y = 0; y < r.height; ++y) {
+    for (int32_t s = r.row_start[y]; s < r.row_start[y + 1]; ++s)
+      std::memset(ImageRow(image, y) + r.spans[s].x0, 255,
+                  static_cast<size_t>(r.spans[s].x1 - r.spans[s].x0));
+  }
+  return raster.release();
 }
 
 }  // namespace
@@ -311,6 +473,41 @@ ImageHandle ScaleImageToSize(ImageHandle source, int32_t width, int32_t height) 
   BlockLock source_lock(source);
   if (!source_lock.ok()) return 0;
   return ScaleLockedImage(source, source_lock.as<const DibHeader>(), width, height);
+}
+
+ImageHandle HalveSpanRaster(const SpanRaster& r) {
+  const int w = r.width, h = r.height;
+  const int w2 = ScaledLength(w, 50), h2 = ScaledLength(h, 50);
+  if (w2 < 0 || h2 < 0) return 0;
+  ScalePlan plan{};
+  const bool covered = w > 0 && h > 0 && w2 > 0 && h2 > 0 && (w2 != w || h2 != h) &&
+                       PlanScale(w, h, w2, h2, 1, &plan) && !plan.rows_first;
+  if (!covered) {
+    OwnedBlock raster(DrawSpanRaster(r));
+    if (!raster) return 0;
+    return ScaleImage(raster.get(), 50, 50);
+  }
+  OwnedBlock result(CreateImage(w2, h2, nullptr, 8));
+  if (!result) return 0;
+  const uint64_t cut_count = 2 * static_cast<uint64_t>(r.row_start[h]) + 2;
+  const uint64_t ints = cut_count + static_cast<uint64_t>(plan.down.capacity);
+  const uint64_t bytes = cut_count + static_cast<uint64_t>(w) + 2 * static_cast<uint64_t>(w2);
+  if (ints > (SIZE_MAX - bytes) / sizeof(int32_t)) return 0;
+  OwnedBlock scratch(
+      AllocBlock(kBlockMovable, static_cast<size_t>(ints * sizeof(int32_t) + bytes)));
+  if (!scratch) return 0;
+  PlannedPasses passes(plan);
+  BlockLock result_lock(result.get()), scratch_lock(scratch.get());
+  if (!passes.Compute(plan, w, h, w2, h2) || !result_lock.ok() || !scratch_lock.ok()) return 0;
+  SpanScratch s;
+  s.cuts = scratch_lock.as<int32_t>();
+  s.cursors = s.cuts + cut_count;
+  s.values = reinterpret_cast<uint8_t*>(s.cursors + plan.down.capacity);
+  s.row = s.values + cut_count;
+  s.flat = s.row + w;
+  s.full = s.flat + w2;
+  ScaleSpanRaster(result_lock.as<DibHeader>(), r, passes.down_list, passes.across_list, s);
+  return result.release();
 }
 
 }  // namespace segora

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "image/dib.h"
+#include "transitions/raster.h"
 
 namespace segora {
 
@@ -23,5 +24,22 @@ namespace segora {
 // this with the sizes its percentages give. The reference hosts use it to fit pictures to a
 // size before handing them over.
 [[nodiscard]] ImageHandle ScaleImageToSize(ImageHandle source, int32_t width, int32_t height);
+
+// A raster of width x height, one byte per pixel, black (0) but for white (255) spans: those of
+// row y are spans[row_start[y]] .. spans[row_start[y + 1] - 1], left to right, apart, within the
+// row; row_start has height + 1 entries.
+struct RasterSpan {
+  int32_t x0, x1;  // the pixels x0 <= x < x1
+};
+struct SpanRaster {
+  int32_t width, height;
+  const RasterSpan* spans;
+  const int32_t* row_start;
+};
+
+// ScaleImage (raster, 50, 50) of the 8-bit raster the spans describe (a black colour table),
+// byte for byte, for the most part without making the raster: the first pass reads the spans
+// themselves. 0 on failure.
+[[nodiscard]] ImageHandle HalveSpanRaster(const SpanRaster& raster);
 
 }  // namespace segora

@@ -14,11 +14,29 @@
 namespace segora {
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFF;  // the raster's grey level 255
 // Every soft edge of this family has a standard deviation of 10 pixels.
 constexpr int32_t kSpread = 100;
 
 using MaskFunction = ImageHandle (*)(int32_t width, int32_t height, int32_t percent);
+
+// The iris shapes as the mask builders hand them to HalveShape.
+struct EllipseBox {
+  int left, top, right, bottom;
+};
+
+int RasteriseEllipseBox(const void* shape, int clip_width, int clip_height, SpanSink sink,
+                        void* target) {
+  const auto* box = static_cast<const EllipseBox*>(shape);
+  RasteriseEllipse(box->left, box->top, box->right, box->bottom, clip_width, clip_height, sink,
+                   target);
+  return 1;
+}
+
+int RasteriseDiamond(const void* shape, int clip_width, int clip_height, SpanSink sink,
+                     void* target) {
+  return RasterisePolygon(static_cast<const RasterPoint*>(shape), 4, clip_width, clip_height, sink,
+                          target);
+}
 
 // One in-between frame: first where the blurred mask is white, second where it is black.
 ImageHandle SoftFrame(MaskFunction mask_of, int32_t width, int32_t height, int64_t percent,
@@ -78,8 +96,8 @@ int RunSoftIris(TransitionContext* context, MaskFunction mask_of, bool ellipse) 
 ImageHandle IrisEllipseMask(int32_t width, int32_t height, int32_t percent) {
   const int64_t p = std::min(percent, 100);
   const int64_t width2 = 2 * int64_t{width}, height2 = 2 * int64_t{height};
-  OwnedBlock raster(CreateShapeRaster(width2, height2));
-  if (!raster) return 0;
+  if (width2 < 0 || height2 < 0 || width2 > kLargestShapeRaster || height2 > kLargestShapeRaster)
+    return 0;
   // The longer semi-axis is half the raster's diagonal, rounded up; the other keeps the
   // canvas's aspect ratio.
   const auto diagonal = static_cast<int64_t>(
@@ -95,32 +113,23 @@ ImageHandle IrisEllipseMask(int32_t width, int32_t height, int32_t percent) {
   rx = rx * p / 100;
   ry = ry * p / 100;
   const int64_t cx = width2 / 2, cy = height2 / 2;
-  {
-    BlockLock lock(raster.get());
-    if (!lock.ok()) return 0;
-    FillEllipse(lock.as<DibHeader>(), static_cast<int>(cx - rx), static_cast<int>(cy - ry),
-                static_cast<int>(cx + rx), static_cast<int>(cy + ry), kWhite);
-  }
-  return HalveShapeRaster(raster.get());
+  const EllipseBox box{static_cast<int>(cx - rx), static_cast<int>(cy - ry),
+                       static_cast<int>(cx + rx), static_cast<int>(cy + ry)};
+  return HalveShape(width2, height2, RasteriseEllipseBox, &box);
 }
 
 ImageHandle IrisDiamondMask(int32_t width, int32_t height, int32_t percent) {
   const int64_t p = std::min(percent, 100);
   const int64_t width2 = 2 * int64_t{width}, height2 = 2 * int64_t{height};
-  OwnedBlock raster(CreateShapeRaster(width2, height2));
-  if (!raster) return 0;
+  if (width2 < 0 || height2 < 0 || width2 > kLargestShapeRaster || height2 > kLargestShapeRaster)
+    return 0;
   const int64_t rx = width2 * p / 100, ry = height2 * p / 100;
   const int64_t cx = width2 / 2, cy = height2 / 2;
   const RasterPoint corners[4] = {{static_cast<int32_t>(cx - rx), static_cast<int32_t>(cy)},
                                   {static_cast<int32_t>(cx), static_cast<int32_t>(cy - ry)},
                                   {static_cast<int32_t>(cx + rx), static_cast<int32_t>(cy)},
                                   {static_cast<int32_t>(cx), static_cast<int32_t>(cy + ry)}};
-  {
-    BlockLock lock(raster.get());
-    if (!lock.ok()) return 0;
-    if (!FillPolygon(lock.as<DibHeader>(), corners, 4, kWhite)) return 0;
-  }
-  return HalveShapeRaster(raster.get());
+  return HalveShape(width2, height2, RasteriseDiamond, corners);
 }
 
 int TransitionSoftIrisEllipse(TransitionContext* context) {

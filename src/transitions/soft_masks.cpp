@@ -75,26 +75,33 @@ void ConvolveRun(uint8_t* out, const double* x, int m, const double* weights, in
   }
 }
 
-// Whether the n rows from row(first) on agree in the 8 bytes at x.
+// Which groups of 8 columns (the last, shorter group never) change from one row of the
+// horizontal pass to the next: changes[j * groups + g] is 1 when row j differs from row j - 1
+// in group g (row 0 has none).
 template <typename RowOf>
-inline bool SameAcross(RowOf row, int first, int n, int x) {
-  uint64_t a;
-  std::memcpy(&a, row(first) + x, 8);
-  // Most groups that differ do so at once (pictures are rarely flat), so stop at the first.
-  for (int k = 1; k < n; ++k) {
-    uint64_t b;
-    std::memcpy(&b, row(first + k) + x, 8);
-    if (a != b) return false;
+void FindChanges(uint8_t* changes, RowOf row, int m, int width) {
+  const int groups = width / 8;
+  if (m > 0) std::memset(changes, 0, static_cast<size_t>(groups));
+  for (int j = 1; j < m; ++j) {
+    const uint8_t* above = row(j - 1);
+    const uint8_t* here = row(j);
+    uint8_t* out = changes + static_cast<size_t>(j) * groups;
+    for (int g = 0; g < groups; ++g) {
+      uint64_t a, b;
+      std::memcpy(&a, above + 8 * g, 8);
+      std::memcpy(&b, here + 8 * g, 8);
+      out[g] = a != b;
+    }
   }
-  return true;
 }
 
 // The same convolution down the columns of a plane, a whole row at a time: output row i of
 // `width` bytes from the input rows, row(j) giving row j. Inside, groups of 8 columns whose taps
-// all agree take the value as it is, as in ConvolveRun.
+// all agree take the value as it is, as in ConvolveRun: dirty[g] counts the changes of group g
+// among the taps of row i (rows i - h + 1 .. i + h), which the caller keeps up to date.
 template <typename RowOf>
 void ConvolveColumns(uint8_t* out, RowOf row, int m, int width, int i, const double* weights, int n,
-                     double* acc) {
+                     const int32_t* dirty, double* acc) {
   const int h = n / 2;
   const int inner_begin = std::min(h, m), inner_end = std::max(inner_begin, m - h);
   if (i >= inner_begin && i < inner_end) {
@@ -102,14 +109,14 @@ void ConvolveColumns(uint8_t* out, RowOf row, int m, int width, int i, const dou
     const uint8_t* first = row(i - h);
     int x = 0;
     while (x < width) {
-      if (x + 8 <= width && SameAcross(row, i - h, n, x)) {
+      if (x + 8 <= width && dirty[x / 8] == 0) {
         std::memcpy(out + x, first + x, 8);
         x += 8;
         continue;
       }
       // A dirty stretch: up to the next group of 8 that agrees (or the end).
       int end = std::min(x + 8, width);
-      while (end + 8 <= width && !SameAcross(row, i - h, n, end)) end += 8;
+      while (end + 8 <= width && dirty[end / 8] != 0) end += 8;
       if (end + 8 > width) end = width;
       for (int t = x; t < end; ++t) acc[t] = w0 * first[t];
       for (int k = 1; k < n; ++k) {
@@ -146,6 +153,80 @@ ImageHandle HalveShapeRaster(ImageHandle raster) {
   return ScaleImage(raster, 50, 50);
 }
 
+namespace {
+
+// The spans a shape reports, in the order it reports them (rows from top to bottom, a row's
+// spans from left to right); overflow when there were more than capacity.
+struct SpanList {
+  RasterSpan* spans;
+  int32_t* rows;
+  int32_t capacity;
+  int32_t count;
+  bool overflow;
+};
+
+void CollectSpan(void* target, int y, int x0, int x1) {
+  auto* list = static_cast<SpanList*>(target);
+  if (list->count == list->capacity) {
+    list->overflow = true;
+    return;
+  }
+  list->spans[list->count] = RasterSpan{x0, x1};
+  list->rows[list->count] = y;
+  list->count++;
+}
+
+void FillGreySpan(void* target, int y, int x0, int x1) {
+  std::memset(ImageRow(static_cast<DibHeader*>(target), y) + x0, 255, static_cast<size_t>(x1 - x0));
+}
+
+// The shape drawn on a raster of its own and halved, for shapes with more spans than
+// HalveShape keeps room for.
+ImageHandle HalveDrawnShape(int64_t width, int64_t height, ShapeRasteriser rasterise,
+                            const void* shape) {
+  OwnedBlock raster(CreateShapeRaster(width, height));
+  if (!raster) return 0;
+  {
+    BlockLock lock(raster.get());
+    if (!lock.ok()) return 0;
+    if (!rasterise(shape, static_cast<int>(width), static_cast<int>(height), FillGreySpan,
+                   lock.as<DibHeader>()))
+      return 0;
+  }
+  return HalveShapeRaster(raster.get());
+}
+
+}  // namespace
+
+ImageHandle HalveShape(int64_t width, int64_t height, ShapeRasteriser rasterise,
+                       const void* shape) {
+  if (width < 0 || height < 0 || width > kLargestShapeRaster || height > kLargestShapeRaster)
+    return 0;
+  // Room for a few spans a row, which convex shapes never pass.
+  const uint64_t capacity = 4 * static_cast<uint64_t>(height) + 4;
+  const uint64_t bytes = capacity * (sizeof(RasterSpan) + sizeof(int32_t)) +
+                         (static_cast<uint64_t>(height) + 1) * sizeof(int32_t);
+  if (capacity > INT32_MAX || bytes > SIZE_MAX) return 0;
+  OwnedBlock block(AllocBlock(kBlockMovable, static_cast<size_t>(bytes)));
+  if (!block) return 0;
+  BlockLock lock(block.get());
+  if (!lock.ok()) return 0;
+  SpanList list{lock.as<RasterSpan>(), nullptr, static_cast<int32_t>(capacity), 0, false};
+  list.rows = reinterpret_cast<int32_t*>(list.spans + capacity);
+  int32_t* row_start = list.rows + capacity;
+  if (!rasterise(shape, static_cast<int>(width), static_cast<int>(height), CollectSpan, &list))
+    return 0;
+  if (list.overflow) return HalveDrawnShape(width, height, rasterise, shape);
+  int32_t s = 0;
+  for (int64_t y = 0; y <= height; ++y) {
+    while (s < list.count && list.rows[s] < y) ++s;
+    row_start[y] = s;
+  }
+  const SpanRaster raster{static_cast<int32_t>(width), static_cast<int32_t>(height), list.spans,
+                          row_start};
+  return HalveSpanRaster(raster);
+}
+
 ImageHandle BlurGreyMask(ImageHandle mask, int32_t window, int32_t spread) {
   BlockLock source_lock(mask);
   if (!source_lock.ok()) return 0;
@@ -159,12 +240,16 @@ ImageHandle BlurGreyMask(ImageHandle mask, int32_t window, int32_t spread) {
   const int n = static_cast<int>(n64);
   const double sigma = spread * 0.1;
   const int longest = std::max(width, height);
-  // Weights, one run as doubles, the accumulators, then the horizontal pass as bytes.
+  // Weights, one run as doubles, the accumulators, the changes' counts of every group of 8
+  // columns, then the horizontal pass as bytes and its changes from row to row.
+  const int groups = width / 8;
   const uint64_t doubles = static_cast<uint64_t>(n) + 2 * static_cast<uint64_t>(longest);
   const uint64_t plane = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-  if (doubles > (SIZE_MAX - plane) / sizeof(double)) return 0;
-  OwnedBlock scratch(
-      AllocBlock(kBlockMovable, static_cast<size_t>(doubles * sizeof(double) + plane)));
+  const uint64_t counts = static_cast<uint64_t>(groups) * sizeof(int32_t);
+  const uint64_t change_bytes = static_cast<uint64_t>(groups) * static_cast<uint64_t>(height);
+  if (doubles > (SIZE_MAX - plane - counts - change_bytes) / sizeof(double)) return 0;
+  OwnedBlock scratch(AllocBlock(kBlockMovable, static_cast<size_t>(doubles * sizeof(double) +
+                                                                   counts + plane + change_bytes)));
   if (!scratch) return 0;
   OwnedBlock result(CreateImage(width, height, nullptr, 8));
   if (!result) return 0;
@@ -174,7 +259,9 @@ ImageHandle BlurGreyMask(ImageHandle mask, int32_t window, int32_t spread) {
   double* weights = scratch_lock.as<double>();
   double* run = weights + n;
   double* acc = run + longest;
-  uint8_t* across = reinterpret_cast<uint8_t*>(acc + longest);
+  auto* dirty = reinterpret_cast<int32_t*>(acc + longest);
+  uint8_t* across = reinterpret_cast<uint8_t*>(dirty + groups);
+  uint8_t* changes = across + plane;
   GaussianKernel(weights, n, sigma);
 
   for (int y = 0; y < height; ++y) {
@@ -183,8 +270,21 @@ ImageHandle BlurGreyMask(ImageHandle mask, int32_t window, int32_t spread) {
     ConvolveRun(across + static_cast<size_t>(y) * width, run, width, weights, n, acc);
   }
   const auto row = [across, width](int j) { return across + static_cast<size_t>(j) * width; };
+  FindChanges(changes, row, height, width);
+  // The counts of the first inner row's taps (rows 1 .. n - 1), then moved one row on each time.
+  const int h = n / 2;
+  std::fill(dirty, dirty + groups, 0);
+  for (int j = 1; j < n && j < height; ++j) {
+    const uint8_t* c = changes + static_cast<size_t>(j) * groups;
+    for (int g = 0; g < groups; ++g) dirty[g] += c[g];
+  }
   for (int y = 0; y < height; ++y) {
-    ConvolveColumns(ImageRow(dest, y), row, height, width, y, weights, n, acc);
+    if (y > h && y + h < height) {
+      const uint8_t* gone = changes + static_cast<size_t>(y - h) * groups;
+      const uint8_t* come = changes + static_cast<size_t>(y + h) * groups;
+      for (int g = 0; g < groups; ++g) dirty[g] += come[g] - gone[g];
+    }
+    ConvolveColumns(ImageRow(dest, y), row, height, width, y, weights, n, dirty, acc);
   }
   return result.release();
 }

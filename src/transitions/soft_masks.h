@@ -32,6 +32,15 @@ inline constexpr int64_t kLargestShapeRaster = int64_t{1} << 28;
 [[nodiscard]] ImageHandle CreateShapeRaster(int64_t width, int64_t height);
 // The raster drawn, halved: ScaleImage (raster, 50, 50). The raster is only read. 0 on failure.
 [[nodiscard]] ImageHandle HalveShapeRaster(ImageHandle raster);
+// Reports where a shape covers a raster of clip_width x clip_height to sink, as the
+// rasteriser's functions do; 0 when that fails.
+using ShapeRasteriser = int (*)(const void* shape, int clip_width, int clip_height, SpanSink sink,
+                                void* target);
+// HalveShapeRaster of a raster of width x height with the shape drawn on it in white, byte for
+// byte, from the shape's spans: the raster itself is not made (a frame's would be four times
+// the mask). 0 when the size is out of reach or memory runs out.
+[[nodiscard]] ImageHandle HalveShape(int64_t width, int64_t height, ShapeRasteriser rasterise,
+                                     const void* shape);
 // BlurImage (mask, window, spread) for an 8-bit grey mask: a new 8-bit image whose bytes are
 // those BlurImage gives in every channel of the same mask in 24 bits; the mask is only read.
 // 0 when the mask is not 8 bits deep or memory runs out.

@@ -8,6 +8,7 @@
 #include "settings/settings.h"
 #include "settings/settings_table.h"
 #include "transitions/effect_frames.h"
+#include "transitions/parallel_frames.h"
 #include "transitions/soft_masks.h"
 #include "transitions/transition.h"
 
@@ -31,6 +32,28 @@ ImageHandle CopyWindow(ImageHandle mask, int64_t left, int64_t top, int32_t widt
 }
 
 enum class Front { kSpikes, kSlide };
+
+// The steps are at least 2 percent, so at most 49 frames.
+constexpr int32_t kMostSlideFrames = 50;
+
+// The frames of one slide: the blurred mask, the pictures, and where each frame's window lies.
+struct SlideRun {
+  ImageHandle soft;
+  ImageHandle shown, hidden;  // where the mask is white, where it is black
+  int32_t width, height;
+  bool vertical;
+  int64_t across;
+  int64_t moving[kMostSlideFrames];
+};
+
+ImageHandle MakeSlideFrame(const void* user, int32_t k) {
+  const auto* run = static_cast<const SlideRun*>(user);
+  OwnedBlock part(
+      run->vertical ? CopyWindow(run->soft, run->across, run->moving[k], run->width, run->height)
+                    : CopyWindow(run->soft, run->moving[k], run->across, run->width, run->height));
+  if (!part) return 0;
+  return MaskBlend(run->shown, run->hidden, part.get());
+}
 
 int RunSlide(TransitionContext* context, Front front, SlideAxis axis) {
   const bool spikes = front == Front::kSpikes;
@@ -60,20 +83,23 @@ int RunSlide(TransitionContext* context, Front front, SlideAxis axis) {
   const int64_t across =
       spikes ? (vertical ? (int64_t{mask_width} - width) / 2 : (int64_t{mask_height} - height) / 2)
              : 0;
-  // The position is kept in single precision; each step is taken at double precision.
+  // The position is kept in single precision; each step is taken at double precision. The
+  // positions are worked out first, in order; the frames then depend on them alone.
+  SlideRun run{
+      soft.get(), context->next_image, context->prepared_image, width, height, vertical, across,
+      {}};
   float position = static_cast<float>(travel);
+  int32_t frames = 0;
   for (int64_t p = step; p <= 99; p += step) {
     position = static_cast<float>(static_cast<double>(position) -
                                   static_cast<double>(travel) * static_cast<double>(step) * 0.01);
-    const auto moving = static_cast<int64_t>(std::floor(position));
-    OwnedBlock part(vertical ? CopyWindow(soft.get(), across, moving, width, height)
-                             : CopyWindow(soft.get(), moving, across, width, height));
-    if (!part) return 0;
-    OwnedBlock frame(MaskBlend(context->next_image, context->prepared_image, part.get()));
-    part.reset();
-    if (!AppendOwnedFrame(context->frame_list, &frame, context->delay)) return 0;
+    if (frames == kMostSlideFrames) return 0;  // beyond the steps' range
+    run.moving[frames++] = static_cast<int64_t>(std::floor(position));
   }
-  return 1;
+  // A frame makes its window of the mask and itself; the pictures and the mask are shared.
+  const size_t frame_bytes = ImageBlockSize(width, height, 8) + ImageBlockSize(width, height, 24);
+  return AppendFramesInParallel(context->frame_list, frames, context->delay, MakeSlideFrame, &run,
+                                frame_bytes);
 }
 
 }  // namespace

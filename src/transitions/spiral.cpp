@@ -7,6 +7,7 @@
 
 #include "settings/settings.h"
 #include "transitions/effect_frames.h"
+#include "transitions/parallel_frames.h"
 #include "transitions/rotate.h"
 #include "transitions/scale.h"
 #include "transitions/transition.h"
@@ -49,6 +50,29 @@ ImageHandle TurnMask(ImageHandle mask, int32_t percent, int32_t angle, bool shea
   return ShearRotateImage(deep.get(), static_cast<float>(angle), 0, 0);
 }
 
+// The frames of one spiral: frame k turns the moving picture by (k + 1) steps.
+struct SpiralRun {
+  ImageHandle moving, background, mask;
+  int32_t step;
+  bool inward, shear;
+};
+
+ImageHandle MakeSpiralFrame(const void* user, int32_t k) {
+  const auto* run = static_cast<const SpiralRun*>(user);
+  const int32_t angle = (k + 1) * run->step;
+  const int32_t percent = run->inward ? angle * 100 / 360 : (359 - angle) * 100 / 360;
+  OwnedBlock turned;
+  {
+    OwnedBlock scaled(ScaleImage(run->moving, percent, percent));
+    if (!scaled) return 0;
+    turned.reset(TurnImage(scaled.get(), angle, run->shear));
+    if (!turned) return 0;
+  }
+  OwnedBlock turned_mask(TurnMask(run->mask, percent, angle, run->shear));
+  if (!turned_mask) return 0;
+  return CompositeWithMask(run->background, turned.get(), turned_mask.get());
+}
+
 int RunSpiral(TransitionContext* context, bool inward) {
   if (!AppendPauseFrame(context)) return 0;
   // The choice index reaches us unchecked from the configuration file; it must stay a row of
@@ -64,21 +88,14 @@ int RunSpiral(TransitionContext* context, bool inward) {
   OwnedBlock mask(CreateOpaqueMask(width, height));
   if (!mask) return 0;
 
-  for (int32_t angle = step; angle < 360 - step; angle += step) {
-    const int32_t percent = inward ? angle * 100 / 360 : (359 - angle) * 100 / 360;
-    OwnedBlock turned;
-    {
-      OwnedBlock scaled(ScaleImage(moving, percent, percent));
-      if (!scaled) return 0;
-      turned.reset(TurnImage(scaled.get(), angle, shear));
-      if (!turned) return 0;
-    }
-    OwnedBlock turned_mask(TurnMask(mask.get(), percent, angle, shear));
-    if (!turned_mask) return 0;
-    OwnedBlock frame(CompositeWithMask(background, turned.get(), turned_mask.get()));
-    if (!AppendOwnedFrame(context->frame_list, &frame, context->delay)) return 0;
-  }
-  return 1;
+  // Each frame depends on its angle alone.
+  const SpiralRun run{moving, background, mask.get(), step, inward, shear};
+  int32_t frames = 0;
+  for (int32_t angle = step; angle < 360 - step; angle += step) ++frames;
+  // A frame makes the scaled and the turned picture, the turned mask and itself.
+  const size_t frame_bytes = 4 * ImageBlockSize(width, height, 24);
+  return AppendFramesInParallel(context->frame_list, frames, context->delay, MakeSpiralFrame, &run,
+                                frame_bytes);
 }
 
 }  // namespace

@@ -90,5 +90,9 @@ void GaussianKernel(double* weights, int n, double sigma);
 // The one transition random generator; effects reseed it from the RandomSeed setting.
 void SeedRandom(uint32_t seed);
 [[nodiscard]] uint32_t NextRandom();
+// The generator's whole state, to carry a sequence over to another thread: an effect whose
+// frames are made in parallel notes where each frame's draws start and sets it there.
+[[nodiscard]] uint64_t RandomState();
+void SetRandomState(uint64_t state);
 
 }  // namespace segora

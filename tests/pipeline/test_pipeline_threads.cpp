@@ -95,30 +95,35 @@ class PipelineThreadsTest : public ::testing::TestWithParam<ColourPath> {
 TEST_P(PipelineThreadsTest, ManyThreadsHandOverWhatOneThreadDoes) {
   testing::BlockLeakCheck leaks;
   const BuildResult serial = BuildEveryEffect("1", 48, 36);
-  const BuildResult parallel = BuildEveryEffect("8", 48, 36);
   ASSERT_EQ(serial.built, 1);
-  ASSERT_EQ(parallel.built, 1);
-  EXPECT_TRUE(parallel.requests_on_caller_thread);
-
-  ASSERT_EQ(serial.requests.size(), parallel.requests.size());
-  for (size_t i = 0; i < serial.requests.size(); ++i) {
-    EXPECT_EQ(serial.requests[i].code, parallel.requests[i].code) << "request " << i;
-    EXPECT_EQ(serial.requests[i].value, parallel.requests[i].value) << "request " << i;
-    EXPECT_EQ(serial.requests[i].detail, parallel.requests[i].detail) << "request " << i;
-  }
-  EXPECT_EQ(std::memcmp(&serial.task, &parallel.task, sizeof(TaskRecord)), 0);
-
-  ASSERT_EQ(serial.frames.size(), parallel.frames.size());
   // Every effect's still frame and at least one in-between frame for all but "None".
   EXPECT_GT(serial.frames.size(), 2u * kTransitionCount);
-  for (size_t i = 0; i < serial.frames.size(); ++i) {
-    const testing::HandedFrame& a = serial.frames[i];
-    const testing::HandedFrame& b = parallel.frames[i];
-    // The block handles themselves may differ; what they hold may not.
-    EXPECT_EQ(a.delay, b.delay) << "frame " << i;
-    EXPECT_EQ(a.index, b.index) << "frame " << i;
-    EXPECT_EQ(a.transparent, b.transparent) << "frame " << i;
-    EXPECT_TRUE(a.dib == b.dib) << "frame " << i << " differs";
+  // 2 and 8 threads, and the machine's own count (nullptr: SEGORA_THREADS as the run has it).
+  for (const char* threads : {"2", "8", static_cast<const char*>(nullptr)}) {
+    const std::string label = threads != nullptr ? threads : "default";
+    const BuildResult parallel = BuildEveryEffect(threads, 48, 36);
+    ASSERT_EQ(parallel.built, 1) << label;
+    EXPECT_TRUE(parallel.requests_on_caller_thread) << label;
+
+    ASSERT_EQ(serial.requests.size(), parallel.requests.size()) << label;
+    for (size_t i = 0; i < serial.requests.size(); ++i) {
+      EXPECT_EQ(serial.requests[i].code, parallel.requests[i].code) << label << " request " << i;
+      EXPECT_EQ(serial.requests[i].value, parallel.requests[i].value) << label << " request " << i;
+      EXPECT_EQ(serial.requests[i].detail, parallel.requests[i].detail)
+          << label << " request " << i;
+    }
+    EXPECT_EQ(std::memcmp(&serial.task, &parallel.task, sizeof(TaskRecord)), 0) << label;
+
+    ASSERT_EQ(serial.frames.size(), parallel.frames.size()) << label;
+    for (size_t i = 0; i < serial.frames.size(); ++i) {
+      const testing::HandedFrame& a = serial.frames[i];
+      const testing::HandedFrame& b = parallel.frames[i];
+      // The block handles themselves may differ; what they hold may not.
+      EXPECT_EQ(a.delay, b.delay) << label << " frame " << i;
+      EXPECT_EQ(a.index, b.index) << label << " frame " << i;
+      EXPECT_EQ(a.transparent, b.transparent) << label << " frame " << i;
+      EXPECT_TRUE(a.dib == b.dib) << label << " frame " << i << " differs";
+    }
   }
   EXPECT_EQ(leaks.LeakedBlocks(), 0);
 }

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "platform/memory.h"
 #include "platform/memory_budget.h"
+#include "segora3/blocks.h"
 
 namespace segora {
 namespace {
@@ -76,6 +79,44 @@ TEST(MemoryBlocks, ResizesAcrossTheMappingThresholdAndReusedPagesKeepTheirPromis
   }
   FreeBlock(b);
   EXPECT_EQ(LiveBlockCount(), live);
+}
+
+// Blocks are made, filled, zero-filled, remapped and given back outside the table's lock, so
+// threads doing all of it at once, on sizes that share kept pages, must each see only their
+// own bytes, and the table's counts must come back exactly.
+TEST(MemoryBlocks, ThreadsMakingResizingAndFreeingBlocksSeeOnlyTheirOwnBytes) {
+  const size_t live = LiveBlockCount();
+  const size_t resident = SegoraResidentBlockBytes();
+  constexpr int kThreads = 8;
+  std::vector<int> faults(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &faults] {
+      const uint8_t tag = static_cast<uint8_t>(t + 1);
+      for (int round = 0; round < 24; ++round) {
+        const size_t first = round % 3 == 0 ? 1000 : 600000;
+        const size_t second = round % 2 == 0 ? 700000 : 2000;
+        BlockHandle b = AllocBlock(kBlockMovable | kBlockZeroInit, first);
+        if (b == 0) {
+          faults[t]++;
+          continue;
+        }
+        auto* p = static_cast<uint8_t*>(LockBlock(b));
+        for (size_t i = 0; i < first; ++i) faults[t] += p[i] != 0;
+        std::memset(p, tag, first);
+        UnlockBlock(b);
+        if (ResizeBlock(b, second, kBlockMovable | kBlockZeroInit) != b) faults[t]++;
+        p = static_cast<uint8_t*>(LockBlock(b));
+        for (size_t i = 0; i < second; ++i) faults[t] += p[i] != (i < first ? tag : 0);
+        UnlockBlock(b);
+        FreeBlock(b);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(faults[t], 0) << "thread " << t;
+  EXPECT_EQ(LiveBlockCount(), live);
+  EXPECT_EQ(SegoraResidentBlockBytes(), resident);
 }
 
 TEST(MemoryBlocks, LockCountsNestAndLockedBlocksAreNotResized) {

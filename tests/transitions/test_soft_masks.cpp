@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <random>
+#include <vector>
 
 #include "support/fixtures.h"
 #include "transitions/scale.h"
@@ -95,6 +96,47 @@ TEST(SoftMasks, OneByteHalvingMatchesTheThreeChannelRaster) {
     OwnedBlock rgb(ScaleImage(raster.rgb.get(), 50, 50));
     ASSERT_TRUE(grey && rgb);
     ExpectSameLevels(grey.get(), rgb.get(), "halving");
+  }
+}
+
+// Spans of random rows (none, one or several a row, touching either edge or not) halved from
+// the spans alone must give the bytes of the raster drawn from them and halved, at even sizes
+// (the first pass reads the spans), odd ones and sizes the span pass leaves to the raster.
+TEST(SoftMasks, HalvingFromSpansMatchesTheDrawnRaster) {
+  std::mt19937 random(27);
+  for (auto [w, h] :
+       {std::pair{40, 30}, {64, 96}, {7, 13}, {13, 7}, {2, 2}, {1, 9}, {9, 1}, {1, 1}, {300, 4}}) {
+    for (int pattern = 0; pattern < 6; ++pattern) {
+      std::vector<RasterSpan> spans;
+      std::vector<int32_t> row_start;
+      OwnedBlock drawn(CreateImage(w, h, nullptr, 8));
+      ASSERT_TRUE(drawn);
+      BlockLock lock(drawn.get());
+      for (int y = 0; y < h; ++y) {
+        row_start.push_back(static_cast<int32_t>(spans.size()));
+        // Pattern 0 leaves every row black; pattern 5 makes every row one whole span.
+        int x = 0;
+        while (pattern > 0 && x < w) {
+          const int gap = pattern == 5 ? 0 : static_cast<int>(random() % (w / 2 + 2));
+          const int run = pattern == 5 ? w : 1 + static_cast<int>(random() % (w / pattern + 1));
+          const int x0 = std::min(w, x + gap), x1 = std::min(w, x0 + run);
+          if (x1 > x0) {
+            spans.push_back(RasterSpan{x0, x1});
+            std::fill(ImageRow(lock.as<DibHeader>(), y) + x0,
+                      ImageRow(lock.as<DibHeader>(), y) + x1, uint8_t{255});
+          }
+          x = x1 + 1;
+          if (pattern < 3) break;  // at most one span a row
+        }
+      }
+      row_start.push_back(static_cast<int32_t>(spans.size()));
+      const SpanRaster raster{w, h, spans.data(), row_start.data()};
+      OwnedBlock from_spans(HalveSpanRaster(raster));
+      OwnedBlock from_raster(ScaleImage(drawn.get(), 50, 50));
+      ASSERT_TRUE(from_spans && from_raster);
+      EXPECT_TRUE(testing::SameImage(from_spans.get(), from_raster.get()))
+          << w << "x" << h << " pattern " << pattern;
+    }
   }
 }
 

@@ -200,19 +200,12 @@ int PackBytes(const void* bytes, size_t size, PackedBytes* packed) {
   return 1;
 }
 
-int WritePackedBytes(BlockStore& store, const void* bytes, size_t size, const PackedBytes& packed,
+int PlacePackedBytes(BlockStore& store, size_t size, const PackedBytes& packed,
                      StoredBytes* where) {
   if (size > LargestStorableBlock() || !AllowStoreWrite() || !OpenStore(store)) return 0;
-  const char* data = packed.raw ? static_cast<const char*>(bytes) : packed.packed;
   uint64_t offset = 0;
   if (!PlaceBytes(store, packed.length, &offset)) {
     store.write_error = kStoreLimitReached;
-    return 0;
-  }
-  if (!WriteAll(store.fd, data, packed.length, offset)) {
-    // A full disk (another program may have filled it) is said as such by the command line.
-    store.write_error = errno != 0 ? errno : EIO;
-    FreeExtent(store, offset, packed.length);
     return 0;
   }
   where->offset = offset;
@@ -221,14 +214,26 @@ int WritePackedBytes(BlockStore& store, const void* bytes, size_t size, const Pa
   return 1;
 }
 
-int ReadPackedBytes(BlockStore& store, const StoredBytes& where, void* out, size_t size,
-                    PackedBytes* packed) {
-  if (!AllowStoreRead() || store.fd < 0 || !OwnStore(store)) return 0;
+int WritePlacedBytes(int fd, const void* bytes, const PackedBytes& packed, const StoredBytes& where,
+                     int* error) {
+  const char* data = packed.raw ? static_cast<const char*>(bytes) : packed.packed;
+  errno = 0;
+  if (WriteAll(fd, data, where.length, where.offset)) return 1;
+  // A full disk (another program may have filled it) is said as such by the command line.
+  *error = errno != 0 ? errno : EIO;
+  return 0;
+}
+
+int BeginStoreRead(BlockStore& store) {
+  return AllowStoreRead() && store.fd >= 0 && OwnStore(store);
+}
+
+int ReadPackedBytes(int fd, const StoredBytes& where, void* out, size_t size, PackedBytes* packed) {
   if (where.raw) {
-    return where.length == size && ReadAll(store.fd, static_cast<char*>(out), size, where.offset);
+    return where.length == size && ReadAll(fd, static_cast<char*>(out), size, where.offset);
   }
   packed->packed = new (std::nothrow) char[where.length > 0 ? where.length : 1];
-  return packed->packed != nullptr && ReadAll(store.fd, packed->packed, where.length, where.offset);
+  return packed->packed != nullptr && ReadAll(fd, packed->packed, where.length, where.offset);
 }
 
 int UnpackBytes(const StoredBytes& where, const PackedBytes& packed, void* out, size_t size) {

@@ -5,9 +5,10 @@
 // shrink).
 //
 // The store is a plain record the handle table owns and calls under its own mutex; nothing here
-// locks. Packing and unpacking touch no store: the table does them with its mutex released, so
-// that threads compress and expand their blocks side by side, and only the file's bookkeeping
-// and its reads and writes wait for each other. Results: 1 for success, 0 for failure.
+// locks. Packing, unpacking and the file's reads and writes touch no store record: the table
+// does them with its mutex released, so that threads move their blocks side by side, and only
+// the file's bookkeeping (places, the free list, opening) waits for the others. Results: 1 for
+// success, 0 for failure.
 #pragma once
 
 #include <cstddef>
@@ -65,16 +66,26 @@ struct PackedBytes {
 // Compresses size bytes (no larger than LargestStorableBlock) for the store; they are kept raw
 // when they do not shrink. 0 when there is no memory for the compressed copy.
 [[nodiscard]] int PackBytes(const void* bytes, size_t size, PackedBytes* packed);
-// Writes packed (of the size bytes at bytes) to the store, opening it on first use. 0 when the
-// file cannot be made or written, the write hook fires, or the store would pass its disk limit;
-// the store is then as it was.
-[[nodiscard]] int WritePackedBytes(BlockStore& store, const void* bytes, size_t size,
-                                   const PackedBytes& packed, StoredBytes* where);
-// Reads a block's stored bytes: raw ones straight into out (size bytes, the block's size), packed
-// ones into packed for UnpackBytes. 0 when the read fails, memory runs short or the read hook
-// fires; the stored bytes stay where they are either way.
-[[nodiscard]] int ReadPackedBytes(BlockStore& store, const StoredBytes& where, void* out,
-                                  size_t size, PackedBytes* packed);
+// Finds a place in the store for packed (of size bytes), opening the store on first use, and
+// notes it in where; WritePlacedBytes then writes it there. 0 when the file cannot be made, the
+// write hook fires, or the store would pass its disk limit (write_error then says so); the
+// store is otherwise as it was. The
+// place is the block's until ReleaseStoredBytes, so the write may run without the table's mutex.
+[[nodiscard]] int PlacePackedBytes(BlockStore& store, size_t size, const PackedBytes& packed,
+                                   StoredBytes* where);
+// Writes packed (of the bytes at bytes) into the store file fd at the place PlacePackedBytes
+// found. Touches no store record. 0 when the write fails, with the system's reason in error;
+// the caller then gives the place back and notes the reason as the store's write_error.
+[[nodiscard]] int WritePlacedBytes(int fd, const void* bytes, const PackedBytes& packed,
+                                   const StoredBytes& where, int* error);
+// Makes the store ready for a read of a block's bytes: 0 when the read hook fires or there is
+// no store. Then ReadPackedBytes may run without the table's mutex, on store.fd.
+[[nodiscard]] int BeginStoreRead(BlockStore& store);
+// Reads a block's stored bytes from the store file fd: raw ones straight into out (size bytes,
+// the block's size), packed ones into packed for UnpackBytes. 0 when the read fails or memory
+// runs short; the stored bytes stay where they are either way. Touches no store record.
+[[nodiscard]] int ReadPackedBytes(int fd, const StoredBytes& where, void* out, size_t size,
+                                  PackedBytes* packed);
 // Expands what ReadPackedBytes read into out; 1 at once for raw bytes. 0 when the bytes do not
 // expand to exactly size.
 [[nodiscard]] int UnpackBytes(const StoredBytes& where, const PackedBytes& packed, void* out,

@@ -9,9 +9,11 @@
 // memory grow (an allocation, a growing resize, a lock that brings a block back) past the
 // resident limit, blocks from the front of that list move out to the compressed store; a lock
 // brings a block's bytes back into fresh memory. The table is one record under one mutex,
-// whichever thread calls; the compression and expansion of a block's bytes run with the mutex
-// released, the block marked as moving meanwhile, so that every other call on it waits for the
-// move to end while calls on other blocks go on.
+// whichever thread calls, held for bookkeeping only: making, filling, copying, remapping and
+// releasing a block's storage, and compressing, expanding, writing and reading its bytes in the
+// store, run with the mutex released, the block marked as moving (or, while it is made, not yet
+// live) meanwhile, so that every other call on it waits for the work to end while calls on other
+// blocks go on.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -56,9 +58,11 @@ struct KeptMappings {
   size_t total = 0;
 };
 
-// The table's mutex guards it, as it guards everything AllocBytes and FreeBytes are called for.
+// The table's mutex guards it; taking a mapping from it and giving one back are the only work
+// on block storage done with the mutex held.
 KeptMappings g_kept;
 
+// A kept mapping of exactly rounded bytes, or null. The caller holds the table's mutex.
 void* TakeKeptMapping(size_t rounded) {
   for (int k = g_kept.count - 1; k >= 0; --k) {
     if (g_kept.sizes[k] != rounded) continue;
@@ -72,39 +76,53 @@ void* TakeKeptMapping(size_t rounded) {
   return nullptr;
 }
 
+// The kept mapping for a new block of size bytes, if there is one: taken under the table's
+// mutex, so that MakeBytes can then run without it.
+void* TakeKeptFor(size_t size) {
+  return size >= kMappedBytes ? TakeKeptMapping(PageRounded(size)) : nullptr;
+}
+
 // Storage for a block of size bytes (at least one), zero-filled when asked; null when none.
-// Fresh pages are zero already. The caller holds the table's mutex.
-void* AllocBytes(size_t size, bool zero) {
+// kept is what TakeKeptFor gave, used instead of a new mapping. Fresh pages are zero already.
+// Runs without the table's mutex: filling a frame's pages and mapping them take long, and
+// every other thread's lock and unlock would wait for them.
+void* MakeBytes(size_t size, bool zero, void* kept) {
   if (size < kMappedBytes)
     return zero ? std::calloc(size ? size : 1, 1) : std::malloc(size ? size : 1);
-  const size_t rounded = PageRounded(size);
-  if (void* kept = TakeKeptMapping(rounded)) {
+  if (kept != nullptr) {
     if (zero) std::memset(kept, 0, size);
     return kept;
   }
-  void* bytes = mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* bytes =
+      mmap(nullptr, PageRounded(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   return bytes == MAP_FAILED ? nullptr : bytes;
 }
 
-// A mapping to give back to the system once the table's mutex is released: unmapping makes
-// the system stop every thread of the process for a moment, which must not hold up the table.
-struct Unmapping {
+// Storage to give back once the table's mutex is released: unmapping makes the system stop
+// every thread of the process for a moment, and freeing may take malloc's own locks, neither
+// of which must hold up the table.
+struct Release {
   void* bytes = nullptr;
-  size_t size = 0;
+  size_t size = 0;  // page-rounded for a mapping
+  bool mapped = false;
   void Run() {
-    if (bytes != nullptr) munmap(bytes, size);
+    if (bytes != nullptr) {
+      if (mapped) {
+        munmap(bytes, size);
+      } else {
+        std::free(bytes);
+      }
+    }
     bytes = nullptr;
   }
 };
 
-// Releases storage from AllocBytes, but for a mapping that is not kept, which the caller
-// unmaps (with Run) after releasing the table's mutex.
-[[nodiscard]] Unmapping ReleaseBytes(void* bytes, size_t size) {
+// Releases storage from MakeBytes: a mapping is kept for the next block of its size when there
+// is room, otherwise the caller gives it back (with Run) after releasing the table's mutex. The
+// caller holds the mutex.
+[[nodiscard]] Release ReleaseBytes(void* bytes, size_t size) {
   if (bytes == nullptr) return {};
-  if (size < kMappedBytes) {
-    std::free(bytes);
-    return {};
-  }
+  if (size < kMappedBytes) return Release{bytes, size, false};
   const size_t rounded = PageRounded(size);
   if (g_kept.count < kKeptMappings && g_kept.total + rounded <= kKeptMappingBytes) {
     g_kept.bytes[g_kept.count] = bytes;
@@ -113,25 +131,38 @@ struct Unmapping {
     g_kept.total += rounded;
     return {};
   }
-  return Unmapping{bytes, rounded};
+  return Release{bytes, rounded, true};
 }
 
-void FreeBytes(void* bytes, size_t size) {
-  ReleaseBytes(bytes, size).Run();
+// Storage released without the table's mutex, kept mappings aside.
+void DropBytes(void* bytes, size_t size) {
+  if (size < kMappedBytes) {
+    std::free(bytes);
+  } else if (bytes != nullptr) {
+    munmap(bytes, PageRounded(size));
+  }
 }
 
-// As realloc for storage from AllocBytes: the first min(old_size, size) bytes kept, the old
-// storage released on success and left as it was on failure.
-void* ResizeBytes(void* bytes, size_t old_size, size_t size) {
+// As realloc for storage from MakeBytes, without the table's mutex: the first min(old_size,
+// size) bytes kept, the old storage released on success and left as it was on failure. kept is
+// what TakeKeptFor(size) gave when the block moves from malloc's storage to a mapping; it is
+// used or given back. A large block that becomes small leaves its mapping in *old_mapping for
+// the caller to release under the mutex (and perhaps keep).
+void* ResizeBytes(void* bytes, size_t old_size, size_t size, void* kept, void** old_mapping) {
+  *old_mapping = nullptr;
   if (old_size < kMappedBytes && size < kMappedBytes) return std::realloc(bytes, size ? size : 1);
   if (old_size >= kMappedBytes && size >= kMappedBytes) {
     void* moved = mremap(bytes, PageRounded(old_size), PageRounded(size), MREMAP_MAYMOVE);
     return moved == MAP_FAILED ? nullptr : moved;
   }
-  void* fresh = AllocBytes(size, false);
+  void* fresh = MakeBytes(size, false, kept);
   if (fresh == nullptr) return nullptr;
   std::memcpy(fresh, bytes, old_size < size ? old_size : size);
-  FreeBytes(bytes, old_size);
+  if (old_size < kMappedBytes) {
+    std::free(bytes);
+  } else {
+    *old_mapping = bytes;
+  }
   return fresh;
 }
 
@@ -243,8 +274,9 @@ void Unlist(Table& t, Slot& s) {
 
 using TableLock = std::unique_lock<std::mutex>;
 
-// Moves the least recently used unlocked block out to the store. Its bytes are packed with the
-// mutex released (the slot array may move meanwhile: the slot is found again by its index).
+// Moves the least recently used unlocked block out to the store. Its bytes are packed and
+// written with the mutex released (the slot array may move meanwhile: the slot is found again
+// by its index); only finding their place in the file waits for the mutex.
 int StoreOldest(Table& t, TableLock& lock) {
   const uint32_t index = t.oldest;
   Slot* s = &t.slots[index - 1];
@@ -260,13 +292,24 @@ int StoreOldest(Table& t, TableLock& lock) {
   int ok = PackBytes(bytes, size, &packed);
   lock.lock();
   StoredBytes where;
-  ok = ok && WritePackedBytes(t.store, bytes, size, packed, &where);
+  ok = ok && PlacePackedBytes(t.store, size, packed, &where);
+  if (ok) {
+    const int fd = t.store.fd;
+    int error = 0;
+    lock.unlock();
+    ok = WritePlacedBytes(fd, bytes, packed, where, &error);
+    lock.lock();
+    if (!ok) {
+      t.store.write_error = error;
+      ReleaseStoredBytes(t.store, where);
+    }
+  }
   s = &t.slots[index - 1];
   t.leaving_bytes -= size;
   s->moving = false;
-  Unmapping unmapping;
+  Release release;
   if (ok) {
-    unmapping = ReleaseBytes(bytes, size);
+    release = ReleaseBytes(bytes, size);
     s->bytes = nullptr;
     s->stored = true;
     s->where = where;
@@ -276,9 +319,9 @@ int StoreOldest(Table& t, TableLock& lock) {
     ListOldest(t, *s);
   }
   t.moved.notify_all();
-  if (unmapping.bytes != nullptr) {
+  if (release.bytes != nullptr) {
     lock.unlock();
-    unmapping.Run();
+    release.Run();
     lock.lock();
   }
   return ok;
@@ -296,8 +339,8 @@ int MakeResidentRoom(Table& t, TableLock& lock, size_t extra) {
   return 1;
 }
 
-// Brings the stored block of slot index back into memory, expanding its bytes with the mutex
-// released; on failure it stays stored, bytes intact.
+// Brings the stored block of slot index back into memory, reading and expanding its bytes
+// with the mutex released; on failure it stays stored, bytes intact.
 int RestoreBlock(Table& t, TableLock& lock, uint32_t index) {
   Slot* s = &t.slots[index - 1];
   s->moving = true;
@@ -305,15 +348,16 @@ int RestoreBlock(Table& t, TableLock& lock, uint32_t index) {
   const StoredBytes where = s->where;
   PackedBytes packed;
   void* bytes = nullptr;
-  int ok = MakeResidentRoom(t, lock, size);
+  int ok = MakeResidentRoom(t, lock, size) && BeginStoreRead(t.store);
   if (ok) {
-    bytes = AllocBytes(size, false);
-    ok = bytes != nullptr && ReadPackedBytes(t.store, where, bytes, size, &packed);
-  }
-  if (ok) {
+    void* const kept = TakeKeptFor(size);
+    const int fd = t.store.fd;
     t.resident_bytes += size;  // counted from now on, so that others make room for it
     lock.unlock();
-    ok = UnpackBytes(where, packed, bytes, size);
+    bytes = MakeBytes(size, false, kept);
+    ok = bytes != nullptr && ReadPackedBytes(fd, where, bytes, size, &packed) &&
+         UnpackBytes(where, packed, bytes, size);
+    if (!ok) DropBytes(bytes, size);
     lock.lock();
     if (!ok) t.resident_bytes -= size;
   }
@@ -324,8 +368,6 @@ int RestoreBlock(Table& t, TableLock& lock, uint32_t index) {
     s->bytes = bytes;
     s->stored = false;
     RemoveStoredBytes(size);
-  } else {
-    FreeBytes(bytes, size);
   }
   s->moving = false;
   t.moved.notify_all();
@@ -363,15 +405,12 @@ SegoraBlock SegoraAllocBlock(uint32_t flags, size_t size) {
   Table& t = TheTable();
   TableLock lock(t.mutex);
   if (!segora::MakeResidentRoom(t, lock, size) || !segora::ReserveNewBlock(size)) return 0;
-  // Every block gets at least one byte of storage (malloc(0) may return null).
-  void* bytes = nullptr;
-  if (t.free_head != 0 || segora::GrowSlots(t)) {
-    bytes = segora::AllocBytes(size, (flags & SEGORA_BLOCK_ZEROINIT) != 0);
-  }
-  if (bytes == nullptr) {
+  if (t.free_head == 0 && !segora::GrowSlots(t)) {
     segora::ReturnBlockBytes(size, 1);
     return 0;
   }
+  // The slot is taken now and stays dead (no handle finds it) until its bytes are there; they
+  // are made with the mutex released and count as resident meanwhile.
   uint32_t index;
   if (t.free_head != 0) {
     index = t.free_head - 1;
@@ -379,12 +418,24 @@ SegoraBlock SegoraAllocBlock(uint32_t flags, size_t size) {
   } else {
     index = t.count++;
   }
+  void* const kept = segora::TakeKeptFor(size);
+  t.resident_bytes += size;
+  lock.unlock();
+  // Every block gets at least one byte of storage (malloc(0) may return null).
+  void* bytes = segora::MakeBytes(size, (flags & SEGORA_BLOCK_ZEROINIT) != 0, kept);
+  lock.lock();
   Slot& s = t.slots[index];
+  if (bytes == nullptr) {
+    t.resident_bytes -= size;
+    s.next_free = t.free_head;
+    t.free_head = index + 1;
+    segora::ReturnBlockBytes(size, 1);
+    return 0;
+  }
   s.bytes = bytes;
   s.size = size;
   s.locks = 0;
   s.live = true;
-  t.resident_bytes += size;
   segora::ListNewest(t, s);
   return (static_cast<uint32_t>(s.generation) << segora::kIndexBits) | (index + 1);
 }
@@ -400,32 +451,52 @@ SegoraBlock SegoraResizeBlock(SegoraBlock block, size_t size, uint32_t flags) {
   // Off the list while the room is made, so the block is not stored to make room for itself,
   // and moving, so that no other call takes it meanwhile.
   segora::Unlist(t, *s);
+  s->moving = true;
   const size_t old_size = s->size;
-  if (size > old_size) {
-    s->moving = true;
-    const int room = segora::MakeResidentRoom(t, lock, size - old_size);
-    s = &t.slots[index - 1];
-    s->moving = false;
+  // Ends the move: the block is listed again and the calls waiting for it go on.
+  const auto settle = [&t, index] {
+    Slot& settled = t.slots[index - 1];
+    settled.moving = false;
     t.moved.notify_all();
-    if (!room || !segora::ReserveBlockGrowth(size - old_size)) {
-      segora::ListNewest(t, *s);
+    segora::ListNewest(t, settled);
+  };
+  if (size > old_size) {
+    if (!segora::MakeResidentRoom(t, lock, size - old_size) ||
+        !segora::ReserveBlockGrowth(size - old_size)) {
+      settle();
       return 0;
     }
+    t.resident_bytes += size - old_size;  // counted from now on, as for a new block
   }
-  void* bytes = segora::ResizeBytes(s->bytes, old_size, size);
-  if (bytes == nullptr) {
-    if (size > old_size) segora::ReturnBlockBytes(size - old_size, 0);
-    segora::ListNewest(t, *s);
-    return 0;
-  }
-  if (size > old_size && (flags & SEGORA_BLOCK_ZEROINIT)) {
+  void* const old_bytes = t.slots[index - 1].bytes;
+  void* const kept = old_size < segora::kMappedBytes ? segora::TakeKeptFor(size) : nullptr;
+  // The copy, remapping and zero-fill with the mutex released; the block is moving meanwhile.
+  lock.unlock();
+  void* old_mapping = nullptr;
+  void* bytes = segora::ResizeBytes(old_bytes, old_size, size, kept, &old_mapping);
+  if (bytes == nullptr) segora::DropBytes(kept, size);
+  if (bytes != nullptr && size > old_size && (flags & SEGORA_BLOCK_ZEROINIT)) {
     std::memset(static_cast<char*>(bytes) + old_size, 0, size - old_size);
   }
-  if (size < old_size) segora::ReturnBlockBytes(old_size - size, 0);
-  s->bytes = bytes;
-  s->size = size;
-  t.resident_bytes = t.resident_bytes - old_size + size;
-  segora::ListNewest(t, *s);
+  lock.lock();
+  if (bytes == nullptr) {
+    if (size > old_size) {
+      t.resident_bytes -= size - old_size;
+      segora::ReturnBlockBytes(size - old_size, 0);
+    }
+    settle();
+    return 0;
+  }
+  segora::Release release = segora::ReleaseBytes(old_mapping, old_size);
+  if (size < old_size) {
+    segora::ReturnBlockBytes(old_size - size, 0);
+    t.resident_bytes -= old_size - size;
+  }
+  t.slots[index - 1].bytes = bytes;
+  t.slots[index - 1].size = size;
+  settle();
+  lock.unlock();
+  release.Run();
   return block;
 }
 
@@ -466,9 +537,9 @@ int SegoraFreeBlock(SegoraBlock block) {
     s->where = segora::StoredBytes{};
     s->stored = false;
   }
-  segora::Unmapping unmapping;
+  segora::Release release;
   if (s->bytes != nullptr) {
-    unmapping = segora::ReleaseBytes(s->bytes, s->size);
+    release = segora::ReleaseBytes(s->bytes, s->size);
     t.resident_bytes -= s->size;
   }
   segora::ReturnBlockBytes(s->size, 1);
@@ -480,7 +551,7 @@ int SegoraFreeBlock(SegoraBlock block) {
   s->next_free = t.free_head;
   t.free_head = block & segora::kIndexMask;
   lock.unlock();
-  unmapping.Run();
+  release.Run();
   return 1;
 }
 
