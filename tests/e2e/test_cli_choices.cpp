@@ -468,6 +468,10 @@ TEST(CliSignals, InterruptedBuildsLeaveNothingBehindAndKeepThePreviousOutput) {
   // The part file (or working folder) is there from the task's start while every frame is
   // written: the signal comes in the middle of writing.
   const std::vector<std::string> img = WriteSamplePictures(dir, {0, 1, 2, 3, 4, 5}, 2);
+  // A folder's frames are written fast: at full size and on one thread their writing lasts long
+  // enough for the signal to find it under way however busy the machine.
+  std::filesystem::create_directories(dir + "/large");
+  const std::vector<std::string> large = WriteSamplePictures(dir + "/large", {0, 1, 2, 3, 4, 5}, 1);
   const struct {
     int signal_number;
     int status;
@@ -491,12 +495,13 @@ TEST(CliSignals, InterruptedBuildsLeaveNothingBehindAndKeepThePreviousOutput) {
     }
     RunSetup setup;
     setup.env = {"TMPDIR=" + tmp};
+    if (folder) setup.env.push_back("SEGORA_THREADS=1");
     // The WebP writer makes its part file only at the end: there the signal comes while the
     // pictures load, once the private folder is there.
     setup.signal_when_exists = std::string(c.output) == "x.webp" ? tmp + "/segora-*" : out + ".*";
     setup.signal_number = c.signal_number;
-    const RunResult run =
-        RunSegora(Args(img, {}, out + (folder ? "/" : ""), "Soft iris (ellipse)"), setup);
+    const RunResult run = RunSegora(
+        Args(folder ? large : img, {}, out + (folder ? "/" : ""), "Soft iris (ellipse)"), setup);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_TRUE(PartFilesBeside(out).empty());
