@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image_fit.h"
+#include "settings/extra_settings.h"
 #include "settings/settings_table.h"
 #include "task_writer.h"
 
@@ -21,17 +22,22 @@ struct OverrideSpec {
   uint32_t delay;
 };
 
-// --set KEY=VALUE against a row of the settings table.
+// --set KEY=VALUE against a row of the settings table, or (row nullptr) of the opt-in
+// settings' table, whose value is kept as its text.
 struct SettingAssignment {
   const SettingDescriptor* row;
   int32_t value;
+  const ExtraSettingDescriptor* extra = nullptr;
+  std::string text = {};
 };
 
 // The longest pause or delay a GIF frame holds: 65535 hundredths of a second (655.35 s).
 inline constexpr uint32_t kLongestDelay = 65535;
 
 struct BuildOptions {
-  std::vector<std::string> images;
+  std::vector<std::string> images;  // every --files and @FILE list expanded, in order
+  std::string stdin_picture;        // the copy of standard input that "-" stands for; empty: none
+  int32_t threads = 0;              // -j: the threads the stages and writers use; 0: SEGORA_THREADS
   std::string output;       // where the writer writes: the file or folder, or a temporary file
   std::string output_name;  // the output as the user named it, for messages
   host::OutputKind output_kind = host::OutputKind::kNone;
@@ -64,17 +70,25 @@ struct BuildOptions {
 
 // A whole decimal number 0..2147483647 (what the digits-only edits of the dialogs hold).
 [[nodiscard]] int ParseCount(const std::string& text, uint32_t* value, std::string* error);
+// A whole decimal number low..high; the error names that range.
+[[nodiscard]] int ParseNumberIn(const std::string& text, uint32_t low, uint32_t high,
+                                uint32_t* value, std::string* error);
+// A colour as a colour word 0x00BBGGRR: #RGB, #RRGGBB, 0xRRGGBB, a CSS/X11 colour name, or the
+// colour word itself as a decimal number 0..16777215 (as the settings file holds it).
+[[nodiscard]] int ParseColour(const std::string& text, int32_t* value, std::string* error);
 
-// POS:TRANSITION:PAUSE:DELAY; the transition is everything between the first colon and the
-// last two, so a name may hold any character.
+// POS:TRANSITION:PAUSE:DELAY, four fields (no transition name holds a colon), each checked and
+// reported on its own; pause and delay as ParseDelay takes them.
 [[nodiscard]] int ParseOverride(const std::string& text, OverrideSpec* wanted, std::string* error);
 
 // KEY=VALUE with KEY a row of the settings table (exact case) that the configuration file
 // reads (not write-only), and VALUE a decimal number valid for the row: 0 or 1 for yes/no rows,
-// an index of the choices for choice rows, a colour 0..16777215 or #RRGGBB for colour rows, a
-// table row for TransitionType and a palette number 0..8 for TransitionPalette. Where the
+// an index of the choices for choice rows, a colour as ParseColour takes it for colour rows, a
+// table row for TransitionType, a palette number 0..8 for TransitionPalette and 0..65535 for
+// TransitionPause and TransitionDelay. Where the
 // values have names (choices, transitions, palettes) VALUE may be the name, letter case
-// ignored.
+// ignored. KEY may also be an opt-in setting (extra_settings.h): 0 or 1 for its yes/no rows, a
+// curve ParseEasing reads for Easing.
 [[nodiscard]] int ParseSettingAssignment(const std::string& text, SettingAssignment* assignment,
                                          std::string* error);
 
@@ -86,6 +100,8 @@ struct BuildOptions {
 // rows by "  ; #RRGGBB" and for rows whose values have names by "  ; NAME", which the file
 // reader ignores.
 [[nodiscard]] std::string FormatSettingLine(const SettingDescriptor& row);
+// "KEY = VALUE" of an opt-in setting's current value in g_extra_settings.
+[[nodiscard]] std::string FormatExtraSettingLine(const ExtraSettingDescriptor& row);
 
 // The output from -o and --format: the writer, and for "-" a temporary file whose bytes go to
 // standard output once the build succeeds. The format comes from --format or else from the
@@ -105,6 +121,11 @@ struct BuildOptions {
 // A standard palette by name (as the advanced dialog lists them, letter case ignored) or by
 // number 0..8.
 [[nodiscard]] int ParsePalette(const std::string& text, int32_t* palette, std::string* error);
+
+// The rows whose value in a settings file's text is no number (the reader takes those as 0), by
+// the reader's rules: the key up to the first space or "=", then spaces, "=" and spaces; the
+// last line of a key decides.
+[[nodiscard]] std::vector<const SettingDescriptor*> RowsWithoutNumbers(const std::string& text);
 
 // The range a row's value must lie in, or false when any 32-bit value will do.
 [[nodiscard]] bool SettingRange(const SettingDescriptor& row, int64_t* low, int64_t* high);

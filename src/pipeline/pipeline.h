@@ -10,6 +10,7 @@
 #include "platform/window.h"
 #include "records/host_records.h"
 #include "records/list_records.h"
+#include "settings/extra_settings.h"
 
 namespace segora {
 
@@ -22,6 +23,16 @@ struct BuildDefaults {
   int32_t pause = 0;
   int32_t delay = 0;
 };
+
+// The opt-in choices of a build, all off by default: a build without them makes today's bytes.
+struct BuildExtras {
+  bool planned_palette = false;      // the palette planned from what is shown and how long
+  bool dither_changes_only = false;  // pixels unchanged from the frame before keep its index
+  EasingCurve easing;                // the effects' default progress curve
+};
+
+// The choices the process's opt-in settings ask for.
+[[nodiscard]] BuildExtras BuildExtrasFromSettings(const ExtraSettings& settings);
 
 // The entries of a build in animation order, kept by their owner. The pipeline reads and writes
 // each entry's record by position, always through these, in the order of its stages.
@@ -61,6 +72,7 @@ struct BuildRequest {
   const HostContext* host = nullptr;
   int test = 0;  // a Test build: CreateTestTask, and no supercompression
   BuildDefaults defaults;
+  BuildExtras extras;
   BuildEntries entries;
   BuildReporter reporter;
 };

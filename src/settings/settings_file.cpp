@@ -10,6 +10,7 @@
 #include "platform/app_data.h"
 #include "platform/key_state.h"
 #include "platform/memory.h"
+#include "settings/extra_settings.h"
 
 namespace segora {
 namespace {
@@ -80,23 +81,29 @@ struct PieceReader {
   char piece[kSettingsPieceChars];
   size_t length;
   int stores;
+  // The opt-in settings' section is read from the same pieces; nullptr reads the 67 only.
+  ExtraSettings* extras;
+  bool in_extras;
 };
+
+void ApplyPiece(PieceReader* reader) {
+  const std::string_view piece{reader->piece, reader->length};
+  reader->stores += ApplySettingsLine(piece, reader->table, reader->count);
+  if (reader->extras != nullptr) ApplyExtraSettingsLine(piece, &reader->in_extras, reader->extras);
+}
 
 void Feed(PieceReader* reader, const char* bytes, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     reader->piece[reader->length++] = bytes[i];
     if (bytes[i] == '\n' || reader->length == kSettingsPieceChars) {
-      reader->stores +=
-          ApplySettingsLine({reader->piece, reader->length}, reader->table, reader->count);
+      ApplyPiece(reader);
       reader->length = 0;
     }
   }
 }
 
 void Finish(PieceReader* reader) {
-  if (reader->length > 0)
-    reader->stores +=
-        ApplySettingsLine({reader->piece, reader->length}, reader->table, reader->count);
+  if (reader->length > 0) ApplyPiece(reader);
   reader->length = 0;
 }
 
@@ -172,7 +179,7 @@ int ApplySettingsLine(std::string_view line, const SettingDescriptor* table, int
 }
 
 int ParseSettings(std::string_view text, const SettingDescriptor* table, int32_t count) {
-  PieceReader reader{table, count, {}, 0, 0};
+  PieceReader reader{table, count, {}, 0, 0, nullptr, false};
   Feed(&reader, text.data(), text.size());
   Finish(&reader);
   return reader.stores;
@@ -199,7 +206,7 @@ int ReadSettingsFile(const char* path, const SettingDescriptor* table, int32_t c
   if (path == nullptr || path[0] == '\0') return 0;
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) return 0;
-  PieceReader reader{table, count, {}, 0, 0};
+  PieceReader reader{table, count, {}, 0, 0, &g_extra_settings, false};
   char chunk[4096];
   size_t n;
   while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) Feed(&reader, chunk, n);
@@ -211,12 +218,15 @@ int ReadSettingsFile(const char* path, const SettingDescriptor* table, int32_t c
 int WriteSettingsFile(const char* path, const SettingDescriptor* table, int32_t count) {
   if (path == nullptr || path[0] == '\0') return 0;
   const std::time_t now = std::time(nullptr);
-  const size_t length = FormatSettings(nullptr, 0, table, count, now);
+  const size_t main_length = FormatSettings(nullptr, 0, table, count, now);
+  // The opt-in settings' section follows the 67's part, which stays as it always was.
+  const size_t length = main_length + FormatExtraSettings(nullptr, 0, g_extra_settings);
   OwnedBlock block(AllocBlock(kBlockMovable, length + 1));
   if (!block) return 0;
   BlockLock lock(block.get());
   if (!lock.ok()) return 0;
-  FormatSettings(lock.as<char>(), length + 1, table, count, now);
+  FormatSettings(lock.as<char>(), main_length + 1, table, count, now);
+  FormatExtraSettings(lock.as<char>() + main_length, length - main_length + 1, g_extra_settings);
   // The maker's folder is missing on a fresh system; without it nothing would ever be saved.
   if (!CreateFoldersForFile(path)) return 0;
   // Binary mode with explicit CR LF writes the same bytes on every platform.

@@ -54,10 +54,12 @@ int ParseSettings(std::string_view text, const SettingDescriptor* table, int32_t
 size_t FormatSettings(char* out, size_t capacity, const SettingDescriptor* table, int32_t count,
                       std::time_t now);
 
-// Reads the file at path into the table. Returns 1 when the file could be opened.
+// Reads the file at path into the table, and its opt-in section (extra_settings.h) into
+// g_extra_settings. Returns 1 when the file could be opened.
 [[nodiscard]] int ReadSettingsFile(const char* path, const SettingDescriptor* table, int32_t count);
-// Writes the table to the file at path, replacing it and creating the folders on the way when
-// they are missing. Returns 1 when the whole text was written.
+// Writes the table to the file at path, followed by the opt-in section of g_extra_settings
+// while any of them is not its default, replacing the file and creating the folders on the way
+// when they are missing. Returns 1 when the whole text was written.
 [[nodiscard]] int WriteSettingsFile(const char* path, const SettingDescriptor* table,
                                     int32_t count);
 

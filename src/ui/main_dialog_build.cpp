@@ -7,6 +7,7 @@
 #include "pipeline/pipeline.h"
 #include "resources/dialog_templates.h"
 #include "resources/string_table.h"
+#include "settings/extra_settings.h"
 #include "ui/edit_number.h"
 #include "ui/list_items.h"
 #include "ui/messages.h"
@@ -97,6 +98,7 @@ int BuildFromMainDialog(WindowId dialog, const HostContext* host, int test, int*
   request.defaults = {std::max(ComboSelection(dialog, kMainDefaultTransition), 0),
                       static_cast<int32_t>(ReadEditNumber(dialog, kMainPauseEdit)),
                       static_cast<int32_t>(ReadEditNumber(dialog, kMainDelayEdit))};
+  request.extras = BuildExtrasFromSettings(g_extra_settings);
   request.entries = {&owner,     CountEntries,     LoadEntry,
                      StoreEntry, InsertFrontEntry, RemoveFrontEntry};
   request.reporter = {&owner, ShowFailure, SetBusy};
