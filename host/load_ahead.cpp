@@ -4,19 +4,69 @@
 // run's budget.
 #include "load_ahead.h"
 
+#include <algorithm>
+
+#include "platform/memory.h"
+
+#if !defined(_WIN32)
 #include <stdlib.h>
 
-#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <new>
 #include <thread>
 
-#include "platform/memory.h"
 #include "platform/thread_pool.h"
+#endif
 
 namespace segora::host {
+
+ImageHandle ReadHostPicture(const char* path, const DecodeOptions& options, const FitOptions& fit,
+                            const char** refusal) {
+  LoadFailure failure = LoadFailure::kNone;
+  // What fitting will keep of the picture bounds how small it may be decoded.
+  DecodeOptions decode = options;
+  if (fit.width > 0 && fit.height > 0) {
+    if (fit.mode != FitMode::kNone) decode.keep_shorter = std::max(fit.width, fit.height);
+  } else if (fit.max_side > 0) {
+    decode.keep_longer = fit.max_side;
+  }
+  OwnedBlock image(ReadImageFile(path, decode, &failure));
+  if (!image) {
+    *refusal = DescribeLoadFailure(failure);
+    return 0;
+  }
+  if (fit.active()) {
+    image.reset(FitImage(image.get(), fit));
+    if (!image) {
+      *refusal = DescribeLoadFailure(LoadFailure::kNoMemory);
+      return 0;
+    }
+  }
+  if (!ValidateHostImage(image.get())) {
+    *refusal = "the file cannot be read";
+    return 0;
+  }
+  return image.release();
+}
+
+#if defined(_WIN32)
+
+// The Windows test host has no standard threads: it reads every picture at its turn.
+struct AheadLoads {};
+AheadLoads* StartAheadLoads(const std::vector<std::string>&, const DecodeOptions&,
+                            const FitOptions&) {
+  return nullptr;
+}
+int TakeAheadLoad(AheadLoads*, const char*, ImageHandle* image) {
+  *image = 0;
+  return 0;
+}
+void ResumeAheadLoads(AheadLoads*) {}
+void StopAheadLoads(AheadLoads*) {}
+
+#else
 
 namespace {
 
@@ -64,35 +114,6 @@ bool SameFile(const std::string& a, const char* b) {
 }
 
 }  // namespace
-
-ImageHandle ReadHostPicture(const char* path, const DecodeOptions& options, const FitOptions& fit,
-                            const char** refusal) {
-  LoadFailure failure = LoadFailure::kNone;
-  // What fitting will keep of the picture bounds how small it may be decoded.
-  DecodeOptions decode = options;
-  if (fit.width > 0 && fit.height > 0) {
-    if (fit.mode != FitMode::kNone) decode.keep_shorter = std::max(fit.width, fit.height);
-  } else if (fit.max_side > 0) {
-    decode.keep_longer = fit.max_side;
-  }
-  OwnedBlock image(ReadImageFile(path, decode, &failure));
-  if (!image) {
-    *refusal = DescribeLoadFailure(failure);
-    return 0;
-  }
-  if (fit.active()) {
-    image.reset(FitImage(image.get(), fit));
-    if (!image) {
-      *refusal = DescribeLoadFailure(LoadFailure::kNoMemory);
-      return 0;
-    }
-  }
-  if (!ValidateHostImage(image.get())) {
-    *refusal = "the file cannot be read";
-    return 0;
-  }
-  return image.release();
-}
 
 struct AheadLoads {
   std::vector<AheadPicture> pictures;
@@ -265,5 +286,7 @@ void StopAheadLoads(AheadLoads* loads) {
   for (AheadPicture& p : loads->pictures) FreeBlock(p.image);
   delete loads;
 }
+
+#endif
 
 }  // namespace segora::host
