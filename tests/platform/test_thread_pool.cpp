@@ -133,6 +133,59 @@ TEST(ThreadPool, ItemBytesUnderAResidentLimitNarrowTheWindow) {
   SegoraSetResidentLimit(old_limit);
 }
 
+// Threads the window holds back bring the next items' blocks in ahead of their work: each item
+// at most once, one not started when it was chosen, no further than a window past the items
+// under way.
+struct Prefetched {
+  Items items;
+  std::vector<std::atomic<int>> count;
+  std::atomic<bool> in_order{true};
+  std::atomic<int> total{0};
+  explicit Prefetched(int n) : items(n), count(n) {}
+};
+
+void PrefetchItem(void* user, int32_t i) {
+  auto* p = static_cast<Prefetched*>(user);
+  p->count[i]++;
+  p->total++;
+  if (i >= p->items.commits.load() + 2 * p->items.window) p->in_order = false;
+}
+
+void WorkPrefetched(void* user, int32_t i) {
+  Work(&static_cast<Prefetched*>(user)->items, i);
+}
+
+int CommitPrefetched(void* user, int32_t i) {
+  return Commit(&static_cast<Prefetched*>(user)->items, i);
+}
+
+TEST(ThreadPool, IdleThreadsPrefetchTheItemsPastTheWindow) {
+  ScopedThreads keep("8");
+  const size_t old_limit = SegoraResidentLimit();
+  const size_t mb = size_t{1} << 20;
+  SegoraSetResidentLimit(6 * mb);  // a window of 3
+  Prefetched p(150);
+  p.items.caller = std::this_thread::get_id();
+  p.items.window = 3;
+  OrderedLoop loop{&p, WorkPrefetched, CommitPrefetched};
+  loop.item_bytes = mb;
+  loop.prefetch = PrefetchItem;
+  EXPECT_EQ(RunOrdered(150, loop), 150);
+  EXPECT_TRUE(p.items.window_kept);
+  EXPECT_TRUE(p.in_order);
+  for (int i = 0; i < 150; ++i) EXPECT_LE(p.count[i].load(), 1) << i;
+  EXPECT_GT(p.total.load(), 0);
+  // Without a window there is nothing to wait for, so nothing is prefetched.
+  SegoraSetResidentLimit(0);
+  Prefetched unbounded(150);
+  unbounded.items.caller = std::this_thread::get_id();
+  OrderedLoop free_loop{&unbounded, WorkPrefetched, CommitPrefetched};
+  free_loop.prefetch = PrefetchItem;
+  EXPECT_EQ(RunOrdered(150, free_loop), 150);
+  EXPECT_EQ(unbounded.total.load(), 0);
+  SegoraSetResidentLimit(old_limit);
+}
+
 TEST(ThreadPool, FailedCommitStopsTheLoop) {
   ScopedThreads keep;
   for (const char* threads : {"1", "8"}) {
