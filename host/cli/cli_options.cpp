@@ -213,9 +213,22 @@ int ParseCount(const std::string& text, uint32_t* value, std::string* error) {
   return 1;
 }
 
-int ParseOverride(const std::string& text, OverrideSpec* wanted, std::string* error) {
+int ParseOverride(const std::string& given, OverrideSpec* wanted, std::string* error) {
   const std::string usage =
-      "bad override \"" + text + "\": expected POSITION:TRANSITION:PAUSE:DELAY";
+      "bad override \"" + given + "\": expected POSITION:TRANSITION:PAUSE:DELAY[:EASING]";
+  // A fifth field is a curve: a delay is digits, and no curve's text is.
+  std::string text = given;
+  const size_t curve_colon = given.rfind(':');
+  if (curve_colon != std::string::npos && curve_colon + 1 < given.size() &&
+      !IsDigits(given.substr(curve_colon + 1))) {
+    const std::string curve = given.substr(curve_colon + 1);
+    if (!ParseEasing(curve, &wanted->easing))
+      return Fail(error, usage + " (easing: \"" + curve +
+                             "\" is not linear, in, out, in-out or cubic-bezier(a,b,c,d) with a "
+                             "and c in 0..1)");
+    wanted->has_easing = true;
+    text = given.substr(0, curve_colon);
+  }
   const size_t first = text.find(':');
   const size_t last = text.rfind(':');
   const size_t middle =

@@ -20,6 +20,8 @@
 #include "platform/memory.h"
 #include "platform/memory_budget.h"
 #include "settings/settings.h"
+#include "size_budget.h"
+#include "transitions/easing.h"
 #include "transitions/transition.h"
 #include "version_text.h"
 
@@ -46,6 +48,8 @@ struct BuildTexts {
   std::string pause;
   std::string delay;
   std::vector<std::string> overrides;
+  std::string easing;
+  std::string max_bytes;
   std::vector<std::string> settings;
   std::string palette;
   std::string ini;
@@ -186,6 +190,17 @@ int ToBuildOptions(const BuildTexts& t, BuildOptions* options, std::string* erro
     options->overrides.push_back(wanted);
   }
   if (!ParseAssignments(t.settings, &options->settings, error)) return 0;
+  if (!t.easing.empty()) {
+    EasingCurve curve;
+    if (!ParseEasing(t.easing, &curve)) {
+      *error = "--easing: \"" + t.easing +
+               "\" is not linear, in, out, in-out or cubic-bezier(a,b,c,d) with a and c in 0..1";
+      return 0;
+    }
+    options->settings.push_back({nullptr, 0, FindExtraSetting("Easing"), t.easing});
+  }
+  if (!t.max_bytes.empty() && !ParseByteSize(t.max_bytes, &options->max_bytes, error))
+    return Prefixed("--max-bytes", error);
   if (t.palette == "planned") {
     options->settings.push_back({nullptr, 0, FindExtraSetting("PlannedPalette"), "1"});
   } else if (!t.palette.empty()) {
@@ -279,7 +294,11 @@ int RunBuildCommand(const BuildTexts& texts) {
     return UsageError("-o - would write the animation to the terminal; redirect it to a file",
                       "build");
   }
-  return RunBuild(options);
+  // Each entry's own curve goes to the build beside the entries: the list keeps none.
+  ClearEntryEasings();
+  for (const OverrideSpec& o : options.overrides)
+    if (o.has_easing) SetEntryEasing(o.position, o.easing);
+  return options.max_bytes > 0 ? RunBudgetedBuild(options) : RunBuild(options);
 }
 
 // A listing that could not be written whole (a full disk, a closed pipe) is a failure: the
@@ -404,9 +423,20 @@ int main(int argc, char** argv) {
   build
       ->add_option("--override", t.overrides,
                    "Give picture POS (counting from 0, the --list entries first) its own "
-                   "transition, pause and delay (repeatable)")
-      ->type_name("POS:TRANSITION:PAUSE:DELAY")
+                   "transition, pause and delay, and optionally its own easing curve "
+                   "(repeatable)")
+      ->type_name("POS:TRANSITION:PAUSE:DELAY[:EASING]")
       ->allow_extra_args(false);
+  build
+      ->add_option("--easing", t.easing,
+                   "The curve the transitions' progress runs through: linear (the default), in, "
+                   "out, in-out or cubic-bezier(a,b,c,d) (the Easing setting)")
+      ->type_name("CURVE");
+  build
+      ->add_option("--max-bytes", t.max_bytes,
+                   std::string("GIF: make the file fit in N bytes (K = 1024, M = 1048576). ") +
+                       kSizeBudgetHelp)
+      ->type_name("N[K|M]");
   build
       ->add_option("--size", t.size,
                    "Make every frame WxH pixels; --fit says how pictures fill it. Default: the "

@@ -328,7 +328,7 @@ int BuildFramesSerially(Build& b) {
       return 0;
     }
     CompleteContext(b, &context, previous, next);
-    if (!RunEasedEffect(&context, EasingOfEntry(b, i))) return 0;
+    if (!RunEasedEffect(&context, EasingOfEntry(b, i), FrameStride())) return 0;
     b.carry = context.carry;
   }
   return 1;
@@ -349,7 +349,7 @@ void RunEntryEffect(void* user, int32_t i) {
   auto* e = static_cast<EntryEffects*>(user);
   TransitionContext* context = &e->contexts[i];
   context->frame_list = &e->lists[i];
-  e->results[i] = RunEasedEffect(context, EasingOfEntry(*e->build, i));
+  e->results[i] = RunEasedEffect(context, EasingOfEntry(*e->build, i), FrameStride());
 }
 
 // Moves every record of from to the end of to; what could not be moved stays in from.

@@ -99,7 +99,17 @@ int32_t EasedFrameIndex(const EasingCurve& curve, int32_t k, int32_t n) {
   return static_cast<int32_t>(index);
 }
 
-int AppendEasedFrames(FrameList* from, FrameList* to, const EasingCurve& curve) {
+namespace {
+// The frame slot k of n shows: eased, then raised to the stride's next multiple.
+int32_t ShownFrame(const EasingCurve& curve, int32_t stride, int32_t k, int32_t n) {
+  const int32_t eased = EasedFrameIndex(curve, k, n);
+  if (stride <= 1 || eased == 0) return eased;
+  const int64_t raised = (static_cast<int64_t>(eased) + stride - 1) / stride * stride;
+  return raised >= n ? n : static_cast<int32_t>(raised);
+}
+}  // namespace
+
+int AppendEasedFrames(FrameList* from, FrameList* to, const EasingCurve& curve, int32_t stride) {
   const int32_t count = from->count;
   if (count == 0) return 1;
   {
@@ -107,7 +117,7 @@ int AppendEasedFrames(FrameList* from, FrameList* to, const EasingCurve& curve) 
     if (!lock.ok()) return 0;
     FrameRecord* records = lock.as<FrameRecord>();
     const int32_t n = count - 1;  // in-between frames after the still frame
-    if (IsLinearEasing(curve) || n <= 1) {
+    if ((IsLinearEasing(curve) && stride <= 1) || n <= 1) {
       for (int32_t i = 0; i < count; ++i) {
         if (!FrameListAppend(to, records[i])) return 0;
         records[i] = FrameRecord{0, 0, 0, -1};  // to owns its images now
@@ -121,7 +131,7 @@ int AppendEasedFrames(FrameList* from, FrameList* to, const EasingCurve& curve) 
       int32_t shown = 0;  // the frame the current group shows, from slot 0: the still frame
       int32_t delay = records[0].delay;
       for (int32_t k = 1; k <= n + 1; ++k) {
-        const int32_t frame = k <= n ? EasedFrameIndex(curve, k, n) : -1;
+        const int32_t frame = k <= n ? ShownFrame(curve, stride, k, n) : -1;
         const int32_t slot_delay = k <= n ? records[k].delay : 0;
         if (frame == shown && delay <= kMaxDelay - slot_delay) {
           delay += slot_delay;
@@ -151,15 +161,15 @@ int AppendEasedFrames(FrameList* from, FrameList* to, const EasingCurve& curve) 
   return FreeFrameList(from);  // the frames no slot showed go with it
 }
 
-int RunEasedEffect(TransitionContext* context, const EasingCurve& curve) {
+int RunEasedEffect(TransitionContext* context, const EasingCurve& curve, int32_t stride) {
   const TransitionFunction effect = TransitionForIndex(context->transition).function;
-  if (IsLinearEasing(curve)) return effect(context);
+  if (IsLinearEasing(curve) && stride <= 1) return effect(context);
   FrameList* destination = context->frame_list;
   FrameList own;
   context->frame_list = &own;
   int result = effect(context);
   context->frame_list = destination;
-  if (result) result = AppendEasedFrames(&own, destination, curve);
+  if (result) result = AppendEasedFrames(&own, destination, curve, stride);
   FreeFrameList(&own);
   return result;
 }
@@ -167,7 +177,16 @@ int RunEasedEffect(TransitionContext* context, const EasingCurve& curve) {
 namespace {
 // Set by the command line before its build; the plug-in's own builds never set any.
 std::vector<std::pair<int32_t, EasingCurve>> g_entry_easings;
+int32_t g_frame_stride = 1;
 }  // namespace
+
+void SetFrameStride(int32_t stride) {
+  g_frame_stride = stride < 1 ? 1 : stride;
+}
+
+int32_t FrameStride() {
+  return g_frame_stride;
+}
 
 void SetEntryEasing(int32_t position, const EasingCurve& curve) {
   for (auto& [at, own] : g_entry_easings) {

@@ -31,15 +31,19 @@ namespace segora {
 [[nodiscard]] int32_t EasedFrameIndex(const EasingCurve& curve, int32_t k, int32_t n);
 
 // Appends the frames of from (one effect's: the still frame, then its in-between frames) to to,
-// retimed through the curve; a linear curve moves them as they are. Merged delays stay within
-// 65535. from is emptied on success; on failure what was appended stays in to, the rest is left
-// in from for its owner to free. 1 on success, 0 on failure.
-[[nodiscard]] int AppendEasedFrames(FrameList* from, FrameList* to, const EasingCurve& curve);
+// retimed through the curve, and with a stride above 1 thinned: an eased index is raised to the
+// next multiple of the stride (the last frame at most), so only every stride-th in-between frame
+// is shown, for the time of stride of them. A linear curve at stride 1 moves them as they are.
+// Merged delays stay within 65535. from is emptied on success; on failure what was appended stays
+// in to, the rest is left in from for its owner to free. 1 on success, 0 on failure.
+[[nodiscard]] int AppendEasedFrames(FrameList* from, FrameList* to, const EasingCurve& curve,
+                                    int32_t stride = 1);
 
 // Calls the effect of the context's transition with its progress eased through the curve: the
 // effect makes its frames into a list of its own, and they join the context's list retimed. A
-// linear curve calls the effect as it is. 1 on success, 0 on failure.
-[[nodiscard]] int RunEasedEffect(TransitionContext* context, const EasingCurve& curve);
+// linear curve at stride 1 calls the effect as it is. 1 on success, 0 on failure.
+[[nodiscard]] int RunEasedEffect(TransitionContext* context, const EasingCurve& curve,
+                                 int32_t stride = 1);
 
 // Each entry's own curve by list position, for the builds that follow: the command line's
 // --override gives them beside the entries, since the list file keeps no curve. An entry
@@ -48,5 +52,10 @@ void SetEntryEasing(int32_t position, const EasingCurve& curve);
 void ClearEntryEasings();
 // The curve of the entry at position: its own when one was set, else fallback.
 [[nodiscard]] EasingCurve EntryEasing(int32_t position, const EasingCurve& fallback);
+
+// The stride every effect's in-between frames are thinned by in the builds that follow (1, the
+// default, keeps them all): the command line's size budget trades frames for bytes with it.
+void SetFrameStride(int32_t stride);
+[[nodiscard]] int32_t FrameStride();
 
 }  // namespace segora
