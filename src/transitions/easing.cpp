@@ -123,25 +123,26 @@ int AppendEasedFrames(FrameList* from, FrameList* to, const EasingCurve& curve, 
         records[i] = FrameRecord{0, 0, 0, -1};  // to owns its images now
       }
     } else {
-      // Every source image by frame, kept after its record moves so a later slot can copy it.
-      std::unique_ptr<ImageHandle[]> images(new (std::nothrow) ImageHandle[count]());
+      // Every source frame as the effect made it, kept after its record moves: a later slot
+      // copies its image, and slot k keeps frame k's delay whichever frame it shows.
+      std::unique_ptr<FrameRecord[]> made(new (std::nothrow) FrameRecord[count]());
       std::unique_ptr<bool[]> moved(new (std::nothrow) bool[count]());
-      if (!images || !moved) return 0;
-      for (int32_t i = 0; i < count; ++i) images[i] = records[i].image;
+      if (!made || !moved) return 0;
+      for (int32_t i = 0; i < count; ++i) made[i] = records[i];
       int32_t shown = 0;  // the frame the current group shows, from slot 0: the still frame
-      int32_t delay = records[0].delay;
+      int32_t delay = made[0].delay;
       for (int32_t k = 1; k <= n + 1; ++k) {
         const int32_t frame = k <= n ? ShownFrame(curve, stride, k, n) : -1;
-        const int32_t slot_delay = k <= n ? records[k].delay : 0;
+        const int32_t slot_delay = k <= n ? made[k].delay : 0;
         if (frame == shown && delay <= kMaxDelay - slot_delay) {
           delay += slot_delay;
           continue;
         }
         // The group of slots that showed frame `shown` ends here: emit it once.
-        FrameRecord out = records[shown];
+        FrameRecord out = made[shown];
         out.delay = delay;
         if (moved[shown]) {
-          out.image = DuplicateImage(images[shown]);
+          out.image = DuplicateImage(made[shown].image);
           out.mask = 0;
           if (out.image == 0) return 0;
           if (!FrameListAppend(to, out)) {
@@ -156,9 +157,12 @@ int AppendEasedFrames(FrameList* from, FrameList* to, const EasingCurve& curve, 
         shown = frame;
         delay = slot_delay;
       }
+      // The frames no slot showed, released under this lock: freeing the list must not need
+      // another.
+      for (int32_t i = 0; i < count; ++i) ReleaseFrame(&records[i]);
     }
   }
-  return FreeFrameList(from);  // the frames no slot showed go with it
+  return FreeFrameList(from);
 }
 
 int RunEasedEffect(TransitionContext* context, const EasingCurve& curve, int32_t stride) {
