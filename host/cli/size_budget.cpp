@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <utility>
 
 #include "batch_build.h"
 #include "image/palette.h"
@@ -21,15 +22,16 @@
 namespace segora::cli {
 
 const char kSizeBudgetHelp[] =
-    "Searches, the same way on every run, a ladder of 42 choices from your own settings down: "
-    "dithering off, every 2nd or 3rd in-between frame (each shown longer), a 64-colour standard "
-    "palette, then the same at 85, 70, 55, 40, 30 and 20 % of the size; supercompression stays "
-    "on. At most 8 trial builds, then the chosen one is built; prints what it chose and the "
-    "size, or fails with the smallest size reached";
+    "Searches the same way on every run: your own settings first; then, coarse, the largest of "
+    "100, 85, 70, 55, 40, 30 and 20 % of the size at which the build fits with dithering off and "
+    "every 3rd in-between frame (each shown three times as long); then, fine, at that size the "
+    "best of your settings, dithering off, every 2nd frame, and both, that fits; a 64-colour "
+    "standard palette at 20 % as the last resort. Supercompression stays on. At most 9 trial "
+    "builds, then the chosen one is built; prints what it chose and the size, or fails with the "
+    "smallest size reached";
 
 namespace {
 
-constexpr int32_t kScales[] = {100, 85, 70, 55, 40, 30, 20};
 constexpr int32_t kSmallStandardPalette = 3;  // "64-color orthogonal"
 
 std::string Describe(const BudgetChoice& c) {
@@ -130,27 +132,29 @@ void PrintFrameCosts(const std::string& gif) {
 
 }  // namespace
 
-std::vector<BudgetChoice> BudgetLadder(const BudgetChoice& own) {
+std::vector<BudgetChoice> BudgetLadder(const BudgetChoice& own, int32_t scale) {
   std::vector<BudgetChoice> ladder;
-  for (const int32_t scale : kScales) {
-    BudgetChoice c = own;
-    c.scale_percent = scale;
-    ladder.push_back(c);  // the user's own settings at this size
-    c.supercompress = true;
-    c.dither = false;
-    ladder.push_back(c);
-    c.dither = own.dither;
-    c.stride = 2;
-    ladder.push_back(c);
-    c.dither = false;
-    ladder.push_back(c);
-    c.stride = 3;
-    ladder.push_back(c);
-    c.custom_palette = false;
-    c.standard_palette = kSmallStandardPalette;
-    ladder.push_back(c);
-  }
+  BudgetChoice c = own;
+  c.scale_percent = scale;
+  ladder.push_back(c);  // the user's own settings at this size
+  c.supercompress = true;
+  c.dither = false;
+  ladder.push_back(c);
+  c.dither = own.dither;
+  c.stride = 2;
+  ladder.push_back(c);
+  c.dither = false;
+  ladder.push_back(c);
+  c.stride = 3;
+  ladder.push_back(c);
   return ladder;
+}
+
+BudgetChoice SmallestBudgetChoice(const BudgetChoice& own) {
+  BudgetChoice c = BudgetLadder(own, kBudgetScales[std::size(kBudgetScales) - 1]).back();
+  c.custom_palette = false;
+  c.standard_palette = kSmallStandardPalette;
+  return c;
 }
 
 int ParseByteSize(const std::string& text, int64_t* bytes, std::string* error) {
@@ -236,7 +240,6 @@ int RunBudgetedBuild(const BuildOptions& given) {
   mine.custom_palette = own.TransitionCustompalette != 0;
   mine.standard_palette = own.TransitionPalette;
   mine.supercompress = own.Supercompress != 0;
-  const std::vector<BudgetChoice> ladder = BudgetLadder(mine);
 
   BuildOptions quiet = given;
   quiet.output = folder.path + "/trial.gif";
@@ -248,43 +251,79 @@ int RunBudgetedBuild(const BuildOptions& given) {
   quiet.trace_copy.clear();
   int32_t width = 0, height = 0;  // the full-size output's, from the first trial
   int status = kExitBuilt;
-  std::vector<int64_t> sizes(ladder.size(), -1);
-  const auto measure = [&](int32_t rung) -> int64_t {
-    const Trial t = MakeTrial(quiet, own, ladder[static_cast<size_t>(rung)], width, height);
-    status = RunTrial(t, ladder[static_cast<size_t>(rung)].stride);
+  int builds = 0;
+  int64_t smallest = -1;
+  // Sizes of the choices built so far, so that no choice is built twice.
+  std::vector<std::pair<BudgetChoice, int64_t>> known;
+  const auto same = [](const BudgetChoice& a, const BudgetChoice& b) {
+    return a.scale_percent == b.scale_percent && a.stride == b.stride && a.dither == b.dither &&
+           a.custom_palette == b.custom_palette && a.standard_palette == b.standard_palette &&
+           a.supercompress == b.supercompress;
+  };
+  const auto measure = [&](const BudgetChoice& c) -> int64_t {
+    for (const auto& [choice, size] : known)
+      if (same(choice, c)) return size;
+    ++builds;
+    const Trial t = MakeTrial(quiet, own, c, width, height);
+    status = RunTrial(t, c.stride);
     if (status != kExitBuilt) return -1;
     const int64_t size = FileSize(t.options.output);
-    sizes[static_cast<size_t>(rung)] = size;
-    if (rung == 0) GifSize(ReadWholeFile(t.options.output), &width, &height);
+    if (width == 0) GifSize(ReadWholeFile(t.options.output), &width, &height);
+    if (size >= 0 && (smallest < 0 || size < smallest)) smallest = size;
+    known.emplace_back(c, size);
     if (given.verbose)
-      std::fprintf(stderr, "segora: trial %s: %lld bytes\n",
-                   Describe(ladder[static_cast<size_t>(rung)]).c_str(),
+      std::fprintf(stderr, "segora: trial %s: %lld bytes\n", Describe(c).c_str(),
                    static_cast<long long>(size));
     return size;
   };
-  int tried = 0;
-  int64_t smallest = -1;
-  const int32_t rung = SearchLadder(static_cast<int32_t>(ladder.size()), given.max_bytes, measure,
-                                    &tried, &smallest);
-  if (rung == -2) return status == kExitBuilt ? kExitFailed : status;
-  if (rung < 0) {
-    std::fprintf(stderr,
-                 "segora: nothing fits in %lld bytes: the smallest output reached is %lld bytes "
-                 "(%s; %d trial builds)\n",
-                 static_cast<long long>(given.max_bytes), static_cast<long long>(smallest),
-                 Describe(ladder.back()).c_str(), tried);
-    return kExitFailed;
+  int ignored_count = 0;
+  int64_t ignored_smallest = 0;
+  BudgetChoice chosen = mine;
+  const int64_t first = measure(mine);
+  if (first < 0) return status == kExitBuilt ? kExitFailed : status;
+  if (first > given.max_bytes) {
+    // Coarse: the largest scale at which the cheapest rung of the fine ladder fits.
+    const int32_t scales = static_cast<int32_t>(std::size(kBudgetScales));
+    const auto cheapest_at = [&](int32_t i) { return BudgetLadder(mine, kBudgetScales[i]).back(); };
+    const int32_t scale = SearchLadder(
+        scales, given.max_bytes, [&](int32_t i) { return measure(cheapest_at(i)); }, &ignored_count,
+        &ignored_smallest);
+    if (scale == -2) return status == kExitBuilt ? kExitFailed : status;
+    if (scale >= 0) {
+      // Fine: the best-looking rung at that scale that fits (its last is known to).
+      const std::vector<BudgetChoice> ladder = BudgetLadder(mine, kBudgetScales[scale]);
+      const int32_t rung = SearchLadder(
+          static_cast<int32_t>(ladder.size()), given.max_bytes,
+          [&](int32_t i) { return measure(ladder[static_cast<size_t>(i)]); }, &ignored_count,
+          &ignored_smallest);
+      if (rung == -2) return status == kExitBuilt ? kExitFailed : status;
+      chosen = ladder[static_cast<size_t>(rung < 0 ? ladder.size() - 1 : rung)];
+    } else {
+      const BudgetChoice last = SmallestBudgetChoice(mine);
+      const int64_t size = measure(last);
+      if (size < 0) return status == kExitBuilt ? kExitFailed : status;
+      if (size > given.max_bytes) {
+        std::fprintf(stderr,
+                     "segora: nothing fits in %lld bytes: the smallest output reached is %lld "
+                     "bytes (%s; %d trial builds)\n",
+                     static_cast<long long>(given.max_bytes), static_cast<long long>(smallest),
+                     Describe(last).c_str(), builds);
+        return kExitFailed;
+      }
+      chosen = last;
+    }
   }
-  const BudgetChoice& chosen = ladder[static_cast<size_t>(rung)];
+  int64_t chosen_size = 0;
+  for (const auto& [choice, size] : known)
+    if (same(choice, chosen)) chosen_size = size;
   const Trial final_build = MakeTrial(given, own, chosen, width, height);
   status = RunTrial(final_build, chosen.stride);
   if (status != kExitBuilt) return status;
   if (!given.quiet) {
     // The build is deterministic: the chosen trial's size is the output's.
-    const int64_t size = sizes[static_cast<size_t>(rung)];
     std::fprintf(stderr, "segora: --max-bytes %lld: chose %s: %lld bytes (%d trial builds)\n",
                  static_cast<long long>(given.max_bytes), Describe(chosen).c_str(),
-                 static_cast<long long>(size), tried);
+                 static_cast<long long>(chosen_size), builds);
   }
   if (given.verbose && !given.to_stdout) PrintFrameCosts(ReadWholeFile(final_build.options.output));
   return kExitBuilt;

@@ -16,7 +16,7 @@ namespace segora::cli {
 extern const char kSizeBudgetHelp[];
 
 // The most trial builds a search makes; the output is then built once more.
-inline constexpr int kMaxBudgetTrials = 8;
+inline constexpr int kMaxBudgetTrials = 9;
 
 // One point of the search, from the best-looking (the user's own settings) down.
 struct BudgetChoice {
@@ -28,8 +28,15 @@ struct BudgetChoice {
   bool supercompress = true;
 };
 
-// The search's ladder, best first: the choice at rung 0 is the user's own settings as loaded.
-[[nodiscard]] std::vector<BudgetChoice> BudgetLadder(const BudgetChoice& own);
+// The sizes the coarse search tries, largest first, in percent.
+inline constexpr int32_t kBudgetScales[] = {100, 85, 70, 55, 40, 30, 20};
+
+// The fine search's ladder at one scale, best-looking first: the user's own settings, dithering
+// off, every 2nd in-between frame (dithering as the user's), the same without dithering, every
+// 3rd without dithering. The last is the one the coarse search measures each scale by.
+[[nodiscard]] std::vector<BudgetChoice> BudgetLadder(const BudgetChoice& own, int32_t scale);
+// The last resort below the whole search: the smallest scale and a 64-colour standard palette.
+[[nodiscard]] BudgetChoice SmallestBudgetChoice(const BudgetChoice& own);
 
 // The rung the search settles on: the best-looking rung that fits, found by bisection between
 // the first rung (tried first) and the last (tried second), given fits(rung) -> size in bytes
