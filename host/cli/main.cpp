@@ -486,7 +486,9 @@ int main(int argc, char** argv) {
   build->add_option("--refuse-add", t.refuse_add, "")->group("");
   build->add_option("--trace-copy", t.trace_copy, "")->group("");
   build->add_flag("-q,--quiet", t.quiet, "No progress display and no summary line");
-  build->add_flag("-v,--verbose", t.verbose, "Print the time each stage took when done");
+  build->add_flag("-v,--verbose", t.verbose,
+                  "Print the time each stage took when done (with --max-bytes: each trial and "
+                  "each frame's byte cost)");
   build->footer(kFooter);
 
   CLI::App* transitions =

@@ -52,14 +52,16 @@ Sixteen-color Windows
       return ;;
     --set) compopt -o nospace; COMPREPLY=($(compgen -W "$(_segora_setting_keys)" -- "$cur")); return ;;
     -o|--output|--ini|--list) _filedir; return ;;
-    --pause|--delay|--override|--size|--max-size|--max-megapixels|--quality|--loop) return ;;
+    --easing) COMPREPLY=($(compgen -W "linear in out in-out cubic-bezier(" -- "$cur")); return ;;
+    --pause|--delay|--override|--size|--max-size|--max-megapixels|--quality|--loop|--max-bytes) return ;;
   esac
 
   if [[ "$cur" == -* ]]; then
     case "$command" in
       build)
         COMPREPLY=($(compgen -W "-o --output --format --frames --transition --pause --delay
-          --override --size --fit --max-size --max-megapixels --palette --lossy --quality --loop --no-clobber
+          --override --easing --max-bytes --size --fit --max-size --max-megapixels --palette --lossy
+          --quality --loop --no-clobber
           --set --ini --list --test -q --quiet -v --verbose --help" -- "$cur")) ;;
       settings) COMPREPLY=($(compgen -W "--set --ini --help" -- "$cur")) ;;
       transitions) COMPREPLY=($(compgen -W "--help" -- "$cur")) ;;
