@@ -54,6 +54,9 @@ struct TaskOutput {
   int frames_written = 0;  // frames taken so far
   std::string error;       // why the last failing call failed
   void* state = nullptr;   // the writer's own state while open, owned
+  // The frames the finished file holds, where the writer merges frames (WebP joins identical
+  // ones); -1 when it holds one for each frame taken.
+  int frames_in_file = -1;
 
   TaskOutput() = default;
   TaskOutput(const TaskOutput&) = delete;

@@ -33,6 +33,7 @@ namespace {
 
 struct FolderState {
   FrameCanvas canvas;  // frames_png only
+  OwnedPngFrames png;  // frames_png only
 };
 
 FolderState* StateOf(TaskOutput* out) {
@@ -65,7 +66,8 @@ long FrameNumber(const std::string& name) {
 }
 
 [[maybe_unused]] bool IsOurFileName(const std::string& name) {
-  return name == "task.txt" || name == "trace.txt" || FrameNumber(name) >= 0;
+  return name == "task.txt" || name == "trace.txt" || name == "frames.txt" ||
+         FrameNumber(name) >= 0;
 }
 
 // Whether path is a task.txt as this writer writes it.
@@ -81,6 +83,7 @@ bool IsOurTaskText(const std::string& path) {
 // Whether name is one of the files this task wrote.
 bool WrittenByThisTask(const TaskOutput* out, const std::string& name) {
   if (name == "task.txt" || name == "trace.txt") return true;
+  if (name == "frames.txt") return out->options.frames_png;
   const long n = FrameNumber(name);
   return n >= 0 && n < out->frames_written &&
          name.substr(name.rfind('.')) == (out->options.frames_png ? ".png" : ".bmp");
@@ -270,8 +273,9 @@ int BeginFolder(TaskOutput* out) {
     return Fail(out, "out of memory");
   }
   out->state = state;
+  if (out->options.frames_png) state->png.reset(StartPngFrames(out->task.width, out->task.height));
   if (out->options.frames_png &&
-      !MakeFrameCanvas(&state->canvas, out->task.width, out->task.height)) {
+      (!state->png || !MakeFrameCanvas(&state->canvas, out->task.width, out->task.height))) {
     FreeFolder(out);
     RemovePartFile(out);
     return Fail(out, "out of memory");
@@ -295,8 +299,14 @@ int AddFolderFrame(TaskOutput* out, const DibHeader* frame, const ImageRecord& r
     if (!CompositeFrame(&state->canvas, frame, record.transparent))
       return Fail(out, "the frame's depth is not supported");
     std::snprintf(name, sizeof name, "/frame_%04d.png", out->frames_written);
-    errno = 0;
-    written = WritePngFrame(state->canvas, out->part_path + name);
+    PngFailure failure;
+    if (QueuePngFrame(state->png.get(), state->canvas, out->part_path + name, record.delay,
+                      &failure))
+      return 1;
+    // The frame that failed may be an earlier one, still in flight.
+    std::remove(failure.path.c_str());
+    out->error = SystemReason("a frame cannot be written", failure.error_number);
+    return 0;
   } else {
     std::snprintf(name, sizeof name, "/frame_%04d.bmp", out->frames_written);
     errno = 0;
@@ -319,6 +329,14 @@ int AddFolderComment(TaskOutput*, const char*) {
 // The working folder takes the output's place: renamed to it when there is none, exchanged
 // with it in one step when there is one (with the user's files carried over first).
 int FinishFolder(TaskOutput* out) {
+  PngFailure failure;
+  if (out->options.frames_png &&
+      !FinishPngFrames(StateOf(out)->png.get(), out->part_path, &failure)) {
+    FreeFolder(out);
+    RemovePartFile(out);
+    out->error = SystemReason("a frame cannot be written", failure.error_number);
+    return 0;
+  }
   FreeFolder(out);
 #if defined(_WIN32)
   std::error_code error;

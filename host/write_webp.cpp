@@ -5,6 +5,7 @@
 // whose indices go through the frame's own table) keep what the previous frames left there.
 // The encoder then gets the whole canvas, loops as asked (endlessly by default), and takes
 // delays in milliseconds.
+#include <webp/demux.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
 
@@ -120,6 +121,11 @@ int FinishWebp(TaskOutput* out) {
   if (!ok) {
     WebPDataClear(&data);
     return Fail(out, "the WebP encoder failed");
+  }
+  // libwebp merges a frame that shows what the one before it left into that one's duration.
+  if (WebPDemuxer* demux = WebPDemux(&data)) {
+    out->frames_in_file = static_cast<int>(WebPDemuxGetI(demux, WEBP_FF_FRAME_COUNT));
+    WebPDemuxDelete(demux);
   }
   const int fd = CreatePartFile(out);
   if (fd < 0) {

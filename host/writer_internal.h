@@ -68,8 +68,32 @@ struct FrameCanvas {
 // the frame's own table; -1 for none) keep what the previous frames left. 0 for a depth other
 // than 1, 4, 8, 24 and 32.
 [[nodiscard]] int CompositeFrame(FrameCanvas* canvas, const DibHeader* frame, int64_t transparent);
-// Writes the canvas as a PNG file at path (8-bit RGBA); 1 on success.
+// Writes the canvas as a PNG file at path (8-bit RGB when every pixel is opaque, else RGBA);
+// 1 on success.
 [[nodiscard]] int WritePngFrame(const FrameCanvas& canvas, const std::string& path);
+
+// The frame folder's PNG frames on their way to their files, coded side by side when there are
+// threads for it and written in frame order, and the concat list of their durations.
+struct PngFrames;
+struct PngFramesStopper {
+  void operator()(PngFrames* frames) const;
+};
+using OwnedPngFrames = std::unique_ptr<PngFrames, PngFramesStopper>;
+// The frame (or an earlier one still in flight) that could not be written, and why.
+struct PngFailure {
+  std::string path;
+  int error_number = 0;
+};
+// For canvases of width x height; nullptr when memory runs out.
+[[nodiscard]] PngFrames* StartPngFrames(int width, int height);
+// Takes the canvas as it is now as the frame for the new file path, shown for delay hundredths
+// of a second. 1, or 0 with *failure set when this frame or one before it cannot be written.
+[[nodiscard]] int QueuePngFrame(PngFrames* frames, const FrameCanvas& canvas,
+                                const std::string& path, int32_t delay, PngFailure* failure);
+// Writes the frames still in flight, then the concat list "frames.txt" into folder: ffmpeg's
+// concat format, each frame's file and its duration. 1, or 0 with *failure set.
+[[nodiscard]] int FinishPngFrames(PngFrames* frames, const std::string& folder,
+                                  PngFailure* failure);
 
 // The frame's delay clamped to what the files store: 0..65535 hundredths of a second.
 [[nodiscard]] int ClampedDelay(int32_t delay);

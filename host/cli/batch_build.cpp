@@ -10,6 +10,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -204,11 +205,13 @@ int TrueColourIntoGif(const BuildOptions& options) {
 }
 
 // What a signal must not leave behind besides the writer's part file or working folder (which
-// the writers name to the handler themselves): the temporary file of -o -, and the private
-// configuration folder with what the plug-in writes into it.
+// the writers name to the handler themselves): the temporary file of -o -, the copy of a
+// picture read from standard input, and the private configuration folder with what the plug-in
+// writes into it.
 void RegisterLeftovers(const BuildOptions& options, const PrivateConfigFolder& config,
                        InterruptCleanup* cleanup) {
   if (options.to_stdout) cleanup->AddFile(options.output);  // in the private folder
+  if (!options.stdin_picture.empty()) cleanup->AddFile(options.stdin_picture);
   char path[1024];
   if (SettingsFolder(kSettingsFileName, path, sizeof path)) {
     cleanup->AddFile(path);
@@ -258,9 +261,18 @@ void DropOutput(BatchRun& run) {
   run.session.output_path.clear();
 }
 
-void ReportSettingsOutOfRange(const std::string& file) {
+void ReportSettingsOutOfRange(const std::string& file, const std::string& text) {
+  const std::vector<const SettingDescriptor*> no_number = RowsWithoutNumbers(text);
   for (int32_t r = 0; r < kSettingsCount; ++r) {
     const SettingDescriptor& row = kSettingsTable[r];
+    if (std::find(no_number.begin(), no_number.end(), &row) != no_number.end()) {
+      // The reader takes it as 0, which a setting held to its range reads as the range's start.
+      int64_t low = 0, high = 0;
+      const bool ranged = SettingRange(row, &low, &high);
+      std::fprintf(stderr, "segora: %s: the value of %s is not a number; it is read as %lld\n",
+                   file.c_str(), row.key, static_cast<long long>(ranged && low > 0 ? low : 0));
+      continue;
+    }
     int64_t low = 0, high = 0;
     if ((row.flags & kSettingWriteOnly) != 0 || !SettingRange(row, &low, &high)) continue;
     const int64_t value = *row.value;
@@ -272,12 +284,39 @@ void ReportSettingsOutOfRange(const std::string& file) {
                    static_cast<long long>(value < low ? low : high));
       continue;
     }
+    if (high == kLongestDelay) {
+      std::fprintf(stderr,
+                   "segora: %s: %s = %lld is outside 0..%lld; a GIF or WebP frame shows it as "
+                   "%lld\n",
+                   file.c_str(), row.key, static_cast<long long>(value),
+                   static_cast<long long>(high), static_cast<long long>(value < 0 ? 0 : high));
+      continue;
+    }
     std::fprintf(stderr,
                  "segora: %s: %s = %lld is outside %lld..%lld; the plug-in's own rule for it "
                  "applies\n",
                  file.c_str(), row.key, static_cast<long long>(value), static_cast<long long>(low),
                  static_cast<long long>(high));
   }
+}
+
+// The text of the settings file a run reads (ini, or the per-user one), for the reports on it;
+// empty when there is none.
+std::string ReadSettingsText(const std::string& ini) {
+  char path[1024];
+  if (ini.empty() && !SettingsFolder(kSettingsFileName, path, sizeof path)) return "";
+  const char* file = ini.empty() ? path : ini.c_str();
+  // A pipe would block the run: only a regular file is read, as the settings reader does.
+  if (host::CheckReadableFile(file, host::kMaxTextFileBytes) != nullptr) return "";
+  std::FILE* f = std::fopen(file, "rb");
+  if (f == nullptr) return "";
+  std::string text;
+  char buffer[65536];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < host::kMaxTextFileBytes)
+    text.append(buffer, n);
+  std::fclose(f);
+  return text;
 }
 
 int LoadRunSettings(const std::string& ini, const std::vector<SettingAssignment>& assignments,
@@ -306,7 +345,7 @@ int LoadRunSettings(const std::string& ini, const std::vector<SettingAssignment>
       ReadSettings(kSettingsFileName, kSettingsTable, kSettingsCount);
     }
   }
-  ReportSettingsOutOfRange(ini.empty() ? kSettingsFileName : ini);
+  ReportSettingsOutOfRange(ini.empty() ? kSettingsFileName : ini, ReadSettingsText(ini));
   for (const SettingAssignment& a : assignments) {
     if (a.extra != nullptr) {
       (void)SetExtraSetting(*a.extra, a.text, &g_extra_settings);  // checked when parsed
@@ -521,9 +560,7 @@ int RunBuild(const BuildOptions& given) {
     if (status == kExitBuilt && !options.quiet) {
       const host::TaskOutput& out = run.session.output;
       const std::string name = options.to_stdout ? "standard output" : options.output_name;
-      PrintLine(run, "wrote " + name + " (" + std::to_string(out.frames_written) + " frames, " +
-                         std::to_string(out.task.width) + " x " + std::to_string(out.task.height) +
-                         ")");
+      PrintLine(run, FormatBuildSummary(name, out));
     }
   }
   // Everything the run made is released by now; a block left over is a fault of ours.

@@ -24,9 +24,10 @@ inline constexpr int kExitUsage = 2;
                                   const std::vector<SettingAssignment>& assignments,
                                   std::string* error);
 
-// Reports on standard error each setting whose value (as read from file) lies outside its row's
-// range; the build goes on, and the plug-in applies its own rule to such a value.
-void ReportSettingsOutOfRange(const std::string& file);
+// Reports on standard error each setting whose value (as read from file, whose text is given)
+// is no number, or lies outside its row's range; the build goes on, and the plug-in applies its
+// own rule to such a value.
+void ReportSettingsOutOfRange(const std::string& file, const std::string& text);
 
 // 1 when path names a file that can be opened for reading (an image list file for --list), or
 // 0 with *error set.

@@ -98,7 +98,11 @@ int CheckDialogReady(ScriptPlayer* /*player*/, WindowId dialog, void* user) {
 
 void ReportFailedLoad(BatchRun& run) {
   if (run.failed_load.empty()) return;
-  PrintLine(run, run.failed_load + ": " + run.session.error);
+  // "-" is standard input's copy, a name the user never gave.
+  const bool stdin_copy = run.failed_load == FullPath(run.options->stdin_picture) ||
+                          run.failed_load == run.options->stdin_picture;
+  PrintLine(run, (stdin_copy ? std::string("- (standard input)") : run.failed_load) + ": " +
+                     run.session.error);
   run.failed_load.clear();
 }
 

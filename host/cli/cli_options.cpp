@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "colour_names.h"
 #include "image/palette.h"
 #include "transitions/transition.h"
 
@@ -50,18 +51,38 @@ int HexDigit(char c) {
   return -1;
 }
 
-// #RRGGBB as a colour word 0x00BBGGRR; 1 on success.
-int ParseHexColour(const std::string& text, int32_t* value) {
-  if (text.size() != 7 || text[0] != '#') return 0;
-  uint32_t rgb = 0;
-  for (size_t i = 1; i < 7; ++i) {
-    const int d = HexDigit(text[i]);
-    if (d < 0) return 0;
-    rgb = rgb << 4 | static_cast<uint32_t>(d);
-  }
+uint32_t ColourWord(uint32_t rgb) {
   const uint32_t red = rgb >> 16, green = (rgb >> 8) & 0xFF, blue = rgb & 0xFF;
-  *value = static_cast<int32_t>(red | green << 8 | blue << 16);
-  return 1;
+  return red | green << 8 | blue << 16;
+}
+
+// The hex digits of text from start as a number, when there are count of them and nothing
+// else; -1 otherwise.
+int64_t HexNumber(const std::string& text, size_t start, size_t count) {
+  if (text.size() != start + count) return -1;
+  int64_t n = 0;
+  for (size_t i = start; i < text.size(); ++i) {
+    const int d = HexDigit(text[i]);
+    if (d < 0) return -1;
+    n = n << 4 | d;
+  }
+  return n;
+}
+
+// #RGB, #RRGGBB or 0xRRGGBB as 0xRRGGBB; -1 when text is none of them.
+int64_t HexColour(const std::string& text) {
+  if (text.size() == 4 && text[0] == '#') {
+    const int64_t short_form = HexNumber(text, 1, 3);
+    if (short_form < 0) return -1;
+    int64_t rgb = 0;
+    for (int shift = 8; shift >= 0; shift -= 4)
+      rgb = rgb << 8 | ((short_form >> shift) & 0xF) * 0x11;
+    return rgb;
+  }
+  if (!text.empty() && text[0] == '#') return HexNumber(text, 1, 6);
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+    return HexNumber(text, 2, 6);
+  return -1;
 }
 
 int ChoiceCount(const char* choices) {
@@ -152,10 +173,48 @@ bool SettingRange(const SettingDescriptor& row, int64_t* low, int64_t* high) {
     *high = kTransitionCount - 1;
   } else if (std::strcmp(row.key, "TransitionPalette") == 0) {
     *high = kNamedPaletteCount - 1;
+  } else if (std::strcmp(row.key, "TransitionPause") == 0 ||
+             std::strcmp(row.key, "TransitionDelay") == 0) {
+    // What --pause and --delay take: the longest a GIF frame holds. The values are unsigned,
+    // so a negative one would stand for a pause of over a year.
+    *high = kLongestDelay;
   } else {
     return false;
   }
   return true;
+}
+
+std::vector<const SettingDescriptor*> RowsWithoutNumbers(const std::string& text) {
+  std::vector<std::pair<const SettingDescriptor*, bool>> last;  // row, value was a number
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (line.empty() || line[0] == ';') continue;
+    for (size_t i = 0; i < line.size(); ++i) {
+      if (static_cast<unsigned char>(line[i]) < ' ') {
+        line.resize(i);
+        break;
+      }
+    }
+    const size_t key_end = line.find_first_of(" =");
+    const SettingDescriptor* row = FindSetting(line.substr(0, key_end));
+    if (row == nullptr || (row->flags & kSettingWriteOnly) != 0) continue;
+    size_t at = key_end == std::string::npos ? line.size() : key_end;
+    while (at < line.size() && line[at] == ' ') ++at;
+    while (at < line.size() && line[at] == '=') ++at;
+    while (at < line.size() && line[at] == ' ') ++at;
+    if (at < line.size() && (line[at] == '-' || line[at] == '+')) ++at;
+    const bool number = at < line.size() && line[at] >= '0' && line[at] <= '9';
+    std::erase_if(last, [row](const auto& seen) { return seen.first == row; });
+    last.emplace_back(row, number);
+  }
+  std::vector<const SettingDescriptor*> rows;
+  for (const auto& [row, number] : last)
+    if (!number) rows.push_back(row);
+  return rows;
 }
 
 std::string ClosestName(const std::string& text, const std::vector<std::string>& candidates) {
@@ -207,47 +266,74 @@ int ParseTransition(const std::string& text, int32_t* index, std::string* error)
 }
 
 int ParseCount(const std::string& text, uint32_t* value, std::string* error) {
-  if (!IsDigits(text) || text.size() > 10 || std::stoll(text) > 0x7FFFFFFFll)
-    return Fail(error, "\"" + text + "\" is not a whole number from 0 to 2147483647");
-  *value = static_cast<uint32_t>(std::stoll(text));
+  return ParseNumberIn(text, 0, 0x7FFFFFFF, value, error);
+}
+
+int ParseNumberIn(const std::string& text, uint32_t low, uint32_t high, uint32_t* value,
+                  std::string* error) {
+  const bool digits = IsDigits(text) && text.size() <= 10;
+  const long long n = digits ? std::stoll(text) : -1;
+  if (!digits || n < low || n > high) {
+    return Fail(error, "\"" + text + "\" is not a whole number from " + std::to_string(low) +
+                           " to " + std::to_string(high));
+  }
+  *value = static_cast<uint32_t>(n);
   return 1;
 }
 
-int ParseOverride(const std::string& given, OverrideSpec* wanted, std::string* error) {
-  const std::string usage =
-      "bad override \"" + given + "\": expected POSITION:TRANSITION:PAUSE:DELAY[:EASING]";
-  // A fifth field is a curve: a delay is digits, and no curve's text is.
-  std::string text = given;
-  const size_t curve_colon = given.rfind(':');
-  if (curve_colon != std::string::npos && curve_colon + 1 < given.size() &&
-      !IsDigits(given.substr(curve_colon + 1))) {
-    const std::string curve = given.substr(curve_colon + 1);
-    if (!ParseEasing(curve, &wanted->easing))
-      return Fail(error, usage + " (easing: \"" + curve +
-                             "\" is not linear, in, out, in-out or cubic-bezier(a,b,c,d) with a "
-                             "and c in 0..1)");
-    wanted->has_easing = true;
-    text = given.substr(0, curve_colon);
+int ParseOverride(const std::string& text, OverrideSpec* wanted, std::string* error) {
+  const std::string usage = "bad override \"" + text + "\"";
+  std::vector<std::string> fields(1);
+  for (char c : text) {
+    if (c == ':') {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
   }
-  const size_t first = text.find(':');
-  const size_t last = text.rfind(':');
-  const size_t middle =
-      last == std::string::npos || last == 0 ? std::string::npos : text.rfind(':', last - 1);
-  if (first == std::string::npos || middle == std::string::npos || middle <= first)
-    return Fail(error, usage);
-  const std::string position = text.substr(0, first);
-  const std::string transition = text.substr(first + 1, middle - first - 1);
-  const std::string pause = text.substr(middle + 1, last - middle - 1);
-  const std::string delay = text.substr(last + 1);
+  // No transition name holds a colon, nor does a curve, so the fields are the colons' own.
+  if (fields.size() != 4 && fields.size() != 5) {
+    return Fail(error, usage + ": " + std::to_string(fields.size()) +
+                           (fields.size() == 1 ? " field" : " fields") +
+                           " where 4 or 5 are expected: POSITION:TRANSITION:PAUSE:DELAY[:EASING]");
+  }
+  // The fifth field, the entry's own curve, is no part of the entry: the build gets it beside.
+  if (fields.size() == 5) {
+    if (!ParseEasing(fields[4], &wanted->easing))
+      return Fail(error, usage + ": easing: \"" + fields[4] +
+                             "\" is not linear, in, out, in-out or cubic-bezier(a,b,c,d) with a "
+                             "and c in 0..1");
+    wanted->has_easing = true;
+  }
   uint32_t pos = 0;
   std::string why;
-  if (!ParseCount(position, &pos, &why)) return Fail(error, usage + " (position: " + why + ")");
-  if (!ParseTransition(transition, &wanted->transition, &why))
-    return Fail(error, usage + " (" + why + ")");
-  if (!ParseCount(pause, &wanted->pause, &why)) return Fail(error, usage + " (pause: " + why + ")");
-  if (!ParseCount(delay, &wanted->delay, &why)) return Fail(error, usage + " (delay: " + why + ")");
+  if (!ParseCount(fields[0], &pos, &why)) return Fail(error, usage + ": position: " + why);
+  if (!ParseTransition(fields[1], &wanted->transition, &why))
+    return Fail(error, usage + ": transition: " + why);
+  if (!ParseDelay(fields[2], &wanted->pause, &why)) return Fail(error, usage + ": pause: " + why);
+  if (!ParseDelay(fields[3], &wanted->delay, &why)) return Fail(error, usage + ": delay: " + why);
   wanted->position = static_cast<int32_t>(pos);
   return 1;
+}
+
+int ParseColour(const std::string& text, int32_t* value, std::string* error) {
+  int64_t rgb = HexColour(text);
+  if (rgb < 0) rgb = NamedColour(text);
+  if (rgb >= 0) {
+    *value = static_cast<int32_t>(ColourWord(static_cast<uint32_t>(rgb)));
+    return 1;
+  }
+  // A decimal number is the colour word itself, as the settings file holds it.
+  int64_t word = 0;
+  if (ParseWholeNumber(text, &word)) {
+    if (word < 0 || word > 0xFFFFFF)
+      return Fail(error, "colour word " + text + " is out of range (0..16777215)");
+    *value = static_cast<int32_t>(word);
+    return 1;
+  }
+  return Fail(error, "bad colour \"" + text +
+                         "\": expected #RGB, #RRGGBB, 0xRRGGBB, a colour name such as "
+                         "\"black\" or \"lightgray\", or a colour word 0..16777215");
 }
 
 bool IsColourSetting(const SettingDescriptor& row) {
@@ -282,9 +368,9 @@ int ParseSettingAssignment(const std::string& text, SettingAssignment* assignmen
     return Fail(error, "setting \"" + key + "\" is kept by the plug-in itself and cannot be set");
 
   int32_t value = 0;
-  if (IsColourSetting(*row) && !value_text.empty() && value_text[0] == '#') {
-    if (!ParseHexColour(value_text, &value))
-      return Fail(error, "bad colour \"" + value_text + "\" for " + key + ": expected #RRGGBB");
+  if (IsColourSetting(*row)) {
+    std::string why;
+    if (!ParseColour(value_text, &value, &why)) return Fail(error, why + " for " + key);
   } else {
     int64_t number = 0;
     const std::vector<std::string> names = ValueNames(*row);
@@ -296,8 +382,7 @@ int ParseSettingAssignment(const std::string& text, SettingAssignment* assignmen
         return Fail(error, "bad value \"" + value_text + "\" for " + key +
                                ": expected a number or a name" + Suggestion(value_text, names));
       }
-      return Fail(error, "bad value \"" + value_text + "\" for " + key + ": expected a number" +
-                             (IsColourSetting(*row) ? " or #RRGGBB" : ""));
+      return Fail(error, "bad value \"" + value_text + "\" for " + key + ": expected a number");
     }
     int64_t low = 0, high = 0;
     if (SettingRange(*row, &low, &high) && (number < low || number > high)) {
@@ -333,12 +418,12 @@ std::string FormatSettingLine(const SettingDescriptor& row) {
 }
 
 int ParseDelay(const std::string& text, uint32_t* value, std::string* error) {
-  if (!ParseCount(text, value, error)) return 0;
-  if (*value > kLongestDelay) {
+  // Digits past the limit get the reason the limit is there.
+  if (IsDigits(text) && (text.size() > 5 || std::stol(text) > kLongestDelay)) {
     return Fail(error, "\"" + text + "\" is longer than a GIF frame can show: at most " +
                            std::to_string(kLongestDelay) + " hundredths of a second (655.35 s)");
   }
-  return 1;
+  return ParseNumberIn(text, 0, kLongestDelay, value, error);
 }
 
 int ParsePalette(const std::string& text, int32_t* palette, std::string* error) {

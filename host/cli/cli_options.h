@@ -39,7 +39,9 @@ struct SettingAssignment {
 inline constexpr uint32_t kLongestDelay = 65535;
 
 struct BuildOptions {
-  std::vector<std::string> images;
+  std::vector<std::string> images;  // every --files and @FILE list expanded, in order
+  std::string stdin_picture;        // the copy of standard input that "-" stands for; empty: none
+  int32_t threads = 0;              // -j: the threads the stages and writers use; 0: SEGORA_THREADS
   std::string output;       // where the writer writes: the file or folder, or a temporary file
   std::string output_name;  // the output as the user named it, for messages
   host::OutputKind output_kind = host::OutputKind::kNone;
@@ -73,15 +75,22 @@ struct BuildOptions {
 
 // A whole decimal number 0..2147483647 (what the digits-only edits of the dialogs hold).
 [[nodiscard]] int ParseCount(const std::string& text, uint32_t* value, std::string* error);
+// A whole decimal number low..high; the error names that range.
+[[nodiscard]] int ParseNumberIn(const std::string& text, uint32_t low, uint32_t high,
+                                uint32_t* value, std::string* error);
+// A colour as a colour word 0x00BBGGRR: #RGB, #RRGGBB, 0xRRGGBB, a CSS/X11 colour name, or the
+// colour word itself as a decimal number 0..16777215 (as the settings file holds it).
+[[nodiscard]] int ParseColour(const std::string& text, int32_t* value, std::string* error);
 
-// POS:TRANSITION:PAUSE:DELAY; the transition is everything between the first colon and the
-// last two, so a name may hold any character.
+// POS:TRANSITION:PAUSE:DELAY, four fields (no transition name holds a colon), each checked and
+// reported on its own; pause and delay as ParseDelay takes them.
 [[nodiscard]] int ParseOverride(const std::string& text, OverrideSpec* wanted, std::string* error);
 
 // KEY=VALUE with KEY a row of the settings table (exact case) that the configuration file
 // reads (not write-only), and VALUE a decimal number valid for the row: 0 or 1 for yes/no rows,
-// an index of the choices for choice rows, a colour 0..16777215 or #RRGGBB for colour rows, a
-// table row for TransitionType and a palette number 0..8 for TransitionPalette. Where the
+// an index of the choices for choice rows, a colour as ParseColour takes it for colour rows, a
+// table row for TransitionType, a palette number 0..8 for TransitionPalette and 0..65535 for
+// TransitionPause and TransitionDelay. Where the
 // values have names (choices, transitions, palettes) VALUE may be the name, letter case
 // ignored. KEY may also be an opt-in setting (extra_settings.h): 0 or 1 for its yes/no rows, a
 // curve ParseEasing reads for Easing.
@@ -117,6 +126,11 @@ struct BuildOptions {
 // A standard palette by name (as the advanced dialog lists them, letter case ignored) or by
 // number 0..8.
 [[nodiscard]] int ParsePalette(const std::string& text, int32_t* palette, std::string* error);
+
+// The rows whose value in a settings file's text is no number (the reader takes those as 0), by
+// the reader's rules: the key up to the first space or "=", then spaces, "=" and spaces; the
+// last line of a key decides.
+[[nodiscard]] std::vector<const SettingDescriptor*> RowsWithoutNumbers(const std::string& text);
 
 // The range a row's value must lie in, or false when any 32-bit value will do.
 [[nodiscard]] bool SettingRange(const SettingDescriptor& row, int64_t* low, int64_t* high);

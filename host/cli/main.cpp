@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,9 +17,12 @@
 
 #include "batch_build.h"
 #include "cli_options.h"
+#include "file_list.h"
 #include "image_decode.h"
+#include "option_check.h"
 #include "platform/memory.h"
 #include "platform/memory_budget.h"
+#include "platform/thread_pool.h"
 #include "settings/settings.h"
 #include "size_budget.h"
 #include "transitions/easing.h"
@@ -41,6 +45,8 @@ int UsageError(const std::string& message, const char* command) {
 // The raw texts of the options, turned into BuildOptions once CLI11 has split the line.
 struct BuildTexts {
   std::vector<std::string> images;
+  bool output_given = false;  // -o was there, even with an empty name
+  std::string files;
   std::string output;
   std::string format;
   std::string frames;
@@ -52,6 +58,11 @@ struct BuildTexts {
   std::string max_bytes;
   std::vector<std::string> settings;
   std::string palette;
+  std::string colours;
+  std::string matt;
+  bool dither = false;
+  bool no_dither = false;
+  std::string threads;
   std::string ini;
   std::string list;
   std::string size;
@@ -94,12 +105,7 @@ int Prefixed(const char* option, std::string* error) {
 int ParseBounded(const char* option, const std::string& text, uint32_t low, uint32_t high,
                  int32_t* value, std::string* error) {
   uint32_t n = 0;
-  if (!ParseCount(text, &n, error)) return Prefixed(option, error);
-  if (n < low || n > high) {
-    *error = std::string(option) + ": " + text + " is out of range (" + std::to_string(low) + ".." +
-             std::to_string(high) + ")";
-    return 0;
-  }
+  if (!ParseNumberIn(text, low, high, &n, error)) return Prefixed(option, error);
   *value = static_cast<int32_t>(n);
   return 1;
 }
@@ -113,6 +119,9 @@ int ToSizeAndCoding(const BuildTexts& t, BuildOptions* o, std::string* error) {
       return 0;
     }
     if (!ParseFit(t.fit, &o->fit.mode, error)) return 0;
+  } else if (!t.size.empty()) {
+    // A size alone scales, as every other picture tool does; --fit none centres unscaled.
+    o->fit.mode = host::FitMode::kContain;
   }
   if (!t.max_size.empty() &&
       !ParseBounded("--max-size", t.max_size, 1, 16384, &o->fit.max_side, error))
@@ -147,24 +156,96 @@ int ToSizeAndCoding(const BuildTexts& t, BuildOptions* o, std::string* error) {
   return 1;
 }
 
-// 1 with *options filled, or 0 with *error set.
-int ToBuildOptions(const BuildTexts& t, BuildOptions* options, std::string* error) {
-  if (t.images.empty() && t.list.empty()) {
-    *error = "no images given";
+// Whether a word reads as an output name: a .gif or .webp file, or a folder ending in /.
+bool LooksLikeOutput(const std::string& word) {
+  return (word.size() > 1 && word.back() == '/') ||
+         host::OutputKindForPath(word) != host::OutputKind::kFolder;
+}
+
+// The settings the build's own switches stand for, after --set and --palette.
+int ToSwitchSettings(const BuildTexts& t, BuildOptions* options, std::string* error) {
+  if (t.palette == "planned") {
+    options->settings.push_back({nullptr, 0, FindExtraSetting("PlannedPalette"), "1"});
+  } else if (!t.palette.empty()) {
+    SettingAssignment palette{FindSetting("TransitionPalette"), 0, nullptr, {}};
+    if (!ParsePalette(t.palette, &palette.value, error)) return Prefixed("--palette", error);
+    options->settings.push_back(palette);
+  }
+  if (!t.colours.empty()) {
+    // The plug-in's custom palette has one size; the option is here for those who look for it.
+    uint32_t n = 0;
+    if (!ParseNumberIn(t.colours, 2, 256, &n, error)) return Prefixed("--colors", error);
+    if (n != 256) {
+      *error =
+          "--colors: the custom palette always has 256 colours (255 with "
+          "supercompression); for fewer, choose a standard palette with --palette "
+          "(\"Sixteen-color Windows\", \"64-color orthogonal\", ...)";
+      return 0;
+    }
+    options->settings.push_back({FindSetting("TransitionCustompalette"), 1, nullptr, {}});
+  }
+  if (t.dither && t.no_dither) {
+    *error = "--dither and --no-dither ask for opposite things: give one";
     return 0;
   }
-  for (const std::string& image : t.images) {
+  if (t.dither || t.no_dither)
+    options->settings.push_back({FindSetting("TransitionDither"), t.dither ? 1 : 0, nullptr, {}});
+  if (!t.matt.empty()) {
+    SettingAssignment matt{FindSetting("TransitionMattcolour"), 0, nullptr, {}};
+    if (!ParseColour(t.matt, &matt.value, error)) return Prefixed("--matt", error);
+    options->settings.push_back(matt);
+  }
+  if (!t.threads.empty() &&
+      !ParseBounded("-j/--threads", t.threads, 1, kMaxWorkerThreads, &options->threads, error))
+    return 0;
+  return 1;
+}
+
+// The pictures: lists expanded, "-" for standard input at most once besides --list -.
+int ToPictures(const BuildTexts& t, BuildOptions* options, std::string* error) {
+  bool list_stdin = false;
+  if (!ExpandPictureLists(t.images, t.files, &options->images, &list_stdin, error)) return 0;
+  const bool picture_stdin =
+      std::find(options->images.begin(), options->images.end(), "-") != options->images.end();
+  const int readers = (list_stdin ? 1 : 0) + (picture_stdin ? 1 : 0) + (t.list == "-" ? 1 : 0);
+  if (readers > 1) {
+    *error =
+        "standard input can be read once, but more than one of \"-\" as a picture, "
+        "--files -, @- and --list - read it";
+    return 0;
+  }
+  if (options->images.empty() && t.list.empty()) {
+    *error = t.files.empty() ? "no images given" : "no images given: the file list names none";
+    return 0;
+  }
+  for (const std::string& image : options->images) {
     if (image.empty()) {
       *error = "an empty picture name: every IMAGE names a file";
       return 0;
     }
   }
+  return 1;
+}
+
+// 1 with *options filled, or 0 with *error set.
+int ToBuildOptions(const BuildTexts& t, BuildOptions* options, std::string* error) {
+  if (!t.output_given) {
+    const std::string last = t.images.empty() ? "" : t.images.back();
+    if (!last.empty() && LooksLikeOutput(last)) {
+      *error = "no output given: to write " + last + ", say -o " + last;
+    } else {
+      *error =
+          "no output given: say where to write with -o OUT (a .gif or .webp file, or a "
+          "folder ending in /)";
+    }
+    return 0;
+  }
+  if (!ToPictures(t, options, error)) return 0;
   if (!t.max_megapixels.empty()) {
     int32_t megapixels = 0;
     if (!ParseBounded("--max-megapixels", t.max_megapixels, 1, 256, &megapixels, error)) return 0;
     host::SetMaxImagePixels(static_cast<int64_t>(megapixels) << 20);
   }
-  options->images = t.images;
   options->list = t.list;
   if (!ResolveOutput(t.output, t.format, options, error)) return 0;
   if (!t.transition.empty()) {
@@ -182,11 +263,6 @@ int ToBuildOptions(const BuildTexts& t, BuildOptions* options, std::string* erro
   for (const std::string& text : t.overrides) {
     OverrideSpec wanted{};
     if (!ParseOverride(text, &wanted, error)) return 0;
-    if (wanted.pause > kLongestDelay || wanted.delay > kLongestDelay) {
-      *error = "--override " + text + ": pause and delay are at most " +
-               std::to_string(kLongestDelay) + " hundredths of a second (655.35 s)";
-      return 0;
-    }
     options->overrides.push_back(wanted);
   }
   if (!ParseAssignments(t.settings, &options->settings, error)) return 0;
@@ -201,13 +277,7 @@ int ToBuildOptions(const BuildTexts& t, BuildOptions* options, std::string* erro
   }
   if (!t.max_bytes.empty() && !ParseByteSize(t.max_bytes, &options->max_bytes, error))
     return Prefixed("--max-bytes", error);
-  if (t.palette == "planned") {
-    options->settings.push_back({nullptr, 0, FindExtraSetting("PlannedPalette"), "1"});
-  } else if (!t.palette.empty()) {
-    SettingAssignment palette{FindSetting("TransitionPalette"), 0, nullptr, {}};
-    if (!ParsePalette(t.palette, &palette.value, error)) return Prefixed("--palette", error);
-    options->settings.push_back(palette);
-  }
+  if (!ToSwitchSettings(t, options, error)) return 0;
   if (!ToSizeAndCoding(t, options, error)) return 0;
   options->ini = t.ini;
   options->no_clobber = t.no_clobber;
@@ -268,12 +338,43 @@ std::string CheckOutputPlace(const BuildOptions& options) {
   return "";
 }
 
+// "-" as a picture: standard input copied once into a file, which every "-" then names.
+int TakeStandardInputPicture(BuildOptions* options, std::string* error) {
+  if (std::find(options->images.begin(), options->images.end(), "-") == options->images.end())
+    return 1;
+  if (isatty(STDIN_FILENO)) {
+    *error =
+        "\"-\" reads a picture from standard input, which is the terminal: pipe or "
+        "redirect the picture into segora";
+    return 0;
+  }
+  if (!CopyStandardInput(&options->stdin_picture, error)) return 0;
+  for (std::string& image : options->images)
+    if (image == "-") image = options->stdin_picture;
+  return 1;
+}
+
+int RunBuildWithOptions(BuildOptions& options);
+
 int RunBuildCommand(const BuildTexts& texts) {
   BuildOptions options;
   std::string error;
   if (const std::string budget = CheckBudgetText(); !budget.empty())
     return UsageError(budget, "build");
   if (!ToBuildOptions(texts, &options, &error)) return UsageError(error, "build");
+  // The stages' pool and the writers read the count whenever they start.
+  if (options.threads > 0) setenv("SEGORA_THREADS", std::to_string(options.threads).c_str(), 1);
+  if (!TakeStandardInputPicture(&options, &error)) {
+    std::fprintf(stderr, "segora: %s\n", error.c_str());
+    return kExitFailed;
+  }
+  const int status = RunBuildWithOptions(options);
+  if (!options.stdin_picture.empty()) std::remove(options.stdin_picture.c_str());
+  return status;
+}
+
+int RunBuildWithOptions(BuildOptions& options) {
+  std::string error;
   if (!options.to_stdout) {
     if (const std::string place = CheckOutputPlace(options); !place.empty()) {
       std::fprintf(stderr, "segora: %s\n", place.c_str());
@@ -334,35 +435,88 @@ int RunSettingsCommand(const SettingsTexts& texts) {
   return FinishListing();
 }
 
-// A first word that is no command: the closest command when it looks like a typo.
+// Whether a word names a picture rather than a command: a file that is there, or a name with a
+// picture's ending.
+bool LooksLikePicture(const std::string& word) {
+  std::error_code error;
+  if (std::filesystem::is_regular_file(word, error)) return true;
+  std::string ending = std::filesystem::path(word).extension().string();
+  for (char& c : ending) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  for (const char* known : {".png", ".jpg", ".jpeg", ".gif", ".bmp", ".webp"})
+    if (ending == known) return true;
+  return false;
+}
+
+// A first word that is no command: the closest command when it looks like a typo, and
+// `segora build` when it is a picture.
 int CheckCommand(int argc, char** argv) {
   if (argc < 2 || argv[1][0] == '-') return 1;
   std::vector<std::string> names(std::begin(kCommands), std::end(kCommands));
   for (const std::string& name : names)
     if (name == argv[1]) return 1;
-  const std::string closest = ClosestName(argv[1], names);
-  UsageError("unknown command \"" + std::string(argv[1]) + "\"" +
-                 (closest.empty() ? "" : "; did you mean \"" + closest + "\"?"),
-             "");
+  std::string hint;
+  if (LooksLikePicture(argv[1])) {
+    std::string line = "segora build";
+    for (int i = 1; i < argc; ++i) line += std::string(" ") + argv[i];
+    hint = "; to build an animation from pictures, say: " + line;
+  } else if (const std::string closest = ClosestName(argv[1], names); !closest.empty()) {
+    hint = "; did you mean \"" + closest + "\"?";
+  }
+  UsageError("unknown command \"" + std::string(argv[1]) + "\"" + hint, "");
   return 0;
 }
 
-constexpr const char* kFooter =
+constexpr const char* kEnvironment =
+    "Environment: SEGORA_CONFIG_HOME replaces the per-user configuration folder\n"
+    "($XDG_CONFIG_HOME or ~/.config); SEGORA_THREADS the threads a build uses (as -j);\n"
+    "SEGORA_MEMORY_BUDGET (bytes, K, M or G) limits the memory a build may use;\n"
+    "SEGORA_RESIDENT_LIMIT (likewise; 0 for none) how much of it stays in memory before\n"
+    "frames move out to a compressed temporary store.\n";
+
+constexpr const char* kBuildStatus =
     "Times are in hundredths of a second (100 = one second).\n"
     "Exit status: 0 when the animation was written, 1 when the build failed (the reason is on\n"
     "standard error), 2 for a usage error, 130, 143 or 129 when stopped by Ctrl-C, SIGTERM\n"
-    "or SIGHUP.\n"
+    "or SIGHUP.\n";
+
+const std::string kFooter = std::string(kBuildStatus) + kEnvironment;
+
+constexpr const char* kListingFooter =
+    "Exit status: 0 when the list was printed, 1 when standard output cannot be written, 2 for\n"
+    "a usage error.\n";
+
+const std::string kSettingsFooter =
+    std::string(kListingFooter) +
     "Environment: SEGORA_CONFIG_HOME replaces the per-user configuration folder\n"
-    "($XDG_CONFIG_HOME or ~/.config); SEGORA_MEMORY_BUDGET (bytes, K, M or G) limits the\n"
-    "memory a build may use.";
+    "($XDG_CONFIG_HOME or ~/.config).\n";
+
+// What CLI11 finds that the check of the words before it lets through (words after "--"), in
+// this program's words.
+std::string ParseErrorText(const CLI::ParseError& e) {
+  // CLI11 names its errors only in their text.
+  const std::string what = e.what();
+  if (what.rfind("The following argument", 0) == 0) {
+    const size_t colon = what.find(": ");
+    const std::string words = colon == std::string::npos ? what : what.substr(colon + 2);
+    return "not taken here: " + words + " (a picture whose name begins with - can be named ./NAME)";
+  }
+  return e.what();
+}
+
+// The command the words name, or nullptr for the program's own options.
+CLI::App* CommandOf(CLI::App& app, int argc, char** argv) {
+  if (argc < 2 || argv[1][0] == '-') return nullptr;
+  for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
+    if (command->get_name() == argv[1]) return command;
+  return nullptr;
+}
 
 void AddSettingOptions(CLI::App* command, std::vector<std::string>* settings, std::string* ini) {
   command
-      ->add_option(
-          "--set", *settings,
-          "Set one of the 67 settings, or an opt-in one, for this run (repeatable). KEY as 'segora "
-          "settings' prints it; VALUE a number, the name of a choice, transition or "
-          "palette, or #RRGGBB for colours")
+      ->add_option("--set", *settings,
+                   "Set one of the 67 settings, or an opt-in one, for this run (repeatable). KEY "
+                   "as 'segora settings' prints it; VALUE a number, the name of a choice, "
+                   "transition or palette, or for colours #RRGGBB, 0xRRGGBB or a colour name")
       ->type_name("KEY=VALUE")
       ->allow_extra_args(false);
   command
@@ -375,6 +529,12 @@ void AddSettingOptions(CLI::App* command, std::vector<std::string>* settings, st
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc < 2) {
+    return UsageError(
+        "no command given: 'segora build IMAGE... -o OUT' builds an animation, 'segora "
+        "transitions' lists the effects, 'segora settings' the settings",
+        "");
+  }
   if (!CheckCommand(argc, argv)) return kExitUsage;
   CLI::App app{"segora: turns still pictures into a looping transition animation.", "segora"};
   app.require_subcommand(1);
@@ -387,21 +547,25 @@ int main(int argc, char** argv) {
       "Build an animation from pictures, shown in the order given, each for its pause "
       "and then giving way to the next through a transition; the last leads back to "
       "the first.");
-  build->add_option("images", t.images, "Pictures: PNG, JPEG, GIF (first frame), BMP or WebP")
+  build
+      ->add_option("images", t.images,
+                   "Pictures: PNG, JPEG, GIF (first frame), BMP or WebP; - reads one from "
+                   "standard input; @FILE takes the pictures FILE lists, one a line")
       ->type_name("IMAGE");
   build
-      ->add_option("-o,--output", t.output,
-                   "Where to write. The name's ending picks the format: .gif or .webp; a name "
-                   "ending in / is a folder of frames; - is standard output (with --format)")
-      ->type_name("OUT")
-      ->required();
+      ->add_option(
+          "-o,--output", t.output,
+          "Required: where to write. The name's ending picks the format: .gif or .webp; a name "
+          "ending in / is a folder of frames; - is standard output (with --format)")
+      ->type_name("OUT");
   build
       ->add_option("--format", t.format,
                    "gif, webp or frames (a folder), when the name does not say it")
       ->type_name("FORMAT");
   build
       ->add_option("--frames", t.frames,
-                   "For a folder: png writes each frame whole, as a viewer shows it; bmp "
+                   "For a folder: png writes each frame whole, as a viewer shows it, and "
+                   "frames.txt, ffmpeg's concat list of the frames and their durations; bmp "
                    "(default) writes the frames exactly as the plug-in hands them over")
       ->type_name("png|bmp");
   build
@@ -439,14 +603,14 @@ int main(int argc, char** argv) {
       ->type_name("N[K|M]");
   build
       ->add_option("--size", t.size,
-                   "Make every frame WxH pixels; --fit says how pictures fill it. Default: the "
-                   "pictures' own sizes")
+                   "Make every frame WxH pixels; --fit says how pictures fill it (contain "
+                   "unless told). Default: the largest width and height among the pictures")
       ->type_name("WxH");
   build
       ->add_option("--fit", t.fit,
-                   "With --size: contain (whole picture, matt colour around), cover (fill the "
-                   "frame, edges cut off), stretch (aspect not kept) or none (no scaling, "
-                   "centred; the default)")
+                   "With --size: contain (the default: whole picture, matt colour around), cover "
+                   "(fill the frame, edges cut off), stretch (aspect not kept) or none (no "
+                   "scaling, centred)")
       ->type_name("MODE");
   build
       ->add_option("--max-size", t.max_size,
@@ -464,6 +628,24 @@ int main(int argc, char** argv) {
                    "\"256 gray levels\" (the TransitionPalette setting), or \"planned\": one "
                    "palette planned from what is shown and for how long (PlannedPalette)")
       ->type_name("NAME|N");
+  build
+      ->add_option("--colors", t.colours,
+                   "The custom palette's size: 256 (255 with supercompression), the only size "
+                   "it has; for fewer colours choose a --palette")
+      ->type_name("N");
+  build->add_flag("--dither", t.dither,
+                  "Remap with error diffusion (the TransitionDither setting)");
+  build->add_flag("--no-dither", t.no_dither, "Remap to the nearest colour, without dithering");
+  build
+      ->add_option("--matt", t.matt,
+                   "The matt colour (TransitionMattcolour): behind transparent pixels and "
+                   "around contained pictures; #RGB, #RRGGBB, 0xRRGGBB or a name like black")
+      ->type_name("COLOUR");
+  build
+      ->add_option("-j,--threads", t.threads,
+                   "The threads the build uses, 1.." + std::to_string(kMaxWorkerThreads) +
+                       ". Default: SEGORA_THREADS, else one a processor")
+      ->type_name("N");
   build->add_flag("--lossy", t.lossy, "WebP: lossy coding (smaller files); default lossless");
   build
       ->add_option("--quality", t.quality,
@@ -476,10 +658,16 @@ int main(int argc, char** argv) {
   build->add_flag("--no-clobber", t.no_clobber, "Refuse to replace an existing output");
   AddSettingOptions(build, &t.settings, &t.ini);
   build
+      ->add_option("--files", t.files,
+                   "Add the pictures FILE lists, one path a line in the order written (- reads "
+                   "standard input), before the IMAGEs")
+      ->type_name("FILE");
+  build
       ->add_option("--list", t.list,
-                   "Add the pictures of an image list file (as the plug-in saves its list; - "
-                   "reads standard input) before the IMAGEs. Relative paths are taken from the "
-                   "list file's folder; lines naming no file are skipped and reported")
+                   "Add the entries of an image list file, the plug-in's own format (- reads "
+                   "standard input), before the --files and IMAGEs. Its last line is the first "
+                   "entry (for plain lists of paths use --files). Relative paths are taken from "
+                   "the list file's folder; lines naming no file are skipped and reported")
       ->type_name("FILE");
   build->add_flag("--test", t.test, "A quick test build, without supercompression");
   build->add_flag("--refuse-create", t.refuse_create, "")->group("");
@@ -493,12 +681,29 @@ int main(int argc, char** argv) {
 
   CLI::App* transitions =
       app.add_subcommand("transitions", "List the transition effects: number and name");
+  transitions->footer(kListingFooter);
   SettingsTexts settings_texts;
   CLI::App* settings =
       app.add_subcommand("settings",
                          "Print the 67 settings with the values a build would use, as KEY = VALUE "
                          "lines that --ini reads back");
   AddSettingOptions(settings, &settings_texts.settings, &settings_texts.ini);
+  settings->footer(kSettingsFooter);
+
+  // Our own words for every slip in the options, before CLI11 meets them.
+  {
+    CLI::App* command = CommandOf(app, argc, argv);
+    std::vector<std::string> words;
+    for (int i = command != nullptr ? 2 : 1; i < argc; ++i) {
+      words.push_back(argv[i]);
+      if (command == nullptr) break;  // the program's own option, before any command
+    }
+    std::string error;
+    if (!CheckOptionWords(command != nullptr ? *command : app,
+                          command != nullptr ? command->get_name() : "", words, &error)) {
+      return UsageError(error, command != nullptr ? argv[1] : "");
+    }
+  }
 
   try {
     app.parse(argc, argv);
@@ -510,9 +715,10 @@ int main(int argc, char** argv) {
     return app.exit(e) == 0 ? FinishListing() : kExitFailed;
   } catch (const CLI::ParseError& e) {
     const char* command = build->parsed() ? "build" : (settings->parsed() ? "settings" : "");
-    return UsageError(e.what(), command);
+    return UsageError(ParseErrorText(e), command);
   }
 
+  t.output_given = build->get_option("--output")->count() > 0;
   if (build->parsed()) return RunBuildCommand(t);
   if (transitions->parsed()) return RunTransitionsCommand();
   if (settings->parsed()) return RunSettingsCommand(settings_texts);

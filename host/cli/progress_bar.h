@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The progress display of `segora build` on a terminal's standard error: one line redrawn in
 // place with the stage, a bar, position/total, the time the stage has taken and, once it can be
-// told, the time left; fitted to the terminal's width. Stages without a count (quantizing, the
-// writer's last step) show a turning mark and their time, redrawn by a ticker thread so that
+// told, the time left; fitted to the terminal's width by leaving out whole fields (the bar
+// first, then the time taken, the time left, the count), and redrawn at most ten times a
+// second besides the start of a stage and the end of its count. Stages without a count (quantizing,
+// the writer's last step) show a turning mark and their time, redrawn by a ticker thread so that
 // the line keeps moving however long the stage takes. With verbose set, the time of each stage
 // goes to standard error once the build is done.
 #pragma once
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "host_session.h"
+#include "task_writer.h"
 
 namespace segora::cli {
 
@@ -37,6 +40,7 @@ struct ProgressBar {
   ProgressClock::time_point count_start{};  // when the stage's count first moved past 0
   int32_t count_start_position = 0;
   int tick = 0;
+  ProgressClock::time_point last_draw{};
   std::vector<StageTime> times;
   size_t peak_bytes = 0;  // the most block memory seen live at a progress report
 
@@ -62,5 +66,9 @@ void FinishProgress(ProgressBar* bar);
 [[nodiscard]] std::string FormatProgressLine(const std::string& stage, int32_t position,
                                              int32_t total, double elapsed, double eta, int tick,
                                              int width);
+
+// The summary line after a build: "wrote NAME (N frames, W x H)" with N the frames the file
+// holds, and the frames handed over besides when the writer merged some.
+[[nodiscard]] std::string FormatBuildSummary(const std::string& name, const host::TaskOutput& out);
 
 }  // namespace segora::cli

@@ -41,6 +41,17 @@ int ProbeWebp(const uint8_t*, size_t, int32_t*, int32_t*) {
 int WritePngFrame(const FrameCanvas&, const std::string&) {
   return 0;
 }
+// No PNG frames: a folder asked for them cannot be begun.
+void PngFramesStopper::operator()(PngFrames*) const {}
+PngFrames* StartPngFrames(int, int) {
+  return nullptr;
+}
+int QueuePngFrame(PngFrames*, const FrameCanvas&, const std::string&, int32_t, PngFailure*) {
+  return 0;
+}
+int FinishPngFrames(PngFrames*, const std::string&, PngFailure*) {
+  return 0;
+}
 
 const TaskWriter kGifWriter = {OutputKind::kGif,   Unsupported, UnsupportedFrame,
                                UnsupportedComment, Unsupported, DiscardNothing};

@@ -38,8 +38,9 @@ using GetPluginParamsFn = int32_t(__stdcall*)(void* info, void* reserved);
 using DoBuildFn = int32_t(__stdcall*)(uint32_t parent, void* context, void* reserved);
 
 constexpr UINT kRunAction = WM_APP + 1;
-constexpr DWORD kWaitMs = 10000;      // `wait` and the first dialog
-constexpr DWORD kClosingMs = 120000;  // closing everything after the script
+constexpr UINT kReportPressed = WM_APP + 2;  // wparam: the button whose pressed bit is told
+constexpr DWORD kWaitMs = 10000;             // `wait` and the first dialog
+constexpr DWORD kClosingMs = 120000;         // closing everything after the script
 constexpr int32_t kMessageBoxTextId = 101;
 
 enum ActionState : int { kQueued = 0, kRunning = 1, kDone = 2 };
@@ -207,15 +208,25 @@ int ClickButton(HWND control) {
   return 1;
 }
 
-// Pressed on the button, moved off it and released there, as the mouse does.
+// The pressed bit of a button in the host's look, as its look is drawn from it: "1" or "0".
+const char* PressedBit(HWND button) {
+  return GetPropA(button, segora::win32::kPressedProperty) != nullptr ? "1" : "0";
+}
+
+// Pressed on the button, moved off it and released there, as the mouse does; the pressed bit
+// after each of the three is told.
 int DragOffButton(HWND control) {
   RECT client;
   GetClientRect(control, &client);
   const POINT in{client.right / 2, client.bottom / 2};
   const POINT off{client.right + 40, client.bottom / 2};
   SendMouse(control, WM_LBUTTONDOWN, MK_LBUTTON, in);
+  const std::string down = PressedBit(control);
   SendMouse(control, WM_MOUSEMOVE, MK_LBUTTON, off);
+  const std::string moved = PressedBit(control);
   SendMouse(control, WM_LBUTTONUP, 0, off);
+  Report("pressed bit of control " + std::to_string(GetDlgCtrlID(control)) + ": down " + down +
+         ", moved off " + moved + ", up " + PressedBit(control));
   return 1;
 }
 
@@ -237,7 +248,11 @@ int PressKey(HWND dialog, const ScriptAction& a) {
   for (const VirtualKey& k : kVirtualKeys) {
     if (static_cast<int32_t>(k.key) != a.index) continue;
     PostMessageA(target, WM_KEYDOWN, k.code, 1);
-    if (k.key == ModelKey::kSpace) PostMessageA(target, WM_CHAR, ' ', 1);
+    if (k.key == ModelKey::kSpace) {
+      PostMessageA(target, WM_CHAR, ' ', 1);
+      // Told while Space is held: the queue hands the messages over in this order.
+      PostMessageA(g_player.pump, kReportPressed, reinterpret_cast<WPARAM>(target), 0);
+    }
     PostMessageA(target, WM_KEYUP, k.code, static_cast<LPARAM>(0xC0000001u));
   }
   return 1;
@@ -518,6 +533,14 @@ void Fail(Player& p, const Step& step, const std::string& why) {
 }
 
 LRESULT CALLBACK PumpProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == kReportPressed) {
+    HWND button = reinterpret_cast<HWND>(wparam);
+    if (IsWindow(button) && HasClass(button, "Button")) {
+      Report("pressed bit of control " + std::to_string(GetDlgCtrlID(button)) +
+             " while Space is held: " + PressedBit(button));
+    }
+    return 0;
+  }
   if (message != kRunAction) return DefWindowProcA(window, message, wparam, lparam);
   Player& p = g_player;
   const size_t index = wparam;
@@ -610,6 +633,27 @@ DWORD WINAPI ScriptThread(void* param) {
   PlayActions(p);
   CloseEverything(p);
   return 0;
+}
+
+// ---- What the main dialog leaves ---------------------------------------------------------------
+
+constexpr int32_t kMainList = 113;
+
+// Seen before the dialog's own procedure: the main dialog going away tells its list's caret and
+// selection as they stood when the dialog ended.
+LRESULT CALLBACK WatchDialogs(int code, WPARAM wparam, LPARAM lparam) {
+  const auto* message = reinterpret_cast<const CWPSTRUCT*>(lparam);
+  if (code == HC_ACTION && message->message == WM_DESTROY &&
+      TemplateOf(message->hwnd) == kMainDialogTemplate.id && !IsMessageBox(message->hwnd)) {
+    HWND list = GetDlgItem(message->hwnd, kMainList);
+    if (list != nullptr) {
+      Report("list at close: caret " +
+             std::to_string(static_cast<int>(SendMessageA(list, LB_GETCARETINDEX, 0, 0))) +
+             " selection " +
+             std::to_string(static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0))));
+    }
+  }
+  return CallNextHookEx(nullptr, code, wparam, lparam);
 }
 
 // ---- The host's side of the requests -----------------------------------------------------------
@@ -850,9 +894,11 @@ int Run(int argc, char** argv) {
   context.callback = TestHostCallback;
   context.button_look = o.look;
 
+  HHOOK watch = SetWindowsHookExA(WH_CALLWNDPROC, WatchDialogs, nullptr, GetCurrentThreadId());
   HANDLE thread = CreateThread(nullptr, 0, ScriptThread, &p, 0, nullptr);
   const int32_t result =
       do_build(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host_window)), &context, nullptr);
+  if (watch != nullptr) UnhookWindowsHookEx(watch);
   p.finished = true;
   WaitForSingleObject(thread, 15000);
   CloseHandle(thread);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "support/recording_host.h"
@@ -29,6 +30,9 @@ struct Scenario {
   const char* list_after;
   // "Key = value" lines the settings file must hold afterwards, each ended by a line feed.
   const char* settings;
+  // The main list's caret and selection as the main dialog ends ("caret 2 selection 2", -1 for
+  // none); nullptr when the scenario says nothing of them.
+  const char* list_state;
   int32_t result;  // the main dialog's
 };
 
@@ -37,8 +41,24 @@ struct Scenario {
 struct Outcome {
   std::string requests;
   std::string list_file;
-  std::string settings;  // the scenario's keys, as the file holds them
+  std::string settings;    // the scenario's keys, as the file holds them
+  std::string list_state;  // as Scenario::list_state; empty when nobody looked
   int32_t result = -2;
+};
+
+// Notes the main list's caret and selection at the moment the main dialog's logic ends it: for
+// its lifetime the current view is the one it found, with that one operation looked through.
+// One at a time.
+class ListStateRecorder {
+ public:
+  ListStateRecorder();
+  ~ListStateRecorder();
+  ListStateRecorder(const ListStateRecorder&) = delete;
+  ListStateRecorder& operator=(const ListStateRecorder&) = delete;
+  [[nodiscard]] const std::string& text() const;
+
+ private:
+  std::unique_ptr<ScopedCurrentView> scope_;
 };
 
 // One scenario's stage: a private configuration home with the list file, the pictures'
@@ -55,7 +75,7 @@ class Stage {
   [[nodiscard]] std::string ScriptFile() const;
   [[nodiscard]] testing::RecordingHost& host() { return host_; }
   [[nodiscard]] HostContext Context();
-  // What the run left behind.
+  // What the run left behind (list_state is the caller's).
   [[nodiscard]] Outcome Collect(int32_t result) const;
 
  private:
@@ -67,8 +87,8 @@ class Stage {
   testing::RecordingHost host_;
 };
 
-// Checks a run's outcome against what the scenario asks for (its result only when the view
-// could tell it).
+// Checks a run's outcome against what the scenario asks for (its result and the list's state
+// only when the runner could see them).
 void ExpectOutcome(const Scenario& scenario, const Outcome& got, bool with_result);
 
 // For the parameterised tests over the table: the number of scenarios and a case's name.

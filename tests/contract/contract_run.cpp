@@ -15,6 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kFolderMark = "$DIR";
+constexpr int32_t kMainListControl = 113;
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -105,10 +106,56 @@ Outcome Stage::Collect(int32_t result) const {
   return out;
 }
 
+namespace {
+
+struct Recording {
+  const View* inner = nullptr;
+  ViewOps ops{};
+  View view{nullptr, nullptr};
+  std::string text;
+};
+
+Recording g_recording;
+
+int EndDialogNoting(void* self, WindowId dialog, int32_t result) {
+  const ViewOps& inner = *g_recording.inner->ops;
+  // Only the main dialog has a list box 113.
+  if (inner.list_count(self, dialog, kMainListControl) >= 0) {
+    g_recording.text =
+        "caret " + std::to_string(inner.list_get_caret(self, dialog, kMainListControl)) +
+        " selection " + std::to_string(inner.list_get_selection(self, dialog, kMainListControl));
+  }
+  return inner.end_dialog(self, dialog, result);
+}
+
+}  // namespace
+
+ListStateRecorder::ListStateRecorder() {
+  g_recording = Recording{};
+  g_recording.inner = CurrentView();
+  if (g_recording.inner == nullptr) return;
+  g_recording.ops = *g_recording.inner->ops;
+  g_recording.ops.end_dialog = EndDialogNoting;
+  g_recording.view = View{&g_recording.ops, g_recording.inner->self};
+  scope_ = std::make_unique<ScopedCurrentView>(&g_recording.view);
+}
+
+ListStateRecorder::~ListStateRecorder() {
+  scope_.reset();
+  g_recording.inner = nullptr;
+}
+
+const std::string& ListStateRecorder::text() const {
+  return g_recording.text;
+}
+
 void ExpectOutcome(const Scenario& scenario, const Outcome& got, bool with_result) {
   EXPECT_EQ(got.requests, scenario.requests) << scenario.name;
   EXPECT_EQ(got.list_file, scenario.list_after) << scenario.name;
   EXPECT_EQ(got.settings, scenario.settings) << scenario.name;
+  if (with_result && scenario.list_state != nullptr) {
+    EXPECT_EQ(got.list_state, scenario.list_state) << scenario.name;
+  }
   if (with_result) {
     EXPECT_EQ(got.result, scenario.result) << scenario.name;
   }

@@ -20,10 +20,13 @@ TEST_P(HeadlessContract, LeavesWhatTheScenarioSays) {
   ScriptPlayer player;
   player.script = &stage.script();
   AttachScriptPlayer(&run.view, &player);
+  const ListStateRecorder list_state;
   const int32_t result = run.Run(stage.Context());
   EXPECT_EQ(player.error, "") << scenario.name;
   EXPECT_EQ(player.next, stage.script().actions.size()) << scenario.name << ": the play stopped";
-  ExpectOutcome(scenario, stage.Collect(result), true);
+  Outcome outcome = stage.Collect(result);
+  outcome.list_state = list_state.text();
+  ExpectOutcome(scenario, outcome, true);
   testing::ResetDialogGlobals(0);
 }
 

@@ -94,7 +94,12 @@ RunResult Spawn(bool search_path, std::vector<std::string> argv, const RunSetup&
   int err_pair[2];  // [0] what we read, [1] what the child writes to
   if (pipe(out_pipe) != 0) return result;
   if (setup.stderr_terminal) {
-    if (openpty(&err_pair[0], &err_pair[1], nullptr, nullptr, nullptr) != 0) return result;
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(setup.terminal_columns);
+    size.ws_row = 24;
+    if (openpty(&err_pair[0], &err_pair[1], nullptr, nullptr,
+                setup.terminal_columns > 0 ? &size : nullptr) != 0)
+      return result;
   } else if (pipe(err_pair) != 0) {
     return result;
   }

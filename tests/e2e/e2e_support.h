@@ -27,6 +27,7 @@ struct RunSetup {
 
   std::vector<std::string> env;  // NAME=VALUE entries added to (or replacing in) the environment
   bool stderr_terminal = false;  // standard error on a pseudo-terminal instead of a pipe
+  int terminal_columns = 0;      // with stderr_terminal: the terminal's width (0: the default)
   std::string input;             // standard input's bytes (empty: /dev/null)
   // When not empty: the program gets signal_number as soon as this file exists (with a final
   // "*": as soon as any name in its folder begins with what precedes the "*").

@@ -185,7 +185,8 @@ TEST(CliOutputChoice, PngFramesShowWhatAViewerShowsAndReplaceAnEarlierBuild) {
   size_t count = 0;
   for (const auto& entry : std::filesystem::directory_iterator(out)) {
     const std::string name = entry.path().filename().string();
-    EXPECT_TRUE(name == "task.txt" || name == "trace.txt" || name.find(".png") != std::string::npos)
+    EXPECT_TRUE(name == "task.txt" || name == "trace.txt" || name == "frames.txt" ||
+                name.find(".png") != std::string::npos)
         << name << " is left from the earlier build";
     count += name.find(".png") != std::string::npos;
   }
@@ -285,7 +286,8 @@ TEST(CliSizes, PicturesAreFittedToTheSizeAsked) {
        false},
       {"cover: the frame filled", {"--size", "40x40", "--fit", "cover"}, 40, 40, false, false},
       {"stretch", {"--size", "30x60", "--fit", "stretch"}, 30, 60, false, false},
-      {"none, smaller frame: cut", {"--size", "20x20"}, 20, 20, false, false},
+      {"size alone contains", {"--size", "40x40"}, 40, 40, true, false},
+      {"none, smaller frame: cut", {"--size", "20x20", "--fit", "none"}, 20, 20, false, false},
       {"none, larger frame: matt around",
        {"--size", "100x80", "--fit", "none"},
        100,
@@ -466,6 +468,10 @@ TEST(CliSignals, InterruptedBuildsLeaveNothingBehindAndKeepThePreviousOutput) {
   // The part file (or working folder) is there from the task's start while every frame is
   // written: the signal comes in the middle of writing.
   const std::vector<std::string> img = WriteSamplePictures(dir, {0, 1, 2, 3, 4, 5}, 2);
+  // A folder's frames are written fast: at full size and on one thread their writing lasts long
+  // enough for the signal to find it under way however busy the machine.
+  std::filesystem::create_directories(dir + "/large");
+  const std::vector<std::string> large = WriteSamplePictures(dir + "/large", {0, 1, 2, 3, 4, 5}, 1);
   const struct {
     int signal_number;
     int status;
@@ -489,12 +495,13 @@ TEST(CliSignals, InterruptedBuildsLeaveNothingBehindAndKeepThePreviousOutput) {
     }
     RunSetup setup;
     setup.env = {"TMPDIR=" + tmp};
+    if (folder) setup.env.push_back("SEGORA_THREADS=1");
     // The WebP writer makes its part file only at the end: there the signal comes while the
     // pictures load, once the private folder is there.
     setup.signal_when_exists = std::string(c.output) == "x.webp" ? tmp + "/segora-*" : out + ".*";
     setup.signal_number = c.signal_number;
-    const RunResult run =
-        RunSegora(Args(img, {}, out + (folder ? "/" : ""), "Soft iris (ellipse)"), setup);
+    const RunResult run = RunSegora(
+        Args(folder ? large : img, {}, out + (folder ? "/" : ""), "Soft iris (ellipse)"), setup);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_TRUE(PartFilesBeside(out).empty());
@@ -569,9 +576,14 @@ TEST(CliInstall, TheManualPageAndTheCompletionInstall) {
   ASSERT_EQ(run.status, 0) << run.err;
   const Bytes man = ReadBytes(prefix + "/share/man/man1/segora.1");
   const std::string page(man.begin(), man.end());
-  // The page is the program's own help: every build option is in it.
-  for (const char* piece : {".TH SEGORA", "BUILD OPTIONS", "--max-size N", "--fit MODE"})
+  // The written page (its contents are CliManual's to check).
+  for (const char* piece : {".TH SEGORA 1", ".SH BUILD OPTIONS"})
     EXPECT_NE(page.find(piece), std::string::npos) << piece;
+  // The build gives it the program's version.
+  const std::string version = RunSegora({"--version"}).out;
+  ASSERT_FALSE(version.empty());
+  EXPECT_NE(page.find(version.substr(0, version.find('\n'))), std::string::npos) << version;
+  EXPECT_EQ(page.find("@SEGORA_VERSION@"), std::string::npos);
   const Bytes completion = ReadBytes(prefix + "/share/bash-completion/completions/segora");
   EXPECT_NE(std::string(completion.begin(), completion.end()).find("complete -F _segora segora"),
             std::string::npos);

@@ -4,6 +4,7 @@
 // transitions listings; the help; the progress line on a terminal only.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -129,7 +130,7 @@ TEST(CliSettings, SettingsCommandPrintsTheTableAndReadsItsOutputBack) {
 
   const RunResult changed =
       RunSegora({"settings", "--set", "TransitionMattcolour=#102030", "--set",
-                 "TransitionSubmergeColor=4276545", "--set", "TransitionPause=-5", "--set",
+                 "TransitionSubmergeColor=4276545", "--set", "TransitionPause=65535", "--set",
                  "TransitionSpiralStep=16", "--set", "PlannedPalette=1", "--set", "Easing=in-out"});
   ASSERT_EQ(changed.status, 0) << changed.err;
   EXPECT_NE(changed.out.find("\n[Extras]\nPlannedPalette = 1\nDitherChangesOnly = 0\n"
@@ -137,7 +138,7 @@ TEST(CliSettings, SettingsCommandPrintsTheTableAndReadsItsOutputBack) {
             std::string::npos);
   EXPECT_NE(changed.out.find("TransitionMattcolour = 3153936  ; #102030\n"), std::string::npos);
   EXPECT_NE(changed.out.find("TransitionSubmergeColor = 4276545  ; #414141\n"), std::string::npos);
-  EXPECT_NE(changed.out.find("TransitionPause = 4294967291\n"), std::string::npos);
+  EXPECT_NE(changed.out.find("TransitionPause = 65535\n"), std::string::npos);
   EXPECT_NE(changed.out.find("TransitionSpiralStep = 16  ; 60 degrees\n"), std::string::npos);
 
   ASSERT_TRUE(WriteBytes(dir + "/printed.ini", Bytes(changed.out.begin(), changed.out.end())));
@@ -225,7 +226,7 @@ TEST(CliCommands, ProgressLineOnlyOnATerminal) {
   // Every phase shows, the host's own (loading, writing) with the plug-in's.
   for (const char* piece :
        {"\rLoading", "\rAdjusting", "] 2/2", "\rQuantizing", "\rSupercompressing", "\rRemapping",
-        "\rWriting", "] 1/2  0:00", "\r\033[K"}) {
+        "\rWriting", "] 2/2  0:00", "\r\033[K"}) {
     EXPECT_NE(shown.err.find(piece), std::string::npos) << piece;
   }
   // The line is cleared before the summary.
@@ -242,6 +243,83 @@ TEST(CliCommands, ProgressLineOnlyOnATerminal) {
   const RunResult silent = RunSegora(quiet, terminal);
   ASSERT_EQ(silent.status, 0);
   EXPECT_EQ(silent.err, "");
+}
+
+bool AllOf(const std::string& text, const char* set) {
+  return !text.empty() && text.find_first_not_of(set) == std::string::npos;
+}
+
+// A whole field of the progress line after the stage: a bar, a count N/M, a time M:SS, "ETA",
+// a count without total, or a turning mark.
+bool IsProgressField(const std::string& w) {
+  const size_t slash = w.find('/'), colon = w.find(':');
+  if (w.size() >= 3 && w.front() == '[' && w.back() == ']')
+    return AllOf(w.substr(1, w.size() - 2), "#-");
+  if (w.size() > 1 && slash != std::string::npos)
+    return AllOf(w.substr(0, slash), "0123456789") && AllOf(w.substr(slash + 1), "0123456789");
+  if (colon != std::string::npos)
+    return AllOf(w.substr(0, colon), "0123456789") && w.size() == colon + 3 &&
+           AllOf(w.substr(colon + 1), "0123456789");
+  return w == "ETA" || AllOf(w, "0123456789") || (w.size() == 1 && AllOf(w, "|/-\\"));
+}
+
+// The progress lines a terminal received: the text after each carriage return that is no
+// clearing of the line.
+std::vector<std::string> ProgressLines(const std::string& terminal) {
+  std::vector<std::string> lines;
+  for (size_t at = terminal.find('\r'); at != std::string::npos; at = terminal.find('\r', at + 1)) {
+    if (terminal.compare(at + 1, 3, "\033[K") == 0) continue;
+    const size_t end = terminal.find_first_of("\r\n\033", at + 1);
+    // The terminal turns each line end into CR LF: those carriage returns start no line.
+    if (end == at + 1) continue;
+    lines.push_back(terminal.substr(at + 1, end == std::string::npos ? end : end - at - 1));
+  }
+  return lines;
+}
+
+TEST(CliCommands, ProgressIsRedrawnAtMostTenTimesASecondAndFitsNarrowTerminals) {
+  const std::string dir = ScratchFolder("cli-progress-rate");
+  // Six pictures with the default effect: about a thousand progress reports.
+  const std::vector<std::string> images = WriteSamplePictures(dir, {0, 1, 2, 3, 4, 5}, 8);
+  std::vector<std::string> args{"build"};
+  args.insert(args.end(), images.begin(), images.end());
+  args.insert(args.end(), {"-o", dir + "/x.gif"});
+  for (const int columns : {80, 40, 24}) {
+    SCOPED_TRACE(columns);
+    RunSetup terminal;
+    terminal.stderr_terminal = true;
+    terminal.terminal_columns = columns;
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult run = RunSegora(args, terminal);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = ProgressLines(run.err);
+    // Two forced draws a stage (its start and the end of its count) for the eight stages, and
+    // ten a second besides.
+    EXPECT_LE(lines.size(), 2 * 8 + 10 * seconds + 2) << seconds << " s";
+    EXPECT_GE(lines.size(), 8u);
+    for (const std::string& line : lines) {
+      EXPECT_LT(line.size(), static_cast<size_t>(columns)) << line;
+      // Whole fields only: the stage, then a bar, a count N/M (M at least N), a time M:SS,
+      // "ETA" before a time, a count without total or a turning mark; nothing cut short.
+      std::istringstream words(line);
+      std::string word, previous;
+      words >> word;
+      EXPECT_TRUE(word.size() > 1 && word[0] >= 'A' && word[0] <= 'Z' &&
+                  AllOf(word.substr(1), "abcdefghijklmnopqrstuvwxyz"))
+          << "[" << line << "]";
+      while (words >> word) {
+        EXPECT_TRUE(IsProgressField(word)) << word << " in " << line;
+        const size_t slash = word.find('/');
+        if (slash != std::string::npos && slash > 0 && slash + 1 < word.size()) {
+          EXPECT_GE(std::stoi(word.substr(slash + 1)), std::stoi(word.substr(0, slash))) << line;
+        }
+        previous = word;
+      }
+      EXPECT_NE(previous, "ETA") << line;
+    }
+  }
 }
 
 }  // namespace

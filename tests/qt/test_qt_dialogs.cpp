@@ -5,9 +5,16 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCheckBox>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -150,6 +157,32 @@ TEST_F(QtDialogTest, DraggingAnEntryReordersTheListAsTheDropRuleSays) {
     qttest::Click(dialog, kMainCancel);
   });
   EXPECT_EQ(Run(), 0);
+}
+
+TEST_F(QtDialogTest, APressOnTheSelectedEntryIsTheDragsAndLeavesTheFocusWhereItWas) {
+  // The drag handling swallows a press on the entry that is already selected, so the list box
+  // neither selects it again nor takes the focus; a press on another entry does both.
+  std::vector<int32_t> focus;
+  std::vector<int32_t> selection;
+  user_.On(kMainTemplate, [&](WindowId dialog) {
+    Add(dialog, {"c", "b", "a"});  // listed c, b, a; the last is selected
+    auto* list = qobject_cast<QAbstractScrollArea*>(qttest::Widget(dialog, kMainImageList));
+    ASSERT_NE(list, nullptr);
+    for (int32_t entry : {2, 0}) {
+      SetFocusControl(dialog, kMainBuild);
+      const QPoint at = qttest::EntryCentre(dialog, kMainImageList, entry);
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+      focus.push_back(GetFocusControl(dialog));
+      QWidget* window = QtDialogWidget(dialog);
+      QWidget* focused = window->focusWidget();
+      QTest::keyClick(focused != nullptr ? focused : window, Qt::Key_Down);
+      selection.push_back(ListSelection(dialog, kMainImageList));
+    }
+    qttest::Click(dialog, kMainCancel);
+  });
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(focus, (std::vector<int32_t>{kMainBuild, kMainImageList}));
+  EXPECT_EQ(selection, (std::vector<int32_t>{2, 1}));
 }
 
 TEST_F(QtDialogTest, DoubleClickOverridesTheEntryOnOkAndOnlyItKeepsItsValues) {
@@ -367,6 +400,172 @@ TEST_F(QtDialogTest, ALookedButtonShowsThePressedBitNotTheToolkitsPushedState) {
   EXPECT_EQ(dragged_off, down);
   EXPECT_EQ(space_held, up);
   EXPECT_EQ(host_.help, (std::vector<std::string>{"SGRWIPE3.HTML"}));  // Space's, not the drag's
+}
+
+// ---- At the screen's device pixel ratio -----------------------------------------------------
+// CTest runs these also with QT_SCALE_FACTOR 1.25, 1.5 and 2.
+
+struct CanvasSize {
+  int32_t width, height;
+  bool operator==(const CanvasSize&) const = default;
+};
+std::vector<CanvasSize> g_canvases;
+
+ImageHandle RecordCanvas(int32_t width, int32_t height) {
+  g_canvases.push_back({width, height});
+  return PluginQtViewServices().create_canvas(width, height);
+}
+
+// The view with the plug-in's services, but every canvas it asks for noted.
+class RecordedCanvases {
+ public:
+  RecordedCanvases() {
+    g_canvases.clear();
+    services_ = PluginQtViewServices();
+    services_.create_canvas = RecordCanvas;
+    (void)SegoraQtView(&services_);
+  }
+  ~RecordedCanvases() { (void)SegoraQtView(&PluginQtViewServices()); }
+  RecordedCanvases(const RecordedCanvases&) = delete;
+  RecordedCanvases& operator=(const RecordedCanvases&) = delete;
+
+ private:
+  QtViewServices services_{};
+};
+
+int DevicePixels(int logical, double ratio) {
+  return static_cast<int>(std::ceil(logical * ratio));
+}
+
+TEST_F(QtDialogTest, EntriesSwatchesButtonsAndTheGroundAreDrawnAtTheDevicePixels) {
+  testing::WriteWholeFile(home_.IniPath(), "SolidBackground = 0\nShowListLabels = 1\n");
+  const RecordedCanvases recorded;
+  double ratio = 0;
+  std::vector<CanvasSize> wanted;
+  user_.On(kMainTemplate, [&](WindowId dialog) {
+    Add(dialog, {"a", "b"});
+    QWidget* window = QtDialogWidget(dialog);
+    ratio = window->devicePixelRatioF();
+    auto* list = qobject_cast<QAbstractScrollArea*>(qttest::Widget(dialog, kMainImageList));
+    ASSERT_NE(list, nullptr);
+    g_canvases.clear();
+    RepaintControl(dialog, 0, 0);  // the ground too, which the dialog keeps once drawn
+    (void)window->grab();
+    ViewRect entry{0, 0, 0, 0};
+    ASSERT_TRUE(ListItemRect(dialog, kMainImageList, 0, &entry));
+    for (QWidget* w : {qttest::Widget(dialog, kMainMattColour), qttest::Widget(dialog, kMainHelp)})
+      wanted.push_back({DevicePixels(w->width(), ratio), DevicePixels(w->height(), ratio)});
+    wanted.push_back({DevicePixels(entry.right - entry.left, ratio),
+                      DevicePixels(entry.bottom - entry.top, ratio)});
+    wanted.push_back({DevicePixels(window->width(), ratio), DevicePixels(window->height(), ratio)});
+    // The emblem's pictures have a size of their own: drawn at it, and scaled to the screen.
+    QWidget* emblem = qttest::Widget(dialog, kMainEmblem);
+    wanted.push_back({emblem->width(), emblem->height()});
+    const std::vector<CanvasSize> drawn = g_canvases;
+    for (const CanvasSize& size : wanted) {
+      EXPECT_NE(std::find(drawn.begin(), drawn.end(), size), drawn.end())
+          << "no canvas of " << size.width << " x " << size.height << " at ratio " << ratio
+          << " among " << drawn.size();
+    }
+    qttest::Click(dialog, kMainCancel);
+  });
+  EXPECT_EQ(Run(kBothCaps, 2), 0);
+  EXPECT_GT(ratio, 0);
+}
+
+// A caption as the toolkit shows it: "&x" marks a mnemonic, "&&" is one "&".
+QString ShownText(QString text) {
+  QString out;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    out += text[i];
+  }
+  return out;
+}
+
+// Every caption of the window whose ink reaches past the room its control gives it: "text
+// (needs N, has M)". A label's room is its width (each word of a wrapped one), a check box's
+// from its text's start to its edge, a push button's its contents.
+std::vector<std::string> ClippedCaptions(QWidget* window) {
+  std::vector<std::string> clipped;
+  auto note = [&](const QString& text, const QFontMetricsF& metrics, double room) {
+    const double needs = metrics.tightBoundingRect(text).right();
+    if (needs <= room) return;
+    clipped.push_back(text.toStdString() + " (needs " + std::to_string(needs) + ", has " +
+                      std::to_string(room) + ")");
+  };
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!w->isVisible()) continue;
+    const QFontMetricsF metrics(w->font(), w);
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+      const QString text = label->text();
+      const double room = label->contentsRect().width();
+      if (!label->wordWrap()) {
+        if (!text.isEmpty()) note(text, metrics, room);
+        continue;
+      }
+      for (const QString& word :
+           text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        note(word, metrics, room);
+      // On one line from the top, the descenders must be inside too.
+      const QRect box = label->contentsRect();
+      const double below = metrics.ascent() + metrics.tightBoundingRect(text).bottom();
+      if (metrics.horizontalAdvance(text) <= box.width() &&
+          (label->alignment() & Qt::AlignTop) != 0 && below > box.height()) {
+        clipped.push_back(text.toStdString() + " (needs " + std::to_string(below) + " high, has " +
+                          std::to_string(box.height()) + ")");
+      }
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+      const QString text = ShownText(button->text());
+      if (text.isEmpty()) continue;
+      QStyleOptionButton option;
+      option.initFrom(button);
+      option.text = button->text();
+      if (qobject_cast<QCheckBox*>(w) != nullptr) {
+        const QRect contents =
+            button->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, button);
+        note(text, metrics, button->width() - contents.left());
+      } else {
+        const QRect contents =
+            button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        note(text, metrics, contents.width());
+      }
+    }
+  }
+  return clipped;
+}
+
+TEST_F(QtDialogTest, NoCaptionIsCutByItsControl) {
+  // At 1 the layout and its pixels are the reference's own, hinted text and all.
+  if (qApp->devicePixelRatio() == 1) GTEST_SKIP() << "checked at the other scale factors";
+  std::vector<std::pair<int32_t, std::vector<std::string>>> found;
+  double ratio = 0;
+  auto look_at = [&](WindowId dialog) {
+    QWidget* window = QtDialogWidget(dialog);
+    ratio = window->devicePixelRatioF();
+    found.emplace_back(QtDialogTemplateId(dialog), ClippedCaptions(window));
+  };
+  host_.help_result = 0;
+  user_.On(kMainTemplate, [&](WindowId dialog) {
+    look_at(dialog);
+    Add(dialog, {"a"});
+    qttest::DoubleClickEntry(dialog, kMainImageList, 0);
+    qttest::Click(dialog, kMainAdvanced);
+    qttest::Click(dialog, kMainAbout);
+    qttest::Click(dialog, kMainHelp);
+    qttest::Click(dialog, kMainCancel);
+  });
+  for (int32_t id : {kOverrideTemplate, kAdvancedTemplate, kAboutTemplate, kMessageTemplate}) {
+    user_.On(id, [&look_at, id](WindowId dialog) {
+      look_at(dialog);
+      qttest::Click(dialog,
+                    id == kOverrideTemplate || id == kAdvancedTemplate ? kButtonCancel : kButtonOk);
+    });
+  }
+  EXPECT_EQ(Run(kBothCaps, 0), 0);
+  ASSERT_EQ(found.size(), 5u);
+  for (const auto& [id, clipped] : found)
+    EXPECT_EQ(clipped, std::vector<std::string>{}) << "dialog " << id << " at ratio " << ratio;
 }
 
 }  // namespace

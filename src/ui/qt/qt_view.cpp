@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "ui/qt/qt_view_internal.h"
@@ -150,6 +151,7 @@ int32_t RunModalOp(void* /*self*/, WindowId owner, const DialogClass* dialog, vo
     c.widget->setAutoFillBackground(d->Send(ask) == 0);
   }
   if (!d.isNull()) d->Sync(0);
+  if (!d.isNull() && d->devicePixelRatioF() != 1) d->FitCaptions();
   if (!d.isNull() && !d->ended) StartScriptPlay(d);
   if (!d->ended) {
     d->in_loop = true;
@@ -438,6 +440,7 @@ int SetControlSizeOp(void* /*self*/, WindowId dialog, int32_t control, int32_t w
   QtControl* c = Control(dialog, control);
   if (c == nullptr || width < 0 || height < 0) return 0;
   c->widget->resize(width, height);
+  c->pixel_sized = true;
   return 1;
 }
 
@@ -483,9 +486,19 @@ int DrawTextOp(void* /*self*/, WindowId /*dialog*/, const OwnerDrawRequest* requ
 int MeasureTextOp(void* /*self*/, WindowId /*dialog*/, int32_t font, const char* text,
                   int32_t* width, int32_t* height) {
   if (font < kFontDialog || font > kFontTitle || text == nullptr) return 0;
-  const QFontMetrics metrics(ViewFont(font));
-  if (width != nullptr) *width = metrics.horizontalAdvance(QString::fromUtf8(text));
-  if (height != nullptr) *height = metrics.height();
+  const double ratio = State().painting_ratio;
+  if (ratio == 1) {
+    const QFontMetrics metrics(ViewFont(font));
+    if (width != nullptr) *width = metrics.horizontalAdvance(QString::fromUtf8(text));
+    if (height != nullptr) *height = metrics.height();
+    return 1;
+  }
+  // While an item is drawn at device pixels its texts are measured in them too.
+  const QFontMetricsF metrics(ViewFont(font));
+  if (width != nullptr)
+    *width =
+        static_cast<int32_t>(std::ceil(metrics.horizontalAdvance(QString::fromUtf8(text)) * ratio));
+  if (height != nullptr) *height = static_cast<int32_t>(std::ceil(metrics.height() * ratio));
   return 1;
 }
 

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QImage>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -31,6 +32,9 @@ struct QtControl {
   int32_t id = 0;
   ControlKind kind = ControlKind::kStatic;
   QWidget* widget = nullptr;
+  // The logic sized it in pixels (SetControlSize) to hold pictures of its own size: it is drawn
+  // at that size and scaled to the screen, where other items are drawn at device pixels.
+  bool pixel_sized = false;
 };
 
 // A text the logic handed over while one owner-drawn item was being drawn.
@@ -53,6 +57,9 @@ struct QtViewState {
   WindowId capture_dialog = 0;
   int32_t capture_control = 0;
   const OwnerDrawRequest* painting = nullptr;  // the request being drawn, for DrawOwnerText
+  // Device pixels per logical pixel of the item being drawn: its request's rectangle, and the
+  // texts the logic measures for it, are in device pixels.
+  double painting_ratio = 1;
   std::vector<PendingText> texts;
   // Facts of the platform the view reports to the logic (the clipboard's formats, the key
   // state at open) belong with the services, where the plug-in hands them over.
@@ -93,8 +100,16 @@ class QtDialog : public QDialog {
   void End(int32_t result);
   // Draws an owner-drawn item through the logic: a canvas of rect's size filled with the face
   // colour, the logic's pixels, then the texts it handed over. A null image when drawing failed.
-  QImage PaintItem(int32_t control, int32_t item, ViewRect rect, uint32_t state);
+  // At a device pixel ratio other than 1 the logic draws the rectangle's device pixels, and the
+  // image carries the ratio, so that it is shown at rect's (logical) size, crisp; a control the
+  // logic sized in pixels is drawn at its logical size and scaled up smoothly.
+  QImage PaintItem(int32_t control, int32_t item, ViewRect rect, uint32_t state, double ratio);
+  // Shows an image PaintItem made for control at at, size logical pixels.
+  void ShowItem(QPainter* painter, int32_t control, QPoint at, QSize size, const QImage& image);
   void InvalidateBackground() { background_ = QImage(); }
+  // At a device pixel ratio other than 1: grows the controls whose captions (as the logic set
+  // them, in their fonts) would be cut.
+  void FitCaptions();
   void StartTimer(int32_t timer, uint32_t period_ms);
   void StopTimer(int32_t timer);
   [[nodiscard]] QPoint UnitsToPixels(int x, int y) const;

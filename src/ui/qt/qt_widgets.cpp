@@ -12,7 +12,10 @@
 #include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <algorithm>
+#include <cmath>
 
 #include "resources/dialog_templates.h"
 #include "ui/qt/qt_view_internal.h"
@@ -95,24 +98,46 @@ QImage CanvasToImage(const DibHeader* h) {
   return image;
 }
 
-void DrawPendingTexts(QImage* image, ViewRect origin, const std::vector<PendingText>& texts) {
+// The logic's texts over its pixels. At a ratio other than 1 the texts' rectangles are in the
+// image's device pixels and the text is laid out in logical pixels over them, rendered at the
+// device pixels by the image's ratio.
+void DrawPendingTexts(QImage* image, ViewRect origin, const std::vector<PendingText>& texts,
+                      double ratio) {
   if (texts.empty()) return;
+  image->setDevicePixelRatio(ratio);
   QPainter painter(image);
   for (const PendingText& t : texts) {
     const QFont font = ViewFont(t.font);
     painter.setFont(font);
     painter.setPen(ToQColor(t.colour));
-    const QRect rect(t.rect.left - origin.left, t.rect.top - origin.top, t.rect.right - t.rect.left,
-                     t.rect.bottom - t.rect.top);
     int flags = (t.format & kTextCentre) != 0 ? Qt::AlignHCenter : Qt::AlignLeft;
     flags |= (t.format & kTextVCentre) != 0 ? Qt::AlignVCenter : Qt::AlignTop;
     flags |= (t.format & kTextSingleLine) != 0 ? Qt::TextSingleLine : Qt::TextWordWrap;
     QString text = QString::fromUtf8(t.text.c_str());
     if ((t.format & kTextNoPrefix) == 0) flags |= Qt::TextShowMnemonic;
+    if (ratio == 1) {
+      const QRect rect(t.rect.left - origin.left, t.rect.top - origin.top,
+                       t.rect.right - t.rect.left, t.rect.bottom - t.rect.top);
+      if ((t.format & kTextEndEllipsis) != 0)
+        text = QFontMetrics(font).elidedText(text, Qt::ElideRight, rect.width());
+      painter.drawText(rect, flags, text);
+      continue;
+    }
+    const QRectF rect((t.rect.left - origin.left) / ratio, (t.rect.top - origin.top) / ratio,
+                      (t.rect.right - t.rect.left) / ratio, (t.rect.bottom - t.rect.top) / ratio);
     if ((t.format & kTextEndEllipsis) != 0)
-      text = QFontMetrics(font).elidedText(text, Qt::ElideRight, rect.width());
+      text = QFontMetricsF(font).elidedText(text, Qt::ElideRight, rect.width());
     painter.drawText(rect, flags, text);
   }
+}
+
+// The device pixels that cover a logical rectangle at ratio; the rectangle itself at 1.
+ViewRect DeviceRect(ViewRect r, double ratio) {
+  if (ratio == 1) return r;
+  const auto left = static_cast<int32_t>(std::floor(r.left * ratio));
+  const auto top = static_cast<int32_t>(std::floor(r.top * ratio));
+  return ViewRect{left, top, left + static_cast<int32_t>(std::ceil((r.right - r.left) * ratio)),
+                  top + static_cast<int32_t>(std::ceil((r.bottom - r.top) * ratio))};
 }
 
 QPalette ClassicPalette() {
@@ -205,6 +230,63 @@ void QtDialog::Build() {
   for (QtControl& c : controls) {
     c.widget->installEventFilter(this);
     for (QWidget* child : c.widget->findChildren<QWidget*>()) child->installEventFilter(this);
+  }
+}
+
+namespace {
+
+// How far a caption's ink reaches past the room its control gives it, in logical pixels (0 when
+// it fits): a check box's room runs from its text's start to its edge; a label's is its width
+// and, for a text on one line (from the top), its height.
+QSizeF CaptionOverhang(QWidget* w) {
+  const QFontMetricsF metrics(w->font(), w);
+  if (auto* box = qobject_cast<QCheckBox*>(w)) {
+    const QString text = StripPrefix(box->text().toUtf8().constData());
+    if (text.isEmpty()) return QSizeF(0, 0);
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    const QRect contents = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+    return QSizeF(
+        std::max(0.0, metrics.tightBoundingRect(text).right() - (box->width() - contents.left())),
+        0);
+  }
+  auto* label = qobject_cast<QLabel*>(w);
+  if (label == nullptr || label->text().isEmpty()) return QSizeF(0, 0);
+  const QString text = label->text();
+  const QRect room = label->contentsRect();
+  const QRectF ink = metrics.tightBoundingRect(text);
+  // A text that wraps has its room below; one word cannot wrap.
+  if (metrics.horizontalAdvance(text) > room.width()) {
+    return QSizeF(text.contains(' ') ? 0 : std::max(0.0, ink.right() - room.width()), 0);
+  }
+  const bool top = (label->alignment() & Qt::AlignTop) != 0;
+  return QSizeF(std::max(0.0, ink.right() - room.width()),
+                top ? std::max(0.0, metrics.ascent() + ink.bottom() - room.height()) : 0);
+}
+
+}  // namespace
+
+// The templates' sizes are the reference's at 96 dots per inch, where the captions fit as the
+// reference's do. At other device pixel ratios the text is laid out without the hinting that
+// makes it fit, and the last letter of a tight caption would be cut (Supercompress), or the
+// descenders of a title: such a control grows by what its caption needs, to the right (to the
+// left when right-aligned) and down.
+void QtDialog::FitCaptions() {
+  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    const QSizeF over = CaptionOverhang(w);
+    const int wider = static_cast<int>(std::ceil(over.width()));
+    const int taller = static_cast<int>(std::ceil(over.height()));
+    if (wider <= 0 && taller <= 0) continue;
+    QRect r = w->geometry();
+    auto* label = qobject_cast<QLabel*>(w);
+    if (label != nullptr && (label->alignment() & Qt::AlignRight) != 0) {
+      r.setLeft(r.left() - wider);
+    } else {
+      r.setRight(r.right() + wider);
+    }
+    r.setBottom(r.bottom() + taller);
+    w->setGeometry(r);
   }
 }
 
@@ -540,9 +622,14 @@ void QtDialog::reject() {
   if (!ended) End(0);
 }
 
-QImage QtDialog::PaintItem(int32_t control, int32_t item, ViewRect rect, uint32_t draw_state) {
-  const int32_t width = rect.right - rect.left;
-  const int32_t height = rect.bottom - rect.top;
+QImage QtDialog::PaintItem(int32_t control, int32_t item, ViewRect rect, uint32_t draw_state,
+                           double ratio) {
+  const QtControl* q = Find(control);
+  // Pictures the logic sized in pixels are drawn at that size: the caller scales them up.
+  if (q != nullptr && q->pixel_sized) ratio = 1;
+  const ViewRect device = DeviceRect(rect, ratio);
+  const int32_t width = device.right - device.left;
+  const int32_t height = device.bottom - device.top;
   if (width <= 0 || height <= 0) return QImage();
   OwnedCanvas canvas(width, height);
   if (canvas.get() == 0) return QImage();
@@ -554,14 +641,17 @@ QImage QtDialog::PaintItem(int32_t control, int32_t item, ViewRect rect, uint32_
   DialogEvent event{};
   event.kind = DialogEventKind::kOwnerDraw;
   event.control = control;
-  event.draw = OwnerDrawRequest{control, item, draw_state, rect, canvas.get()};
+  event.draw = OwnerDrawRequest{control, item, draw_state, device, canvas.get()};
   QtViewState& view = State();
   const OwnerDrawRequest* outer = view.painting;
+  const double outer_ratio = view.painting_ratio;
   std::vector<PendingText> outer_texts;
   outer_texts.swap(view.texts);
   view.painting = &event.draw;
+  view.painting_ratio = ratio;
   Send(event);
   view.painting = outer;
+  view.painting_ratio = outer_ratio;
   std::vector<PendingText> texts;
   texts.swap(view.texts);
   view.texts.swap(outer_texts);
@@ -571,27 +661,47 @@ QImage QtDialog::PaintItem(int32_t control, int32_t item, ViewRect rect, uint32_
     if (lock.header() == nullptr) return QImage();
     image = CanvasToImage(lock.header());
   }
-  DrawPendingTexts(&image, rect, texts);
+  DrawPendingTexts(&image, device, texts, ratio);
+  image.setDevicePixelRatio(ratio);
   return image;
 }
 
+void QtDialog::ShowItem(QPainter* painter, int32_t control, QPoint at, QSize size,
+                        const QImage& image) {
+  if (image.isNull()) return;
+  const QtControl* q = Find(control);
+  if (q != nullptr && q->pixel_sized && painter->device()->devicePixelRatioF() != 1) {
+    // The logic's own pixel size, shown at the same logical size on a finer screen.
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(QRectF(QPointF(at), QSizeF(size)), image);
+    return;
+  }
+  painter->drawImage(at, image);
+}
+
 void QtDialog::paintEvent(QPaintEvent* /*event*/) {
-  if (background_.isNull() || background_.size() != size()) {
-    OwnedCanvas canvas(width(), height());
+  // The ground is the logic's at the screen's device pixels.
+  const double ratio = devicePixelRatioF();
+  const ViewRect device = DeviceRect(ViewRect{0, 0, width(), height()}, ratio);
+  const QSize pixels(device.right, device.bottom);
+  if (background_.isNull() || background_.size() != pixels ||
+      background_.devicePixelRatio() != ratio) {
+    OwnedCanvas canvas(pixels.width(), pixels.height());
     int handled = 0;
     if (canvas.get() != 0) {
       DialogEvent event{};
       event.kind = DialogEventKind::kEraseBackground;
-      event.draw = OwnerDrawRequest{0, 0, 0, ViewRect{0, 0, width(), height()}, canvas.get()};
+      event.draw = OwnerDrawRequest{0, 0, 0, device, canvas.get()};
       handled = Send(event);
     }
     ServiceLock lock(canvas.get());
     if (handled != 0 && lock.header() != nullptr) {
       background_ = CanvasToImage(lock.header());
     } else {
-      background_ = QImage(size(), QImage::Format_RGB888);
+      background_ = QImage(pixels, QImage::Format_RGB888);
       background_.fill(FaceColour());
     }
+    background_.setDevicePixelRatio(ratio);
   }
   QPainter painter(this);
   painter.drawImage(0, 0, background_);
@@ -647,13 +757,13 @@ void OwnerButton::paintEvent(QPaintEvent* event) {
   }
   // The pressed state is the model's: the look's pressed bit, or the pushed state.
   const uint32_t draw_state = ModelButtonDrawState(dialog_->model, *c);
-  const QImage image =
-      dialog_->PaintItem(control_, 0, ViewRect{0, 0, width(), height()}, draw_state);
+  const QImage image = dialog_->PaintItem(control_, 0, ViewRect{0, 0, width(), height()},
+                                          draw_state, devicePixelRatioF());
   QPainter painter(this);
   if (image.isNull()) {
     painter.fillRect(rect(), FaceColour());
   } else {
-    painter.drawImage(0, 0, image);
+    dialog_->ShowItem(&painter, control_, QPoint(0, 0), size(), image);
   }
 }
 
@@ -741,7 +851,8 @@ ListControl::ListControl(QtDialog* dialog, int32_t control, uint32_t style, QWid
   setVerticalScrollBarPolicy((style & kStyleVScroll) != 0 ? Qt::ScrollBarAsNeeded
                                                           : Qt::ScrollBarAlwaysOff);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setFocusPolicy(Qt::StrongFocus);
+  // A click gives the focus only where the list box's own behaviour sees it (mousePressEvent).
+  setFocusPolicy(Qt::TabFocus);
   viewport()->setAutoFillBackground(false);
   verticalScrollBar()->setSingleStep(1);
   QObject::connect(verticalScrollBar(), &QScrollBar::valueChanged,
@@ -827,8 +938,10 @@ void ListControl::paintEvent(QPaintEvent* /*event*/) {
       uint32_t draw_state = entry.selected ? kDrawSelected : 0;
       if (!c->enabled) draw_state |= kDrawDisabled;
       if (focused && c->caret == i) draw_state |= kDrawFocus;
-      const QImage image = dialog_->PaintItem(control_, i, r, draw_state);
-      if (!image.isNull()) painter.drawImage(r.left, r.top, image);
+      const QImage image =
+          dialog_->PaintItem(control_, i, r, draw_state, viewport()->devicePixelRatioF());
+      dialog_->ShowItem(&painter, control_, QPoint(r.left, r.top),
+                        QSize(r.right - r.left, r.bottom - r.top), image);
     } else {
       const QRect box(r.left, r.top, r.right - r.left, r.bottom - r.top);
       if (entry.selected) painter.fillRect(box, palette().color(QPalette::Highlight));
@@ -858,10 +971,13 @@ void ListControl::ClickEntry(int32_t index) {
 
 void ListControl::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
-  SetModelFocus(&dialog_->model, control_);
-  setFocus(Qt::MouseFocusReason);
+  // The logic sees the press first. One it takes (on the selected entry, to drag it) never
+  // reaches the list box's own behaviour, which is what gives the list the focus: the focus
+  // stays where it was, as with the system's list box.
   QPointer<ListControl> alive(this);
   if (SendMouse(kMouseLeftDown, event) != 0 || alive.isNull()) return;
+  SetModelFocus(&dialog_->model, control_);
+  setFocus(Qt::MouseFocusReason);
   ClickEntry(ItemAt(event->position().toPoint()));
 }
 

@@ -60,6 +60,7 @@ struct ViewState {
 ViewState g_state;
 
 constexpr const char* kListProcProperty = "SegoraListProc";
+constexpr const char* kLookProcProperty = "SegoraLookProc";
 
 HWND Hwnd(WindowId id) {
   return reinterpret_cast<HWND>(static_cast<uintptr_t>(id));
@@ -318,6 +319,12 @@ BOOL DrawItem(HWND dialog, const DRAWITEMSTRUCT* item) {
   event.draw.control = event.control;
   event.draw.item = list ? static_cast<int32_t>(item->itemID) : 0;
   event.draw.state = item->itemState & (ODS_SELECTED | ODS_DISABLED | ODS_FOCUS);
+  // A button in the host's look shows its pressed bit; the template's owner-drawn buttons the
+  // system's pushed state.
+  if (!list && GetPropA(item->hwndItem, kLookProcProperty) != nullptr) {
+    event.draw.state &= ~static_cast<uint32_t>(ODS_SELECTED);
+    if (GetPropA(item->hwndItem, kPressedProperty) != nullptr) event.draw.state |= ODS_SELECTED;
+  }
   event.draw.rect = {r.left, r.top, r.right, r.bottom};
   event.draw.canvas = canvas.get();
   DrawInFlight drawing;
@@ -396,6 +403,39 @@ LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wparam, LPARAM lparam)
     RemovePropA(list, kListProcProperty);
   }
   return CallWindowProcA(previous, list, message, wparam, lparam);
+}
+
+// A push button in the host's look: the left button's own messages keep its pressed bit (set
+// going down, a double click's second press included; cleared coming up, which the button's
+// capture brings back to it wherever the pointer is) and repaint it, then the button goes on.
+LRESULT CALLBACK LookProc(HWND button, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto previous = reinterpret_cast<WNDPROC>(GetPropA(button, kLookProcProperty));
+  if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
+    SetPropA(button, kPressedProperty, reinterpret_cast<HANDLE>(1));
+    InvalidateRect(button, nullptr, FALSE);
+  } else if (message == WM_LBUTTONUP) {
+    RemovePropA(button, kPressedProperty);
+    InvalidateRect(button, nullptr, FALSE);
+  } else if (message == WM_NCDESTROY) {
+    SetWindowLongPtrA(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+    RemovePropA(button, kLookProcProperty);
+    RemovePropA(button, kPressedProperty);
+  }
+  return CallWindowProcA(previous, button, message, wparam, lparam);
+}
+
+void AttachLookProc(HWND button, bool on) {
+  const bool attached = GetPropA(button, kLookProcProperty) != nullptr;
+  if (on && !attached) {
+    const LONG_PTR previous =
+        SetWindowLongPtrA(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LookProc));
+    SetPropA(button, kLookProcProperty, reinterpret_cast<HANDLE>(previous));
+  } else if (!on && attached) {
+    SetWindowLongPtrA(button, GWLP_WNDPROC,
+                      reinterpret_cast<LONG_PTR>(GetPropA(button, kLookProcProperty)));
+    RemovePropA(button, kLookProcProperty);
+    RemovePropA(button, kPressedProperty);
+  }
 }
 
 void AttachListProcs(HWND dialog, const DialogTemplate& t) {
@@ -853,6 +893,9 @@ int SetOwnerDrawOp(void*, WindowId dialog, int32_t control, int on) {
   if (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON && type != BS_OWNERDRAW) return 0;
   // Through the button itself: it keeps its type apart from the window style.
   SendMessageA(w, BM_SETSTYLE, on != 0 ? BS_OWNERDRAW : BS_PUSHBUTTON, TRUE);
+  // A push button the logic draws is drawn in the host's look, from its pressed bit; the
+  // template's owner-drawn buttons are the logic's items already.
+  if (type != BS_OWNERDRAW || GetPropA(w, kLookProcProperty) != nullptr) AttachLookProc(w, on != 0);
   return 1;
 }
 

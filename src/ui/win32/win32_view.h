@@ -13,6 +13,10 @@ namespace segora::win32 {
 // kMessageBoxProperty for the message box (addressed by name).
 inline constexpr const char* kTemplateProperty = "SegoraTemplate";
 inline constexpr const char* kMessageBoxProperty = "SegoraMessageBox";
+// A push button in the host's look carries its pressed bit on this property (1 while set): the
+// left button going down on the button sets it, coming up clears it, whatever happens between;
+// the look is drawn from it, not from the system's pushed state (which Space sets too).
+inline constexpr const char* kPressedProperty = "SegoraPressed";
 
 // The process's Win32 view; it lives as long as the library.
 [[nodiscard]] const View* Win32View();

@@ -42,10 +42,10 @@ int main() {
     const segora::contract::Scenario& s = table[i];
     std::printf(
         "  {\"name\": %s, \"list_before\": %s, \"script\": %s, \"requests\": %s, "
-        "\"list_after\": %s, \"settings\": %s, \"result\": %d}%s\n",
+        "\"list_after\": %s, \"settings\": %s, \"list_state\": %s, \"result\": %d}%s\n",
         Json(s.name).c_str(), Json(s.list_before).c_str(), Json(s.script).c_str(),
         Json(s.requests).c_str(), Json(s.list_after).c_str(), Json(s.settings).c_str(),
-        static_cast<int>(s.result), i + 1 < count ? "," : "");
+        Json(s.list_state).c_str(), static_cast<int>(s.result), i + 1 < count ? "," : "");
   }
   std::printf("]\n");
   return 0;

@@ -121,17 +121,21 @@ TEST_P(QtContract, LeavesWhatTheScenarioSays) {
     user.On(a.dialog_id, [&a](WindowId dialog) { Perform(dialog, a); });
   }
   HostContext context = stage.Context();
+  const ListStateRecorder list_state;
   user.Start();
   const int32_t result = RunMainDialog(0, &context);
   EXPECT_FALSE(user.TimedOut()) << scenario.name << ": a dialog the script names never opened";
   EXPECT_TRUE(user.Done()) << scenario.name;
-  ExpectOutcome(scenario, stage.Collect(result), true);
+  Outcome outcome = stage.Collect(result);
+  outcome.list_state = list_state.text();
+  ExpectOutcome(scenario, outcome, true);
   testing::ResetDialogGlobals(0);
 }
 
 // The same scenario played by the plug-in itself: the environment forces the Qt view and names
 // the script, which the view plays as real Qt events. The plug-in's own result is 1 whatever
-// the dialog's, so the dialog's result is not compared here.
+// the dialog's, so the dialog's result is not compared here, nor the list's state (the plug-in
+// makes its view current itself).
 TEST_P(QtContract, LeavesTheSameWhenThePlugInPlaysItFromTheEnvironment) {
   size_t count = 0;
   const Scenario& scenario = Scenarios(&count)[GetParam()];
