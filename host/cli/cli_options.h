@@ -32,7 +32,7 @@ struct SettingAssignment {
   const SettingDescriptor* row;
   int32_t value;
   const ExtraSettingDescriptor* extra = nullptr;
-  std::string text;
+  std::string text = {};
 };
 
 // The longest pause or delay a GIF frame holds: 65535 hundredths of a second (655.35 s).

@@ -167,7 +167,7 @@ int ToSwitchSettings(const BuildTexts& t, BuildOptions* options, std::string* er
   if (t.palette == "planned") {
     options->settings.push_back({nullptr, 0, FindExtraSetting("PlannedPalette"), "1"});
   } else if (!t.palette.empty()) {
-    SettingAssignment palette{FindSetting("TransitionPalette"), 0, nullptr, {}};
+    SettingAssignment palette{FindSetting("TransitionPalette"), 0};
     if (!ParsePalette(t.palette, &palette.value, error)) return Prefixed("--palette", error);
     options->settings.push_back(palette);
   }
@@ -513,10 +513,11 @@ CLI::App* CommandOf(CLI::App& app, int argc, char** argv) {
 
 void AddSettingOptions(CLI::App* command, std::vector<std::string>* settings, std::string* ini) {
   command
-      ->add_option("--set", *settings,
-                   "Set one of the 67 settings, or an opt-in one, for this run (repeatable). KEY "
-                   "as 'segora settings' prints it; VALUE a number, the name of a choice, "
-                   "transition or palette, or for colours #RRGGBB, 0xRRGGBB or a colour name")
+      ->add_option(
+          "--set", *settings,
+          "Set one of the 67 settings, or an opt-in one, for this run (repeatable). KEY as 'segora "
+          "settings' prints it; VALUE a number, the name of a choice, transition or "
+          "palette, or for colours #RRGGBB, 0xRRGGBB or a colour name")
       ->type_name("KEY=VALUE")
       ->allow_extra_args(false);
   command

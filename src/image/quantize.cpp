@@ -648,6 +648,13 @@ int ClassifyRangesInParallel(const FrameList* frames, ColourTree* tree, ExactCol
 }  // namespace
 
 int QuantizeFrames(int* colours, uint8_t* palette, const FrameList* frames) {
+  bool exact = false;
+  return QuantizeFramesTelling(colours, palette, frames, &exact);
+}
+
+int QuantizeFramesTelling(int* colours, uint8_t* palette, const FrameList* frames,
+                          bool* exact_colours) {
+  *exact_colours = false;
   int limit = *colours;
   if (limit <= 0 || limit > kPaletteEntries) limit = kPaletteEntries;
   std::memset(palette, 0, kPaletteBytes);
@@ -687,6 +694,7 @@ int QuantizeFrames(int* colours, uint8_t* palette, const FrameList* frames) {
       palette[3 * k + 2] = static_cast<uint8_t>(c >> 16);
     }
     *colours = exact->distinct;
+    *exact_colours = true;
     return 1;
   }
   if (!ReduceTree(tree.get(), limit)) return 0;

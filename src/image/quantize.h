@@ -20,4 +20,17 @@ namespace segora {
 // made is released either way, and on failure the palette is undefined.
 [[nodiscard]] int QuantizeFrames(int* colours, uint8_t* palette, const FrameList* frames);
 
+// QuantizeFrames, saying in *exact_colours whether the palette is the frames' own colours.
+[[nodiscard]] int QuantizeFramesTelling(int* colours, uint8_t* palette, const FrameList* frames,
+                                        bool* exact_colours);
+
+// The palette planned around what is shown: the frames' colours weighted by how long each frame
+// stays on screen (its delay, at least 1), so that the pictures that stand for a pause get the
+// colours they need while the in-betweens still count. It starts from QuantizeFrames' palette
+// (kept as it is when that is the frames' own colours), gives it the entries the tree left
+// unused, and refines it by rounds of weighted k-means over a histogram of 6 bits per channel
+// (each cell at the mean of its pixels). Same arguments, limit and failures as QuantizeFrames;
+// the result depends only on the frames.
+[[nodiscard]] int PlanFramePalette(int* colours, uint8_t* palette, const FrameList* frames);
+
 }  // namespace segora

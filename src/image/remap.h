@@ -118,4 +118,37 @@ class OwnedRemapTables {
                                                 const RemapTables* tables,
                                                 const RemapOptions& options);
 
+// What the viewer shows at each pixel after the frames so far, one entry per pixel in storage
+// order: the palette index, and the 24-bit colour (blue, green, red) it was dithered for. The
+// owner keeps both arrays; valid is 0 until a first frame has filled them.
+struct ShownPixels {
+  uint8_t* indices;
+  uint8_t* colours;
+  int32_t width, height;
+  int valid;
+};
+
+// How RemapDitherKeepingShown treats a frame.
+struct KeptDither {
+  ShownPixels* shown;  // what is shown so far, updated; nullptr: a frame on its own
+  int tolerance;       // how far (3 dr^2 + 4 dg^2 + 2 db^2) a pixel may move and keep its index
+  int transparent;     // 0..255: written for pixels whose index is the one shown; -1 none
+  int diffusion;       // sixteenths of each pixel's error that are passed on, 0..16
+};
+
+// Dithering only what changes, for one frame of a sequence (24-bit image, 8-bit output, the
+// index choice of options.fast, the Floyd-Steinberg shares of how.diffusion sixteenths of each
+// difference). With a shown sequence that has had a first frame, a pixel whose colour is within
+// how.tolerance of the colour its shown index was dithered for keeps that index (with 0: only
+// pixels that did not change), as does one whose shown entry is as near as the fresh choice;
+// kept choices diffuse their error like any. With how.transparent, a pixel whose index is the
+// one already shown is written as that index instead (what supercompression leaves out). The
+// first frame (how.shown->valid 0), or any with how.shown nullptr, is dithered whole. Returns
+// the new image, or 0 for another source or output depth, a size other than the shown one's, a
+// diffusion outside 0..16, missing tables or a block that cannot be allocated or locked.
+[[nodiscard]] ImageHandle RemapDitherKeepingShown(ImageHandle image, int depth,
+                                                  const RemapTables* tables,
+                                                  const RemapOptions& options,
+                                                  const KeptDither& how);
+
 }  // namespace segora

@@ -415,7 +415,9 @@ int BuildFrames(Build& b) {
 int Quantize(Build& b) {
   b.colours = b.supercompress ? 255 : 256;
   SendStage(b, "Quantizing");
-  if (!QuantizeFrames(&b.colours, b.palette, &b.frames)) return 0;
+  const int planned = b.extras.planned_palette ? PlanFramePalette(&b.colours, b.palette, &b.frames)
+                                               : QuantizeFrames(&b.colours, b.palette, &b.frames);
+  if (!planned) return 0;
   SortByLuminance(b.palette, b.colours, 1);
   b.palette_depth = DepthForColours(b.supercompress ? b.colours + 1 : b.colours);
   if (b.supercompress) {
@@ -655,6 +657,34 @@ int MaskFrame(const Build& b, FrameRecord* frame) {
   return 1;
 }
 
+// Dithering only what changes (BuildExtras::dither_changes_only) needs what the viewer shows
+// before each frame, so its frames are remapped one after another. It takes the place of the
+// 24-bit masks: a pixel whose index is the one shown goes transparent, which covers every
+// pixel the masks would have marked.
+bool KeepsShownIndices(const Build& b) {
+  return b.extras.dither_changes_only && g_settings.TransitionDither &&
+         !g_settings.TransitionTruecolour && SupportedDepth(b.palette_depth) == 8;
+}
+
+// How far (3 dr^2 + 4 dg^2 + 2 db^2, about 5 levels a channel) a pixel may move since its
+// shown index was chosen and keep it: the in-betweens of a soft edge move a few levels a
+// frame, and redrawing them each time costs a fifth of the file for no visible gain.
+constexpr int kKeepTolerance = 225;
+
+// The opt-in remaps pass on three quarters of each pixel's error. With the whole error, a fresh
+// dither of every changed pixel is mostly noise the palette does not need (measured on the
+// photo slideshow: 1.4 dB more and 13 % fewer bytes with three quarters), and gradients still
+// break up rather than band.
+constexpr int kOptInDiffusion = 12;
+
+// The opt-in dither stands in for the usual one on 8-bit output.
+bool DampsDiffusion(const Build& b) {
+  return (b.extras.dither_changes_only ||
+          (b.extras.planned_palette && g_settings.TransitionCustompalette)) &&
+         g_settings.TransitionDither && !g_settings.TransitionTruecolour &&
+         SupportedDepth(b.palette_depth) == 8;
+}
+
 // One frame's remapping: the work makes the new image (and applies the mask), the commit puts
 // the new record in place and releases the frame's 24-bit image, in frame order.
 struct RemappedFrame {
@@ -679,7 +709,12 @@ void RemapOneFrame(void* user, int32_t i) {
   FrameRecord& frame = out.record;
   if (!ReadFrame(&frame, &b.frames, i)) return;
   out.original = frame.image;
-  if (!g_settings.TransitionTruecolour) {
+  if (DampsDiffusion(b)) {
+    out.remapped = RemapDitherKeepingShown(frame.image, b.palette_depth, r->tables, r->options,
+                                           {nullptr, 0, -1, kOptInDiffusion});
+    if (out.remapped == 0) return;
+    frame.image = out.remapped;
+  } else if (!g_settings.TransitionTruecolour) {
     out.remapped = g_settings.TransitionDither
                        ? RemapDitherWithTables(frame.image, b.palette_depth, r->tables, r->options)
                        : RemapPlainWithTables(frame.image, b.palette_depth, r->tables, r->options);
@@ -709,6 +744,41 @@ int TakeRemappedFrame(void* user, int32_t i) {
   return 1;
 }
 
+// -1 when the frames are not all 24-bit pictures of one size (the caller remaps them as usual),
+// else 1 on success and 0 on failure.
+int RemapKeepingShown(Build& b, const RemapTables* tables, const RemapOptions& options) {
+  const int32_t f = b.frames.count;
+  auto images = NewRecords<ImageHandle>(f);
+  if (!images || !ReadUniformFrames(b, images.get())) return -1;
+  int32_t width = 0, height = 0;
+  if (!ImageInfo(images[0], &width, &height, nullptr, nullptr)) return 0;
+  const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+  OwnedBlock shown_block(AllocBlock(kBlockMovable | kBlockZeroInit, 4 * pixels));
+  if (!shown_block) return 0;
+  BlockLock shown_lock(shown_block.get());
+  if (!shown_lock.ok()) return 0;
+  ShownPixels shown{shown_lock.as<uint8_t>(), shown_lock.as<uint8_t>() + pixels, width, height, 0};
+  const KeptDither how{&shown, kKeepTolerance, b.supercompress ? b.transparent : -1,
+                       kOptInDiffusion};
+  for (int32_t i = 0; i < f; ++i) {
+    if (!SendProgress(b, i, f)) return 0;
+    FrameRecord frame;
+    if (!ReadFrame(&frame, &b.frames, i)) return 0;
+    OwnedBlock remapped(
+        RemapDitherKeepingShown(frame.image, b.palette_depth, tables, options, how));
+    if (!remapped) return 0;
+    const ImageHandle original = frame.image;
+    frame.image = remapped.get();
+    if (i > 0 && how.transparent >= 0) frame.transparent = how.transparent;
+    if (!WriteFrame(frame, &b.frames, i)) return 0;
+    (void)remapped.release();
+    FreeBlock(original);
+  }
+  b.frame_width = width;
+  b.frame_height = height;
+  return 1;
+}
+
 int Remap(Build& b) {
   SendStage(b, "Remapping");
   // The palette is final now, so its lookup tables are made once for all frames rather than by
@@ -721,6 +791,13 @@ int Remap(Build& b) {
   OwnedRemapTables tables;
   if (!g_settings.TransitionTruecolour && !PrepareRemapTables(tables.get(), b.palette, b.colours)) {
     return 0;
+  }
+  if (KeepsShownIndices(b)) {
+    const int kept = RemapKeepingShown(b, tables.get(), options);
+    if (kept >= 0) return kept && SendProgress(b, 0, 0);
+    // Frames of several sizes: the masks it went without are made now.
+    if (b.supercompress && !Supercompress(b)) return 0;
+    SendStage(b, "Remapping");
   }
   const int32_t f = b.frames.count;
   auto frames = NewRecords<RemappedFrame>(f);
@@ -793,7 +870,7 @@ bool WantsQuantizing(const Build&) {
 }
 
 bool WantsSupercompressing(const Build& b) {
-  return b.supercompress;
+  return b.supercompress && !KeepsShownIndices(b);
 }
 
 constexpr Stage kStages[] = {

@@ -2,7 +2,6 @@
 // The opt-in settings' table, their values' texts and their section of the configuration file.
 #include "settings/extra_settings.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -121,15 +120,19 @@ size_t FormatEasing(const EasingCurve& curve, char* out, size_t capacity) {
   if (capacity > 0) out[0] = '\0';
   for (const NamedCurve& named : kNamedCurves)
     if (named.kind == curve.kind) return CopyText(named.name, out, capacity);
-  // The shortest text that reads back as the same double, so a written curve stays the curve.
+  // Each number with the fewest digits that read back as the same double, so a written curve
+  // stays the curve and reads as it was typed.
   char text[160] = "cubic-bezier(";
-  char* end = text + std::strlen(text);
   const double values[4] = {curve.x1, curve.y1, curve.x2, curve.y2};
   for (int i = 0; i < 4; ++i) {
-    end = std::to_chars(end, text + sizeof text - 2, values[i]).ptr;
-    *end++ = i < 3 ? ',' : ')';
+    char number[40] = "";
+    for (int digits = 1; digits <= 17; ++digits) {
+      std::snprintf(number, sizeof number, "%.*g", digits, values[i]);
+      if (std::strtod(number, nullptr) == values[i]) break;
+    }
+    std::strncat(text, number, sizeof text - std::strlen(text) - 2);
+    std::strncat(text, i < 3 ? "," : ")", sizeof text - std::strlen(text) - 1);
   }
-  *end = '\0';
   return CopyText(text, out, capacity);
 }
 

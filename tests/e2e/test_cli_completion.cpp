@@ -128,7 +128,7 @@ std::vector<Case> AllCases() {
   std::vector<std::string> keys;
   for (const SettingDescriptor& row : kSettingsTable)
     if ((row.flags & kSettingWriteOnly) == 0) keys.push_back(std::string(row.key) + "=");
-  // The opt-in settings' keys complete too, and share beginnings with the 67's (DitherC...).
+  // The opt-in settings are offered beside them, as `segora settings` prints them too.
   for (const ExtraSettingDescriptor& row : kExtraSettingsTable)
     keys.push_back(std::string(row.key) + "=");
   for (const std::string& key : keys)
