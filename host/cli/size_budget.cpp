@@ -3,9 +3,7 @@
 // choices ordered from the best-looking down, then the chosen build written as asked.
 #include "size_budget.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -16,7 +14,9 @@
 
 #include "batch_build.h"
 #include "image/palette.h"
+#include "posix_compat.h"
 #include "settings/settings.h"
+#include "task_writer.h"
 #include "transitions/easing.h"
 
 namespace segora::cli {
@@ -106,14 +106,20 @@ int RunTrial(const Trial& t, int32_t stride) {
   return status;
 }
 
-// A private folder for the trials' files, removed with everything in it.
+// A private folder for the trials' files, removed with everything in it. It is named as the
+// runs' private folders are, with this process's id, so that when a signal or a kill ends the
+// run between its trials, the next run removes it with theirs.
 struct TrialFolder {
   std::string path;
   TrialFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/segora-budget-XXXXXX";
-    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+    std::error_code error;
+    std::string base = std::filesystem::temp_directory_path(error).string();
+    if (error || base.empty()) base = "/tmp";
+    for (unsigned attempt = 0; attempt < 100 && path.empty(); ++attempt) {
+      const std::string name = host::OwnTemporaryName(base + "/segora-run-", "", attempt);
+      if (host::compat::MakePrivateFolder(name.c_str()) == 0) path = name;
+      if (path.empty() && errno != EEXIST) return;
+    }
   }
   ~TrialFolder() {
     std::error_code error;
