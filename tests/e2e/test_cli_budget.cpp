@@ -74,7 +74,7 @@ TEST(CliEasing, BadCurvesAreUsageErrors) {
 }
 
 TEST(CliSizeBudget, FindsAnOutputThatFitsSaysWhatAndFailsWhenNothingCan) {
-  const std::string dir = ScratchFolder("cli-budget");
+  const std::string dir = ScratchFolder("cli-size-budget");
   const std::vector<std::string> img = WriteSamplePictures(dir, {0, 1, 2, 3}, 6);
   const Bytes full = Built(img, {"-q"}, dir + "/full.gif");
   ASSERT_GT(full.size(), 4000u);
