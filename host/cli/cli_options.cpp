@@ -291,11 +291,19 @@ int ParseOverride(const std::string& text, OverrideSpec* wanted, std::string* er
       fields.back() += c;
     }
   }
-  // No transition name holds a colon, so the fields are the colons' own.
-  if (fields.size() != 4) {
+  // No transition name holds a colon, nor does a curve, so the fields are the colons' own.
+  if (fields.size() != 4 && fields.size() != 5) {
     return Fail(error, usage + ": " + std::to_string(fields.size()) +
                            (fields.size() == 1 ? " field" : " fields") +
-                           " where 4 are expected: POSITION:TRANSITION:PAUSE:DELAY");
+                           " where 4 or 5 are expected: POSITION:TRANSITION:PAUSE:DELAY[:EASING]");
+  }
+  // The fifth field, the entry's own curve, is no part of the entry: the build gets it beside.
+  if (fields.size() == 5) {
+    if (!ParseEasing(fields[4], &wanted->easing))
+      return Fail(error, usage + ": easing: \"" + fields[4] +
+                             "\" is not linear, in, out, in-out or cubic-bezier(a,b,c,d) with a "
+                             "and c in 0..1");
+    wanted->has_easing = true;
   }
   uint32_t pos = 0;
   std::string why;

@@ -14,12 +14,16 @@
 
 namespace segora::cli {
 
-// --override POS:TRANSITION:PAUSE:DELAY, what the override dialog's OK stores into entry POS.
+// --override POS:TRANSITION:PAUSE:DELAY[:EASING], what the override dialog's OK stores into entry
+// POS; the curve is no part of the entry (the list file keeps none) and goes to the build beside
+// the entries.
 struct OverrideSpec {
   int32_t position;    // 0-based entry, in command-line order
   int32_t transition;  // row of the transition table
   uint32_t pause;
   uint32_t delay;
+  bool has_easing = false;
+  EasingCurve easing;
 };
 
 // --set KEY=VALUE against a row of the settings table, or (row nullptr) of the opt-in
@@ -61,6 +65,7 @@ struct BuildOptions {
   int32_t refuse_add = -1;
   std::string trace_copy;  // (for tests) the host's trace is also written there, whatever the end
   bool quiet = false;
+  int64_t max_bytes = 0;  // --max-bytes: 0 for none, else the size the output must fit in
 };
 
 // A transition by display name (exact, or ignoring letter case) or by table index 0..32. Rows

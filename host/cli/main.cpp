@@ -24,6 +24,8 @@
 #include "platform/memory_budget.h"
 #include "platform/thread_pool.h"
 #include "settings/settings.h"
+#include "size_budget.h"
+#include "transitions/easing.h"
 #include "transitions/transition.h"
 #include "version_text.h"
 
@@ -52,6 +54,8 @@ struct BuildTexts {
   std::string pause;
   std::string delay;
   std::vector<std::string> overrides;
+  std::string easing;
+  std::string max_bytes;
   std::vector<std::string> settings;
   std::string palette;
   std::string colours;
@@ -178,16 +182,16 @@ int ToSwitchSettings(const BuildTexts& t, BuildOptions* options, std::string* er
           "(\"Sixteen-color Windows\", \"64-color orthogonal\", ...)";
       return 0;
     }
-    options->settings.push_back({FindSetting("TransitionCustompalette"), 1});
+    options->settings.push_back({FindSetting("TransitionCustompalette"), 1, nullptr, {}});
   }
   if (t.dither && t.no_dither) {
     *error = "--dither and --no-dither ask for opposite things: give one";
     return 0;
   }
   if (t.dither || t.no_dither)
-    options->settings.push_back({FindSetting("TransitionDither"), t.dither ? 1 : 0});
+    options->settings.push_back({FindSetting("TransitionDither"), t.dither ? 1 : 0, nullptr, {}});
   if (!t.matt.empty()) {
-    SettingAssignment matt{FindSetting("TransitionMattcolour"), 0};
+    SettingAssignment matt{FindSetting("TransitionMattcolour"), 0, nullptr, {}};
     if (!ParseColour(t.matt, &matt.value, error)) return Prefixed("--matt", error);
     options->settings.push_back(matt);
   }
@@ -262,6 +266,17 @@ int ToBuildOptions(const BuildTexts& t, BuildOptions* options, std::string* erro
     options->overrides.push_back(wanted);
   }
   if (!ParseAssignments(t.settings, &options->settings, error)) return 0;
+  if (!t.easing.empty()) {
+    EasingCurve curve;
+    if (!ParseEasing(t.easing, &curve)) {
+      *error = "--easing: \"" + t.easing +
+               "\" is not linear, in, out, in-out or cubic-bezier(a,b,c,d) with a and c in 0..1";
+      return 0;
+    }
+    options->settings.push_back({nullptr, 0, FindExtraSetting("Easing"), t.easing});
+  }
+  if (!t.max_bytes.empty() && !ParseByteSize(t.max_bytes, &options->max_bytes, error))
+    return Prefixed("--max-bytes", error);
   if (!ToSwitchSettings(t, options, error)) return 0;
   if (!ToSizeAndCoding(t, options, error)) return 0;
   options->ini = t.ini;
@@ -380,7 +395,11 @@ int RunBuildWithOptions(BuildOptions& options) {
     return UsageError("-o - would write the animation to the terminal; redirect it to a file",
                       "build");
   }
-  return RunBuild(options);
+  // Each entry's own curve goes to the build beside the entries: the list keeps none.
+  ClearEntryEasings();
+  for (const OverrideSpec& o : options.overrides)
+    if (o.has_easing) SetEntryEasing(o.position, o.easing);
+  return options.max_bytes > 0 ? RunBudgetedBuild(options) : RunBuild(options);
 }
 
 // A listing that could not be written whole (a full disk, a closed pipe) is a failure: the
@@ -569,9 +588,20 @@ int main(int argc, char** argv) {
   build
       ->add_option("--override", t.overrides,
                    "Give picture POS (counting from 0, the --list entries first) its own "
-                   "transition, pause and delay (repeatable)")
-      ->type_name("POS:TRANSITION:PAUSE:DELAY")
+                   "transition, pause and delay, and optionally its own easing curve "
+                   "(repeatable)")
+      ->type_name("POS:TRANSITION:PAUSE:DELAY[:EASING]")
       ->allow_extra_args(false);
+  build
+      ->add_option("--easing", t.easing,
+                   "The curve the transitions' progress runs through: linear (the default), in, "
+                   "out, in-out or cubic-bezier(a,b,c,d) (the Easing setting)")
+      ->type_name("CURVE");
+  build
+      ->add_option("--max-bytes", t.max_bytes,
+                   std::string("GIF: make the file fit in N bytes (K = 1024, M = 1048576). ") +
+                       kSizeBudgetHelp)
+      ->type_name("N[K|M]");
   build
       ->add_option("--size", t.size,
                    "Make every frame WxH pixels; --fit says how pictures fill it (contain "
@@ -645,7 +675,9 @@ int main(int argc, char** argv) {
   build->add_option("--refuse-add", t.refuse_add, "")->group("");
   build->add_option("--trace-copy", t.trace_copy, "")->group("");
   build->add_flag("-q,--quiet", t.quiet, "No progress display and no summary line");
-  build->add_flag("-v,--verbose", t.verbose, "Print the time each stage took when done");
+  build->add_flag("-v,--verbose", t.verbose,
+                  "Print the time each stage took when done (with --max-bytes: each trial and "
+                  "each frame's byte cost)");
   build->footer(kFooter);
 
   CLI::App* transitions =

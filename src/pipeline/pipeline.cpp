@@ -19,6 +19,7 @@
 #include "records/publisher.h"
 #include "settings/settings.h"
 #include "settings/settings_table.h"
+#include "transitions/easing.h"
 #include "transitions/transition.h"
 
 namespace segora {
@@ -310,6 +311,13 @@ void CompleteContext(const Build& b, TransitionContext* context, const ListItem&
   std::memcpy(context->palette, b.palette, sizeof b.palette);
 }
 
+// The curve entry i's effect runs through: its own (by the user's list position; the temporary
+// entry of a single image has none), else the build's default.
+EasingCurve EasingOfEntry(const Build& b, int32_t i) {
+  const int32_t position = b.temporary_entry ? i - 1 : i;
+  return position < 0 ? b.extras.easing : EntryEasing(position, b.extras.easing);
+}
+
 int BuildFramesSerially(Build& b) {
   for (int32_t i = 0; i < b.count; ++i) {
     if (!SendProgress(b, i + 1, b.count)) return 0;
@@ -320,8 +328,7 @@ int BuildFramesSerially(Build& b) {
       return 0;
     }
     CompleteContext(b, &context, previous, next);
-    const TransitionEntry& effect = TransitionForIndex(context.transition);
-    if (!effect.function(&context)) return 0;
+    if (!RunEasedEffect(&context, EasingOfEntry(b, i), FrameStride())) return 0;
     b.carry = context.carry;
   }
   return 1;
@@ -342,7 +349,7 @@ void RunEntryEffect(void* user, int32_t i) {
   auto* e = static_cast<EntryEffects*>(user);
   TransitionContext* context = &e->contexts[i];
   context->frame_list = &e->lists[i];
-  e->results[i] = TransitionForIndex(context->transition).function(context);
+  e->results[i] = RunEasedEffect(context, EasingOfEntry(*e->build, i), FrameStride());
 }
 
 // Moves every record of from to the end of to; what could not be moved stays in from.

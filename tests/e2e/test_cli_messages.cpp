@@ -109,11 +109,16 @@ const MessageCase kCases[] = {
      2,
      {"value -1 for TransitionDelay is out of range (0..65535)"}},
     // Overrides told field by field.
-    {"an override with five fields",
+    {"an override with six fields",
+     {"build", "{img}", "--override", "1:23:500:5:in:9", "-o", "{dir}/x.gif"},
+     2,
+     {"segora: bad override \"1:23:500:5:in:9\": 6 fields where 4 or 5 are expected: "
+      "POSITION:TRANSITION:PAUSE:DELAY[:EASING]\n"}},
+    {"an override whose fifth field is no curve",
      {"build", "{img}", "--override", "1:23:500:5:9", "-o", "{dir}/x.gif"},
      2,
-     {"segora: bad override \"1:23:500:5:9\": 5 fields where 4 are expected: "
-      "POSITION:TRANSITION:PAUSE:DELAY\n"}},
+     {"segora: bad override \"1:23:500:5:9\": easing: \"9\" is not linear, in, out, in-out or "
+      "cubic-bezier(a,b,c,d) with a and c in 0..1\n"}},
     {"an override with a bad position",
      {"build", "{img}", "--override", "x:None:5:5", "-o", "{dir}/x.gif"},
      2,

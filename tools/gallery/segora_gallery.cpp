@@ -3,9 +3,11 @@
 // writes one contact sheet per effect (every frame, labelled with its index and delay) as a PNG.
 //
 //   segora-gallery [--out DIR] [--photos A,B] [--step N] [--columns N] [--max-cells N] [--list]
-//                  [NAME...]
+//                  [--easing CURVE] [NAME...]
 //
-// Without names it renders every effect the table has a function for. The effects are called
+// Without names it renders every effect the table has a function for, and one more sheet of an
+// effect eased through a curve (kEasedSheet); with --easing, the named effects are rendered
+// eased through CURVE into sheets of their own. The effects are called
 // directly with a context and a frame list, as the build pipeline calls them, with the default
 // settings. Afterwards DIR/README.md lists every sheet present in DIR, in table order.
 #include <png.h>
@@ -21,6 +23,7 @@
 #include "image/frame_list.h"
 #include "settings/settings.h"
 #include "support/fixtures.h"
+#include "transitions/easing.h"
 #include "transitions/transition.h"
 
 namespace segora {
@@ -33,8 +36,32 @@ struct Options {
   int columns = 8;
   int max_cells = 64;
   bool list = false;
+  std::string easing;  // --easing: the curve the named effects are eased through
   std::vector<std::string> names;
 };
+
+// The eased row of the full gallery: one effect whose progress shows the curve plainly.
+struct EasedSheet {
+  const char* effect;
+  const char* curve;
+};
+constexpr EasedSheet kEasedSheet = {"Soft iris (ellipse)", "in-out"};
+
+// The file name stem of an effect's sheet eased through curve text ("" for none).
+std::string EasedSuffix(const std::string& curve) {
+  if (curve.empty()) return "";
+  std::string suffix = "-eased-";
+  for (const char c : curve) {
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+    if (keep) {
+      suffix += c;
+    } else if (suffix.back() != '-') {
+      suffix += '-';
+    }
+  }
+  while (suffix.back() == '-') suffix.pop_back();
+  return suffix;
+}
 
 // ---- Contact sheet -------------------------------------------------------------------------
 
@@ -140,8 +167,10 @@ std::string FileNameFor(const char* name) {
 
 // ---- Rendering -----------------------------------------------------------------------------
 
-// Runs the effect and writes its sheet; 0 on failure (reported on stderr).
-int RenderEffect(const Options& options, int index, ImageHandle current, ImageHandle next) {
+// Runs the effect (eased through the curve text, "" for none) and writes its sheet; 0 on failure
+// (reported on stderr).
+int RenderEffect(const Options& options, int index, ImageHandle current, ImageHandle next,
+                 const std::string& curve_text = "") {
   const TransitionEntry& entry = kTransitionTable[index];
   g_settings = Settings{};
   TransitionContext context;
@@ -157,7 +186,12 @@ int RenderEffect(const Options& options, int index, ImageHandle current, ImageHa
   FrameList frames;
   context.frame_list = &frames;
 
-  const int ok = entry.function(&context);
+  EasingCurve curve;
+  if (!curve_text.empty() && !ParseEasing(curve_text, &curve)) {
+    std::fprintf(stderr, "%s: \"%s\" is no easing curve\n", entry.name, curve_text.c_str());
+    return 0;
+  }
+  const int ok = RunEasedEffect(&context, curve);
   if (!ok)
     std::fprintf(stderr, "%s: the effect failed (%d frames appended)\n", entry.name, frames.count);
 
@@ -194,7 +228,8 @@ int RenderEffect(const Options& options, int index, ImageHandle current, ImageHa
   }
   FreeFrameList(&frames);
 
-  const std::string path = options.out + "/" + FileNameFor(entry.name) + ".png";
+  const std::string path =
+      options.out + "/" + FileNameFor(entry.name) + EasedSuffix(curve_text) + ".png";
   if (!WritePng(path, sheet)) {
     std::fprintf(stderr, "%s: cannot write %s\n", entry.name, path.c_str());
     return 0;
@@ -221,6 +256,19 @@ bool WriteIndex(const std::string& out) {
     std::fclose(sheet);
     std::fprintf(f, "\n## %s\n\n![%s](%s)\n", kTransitionTable[i].name, kTransitionTable[i].name,
                  file.c_str());
+  }
+  // The eased row: the same effect with its progress run through a curve (Easing, --easing).
+  const std::string eased = FileNameFor(kEasedSheet.effect) + EasedSuffix(kEasedSheet.curve);
+  if (std::FILE* sheet = std::fopen((out + "/" + eased + ".png").c_str(), "rb")) {
+    std::fclose(sheet);
+    std::fprintf(
+        f,
+        "\n## %s, eased %s\n\nThe same effect with its progress run through the "
+        "\"%s\" curve (`--easing %s`): slow at the start and the end, quick in the middle; "
+        "frames that a stretch of the curve holds are shown once, for their time "
+        "together.\n\n![%s, eased %s](%s.png)\n",
+        kEasedSheet.effect, kEasedSheet.curve, kEasedSheet.curve, kEasedSheet.curve,
+        kEasedSheet.effect, kEasedSheet.curve, eased.c_str());
   }
   return std::fclose(f) == 0;
 }
@@ -250,6 +298,8 @@ int ParseOptions(int argc, char** argv, Options* o) {
       if (!ParseInt(argv[++i], &o->columns) || o->columns < 1) return 0;
     } else if (arg == "--max-cells" && has_value) {
       if (!ParseInt(argv[++i], &o->max_cells) || o->max_cells < 2) return 0;
+    } else if (arg == "--easing" && has_value) {
+      o->easing = argv[++i];
     } else if (arg == "--list") {
       o->list = true;
     } else if (!arg.empty() && arg[0] == '-') {
@@ -266,7 +316,7 @@ int Run(int argc, char** argv) {
   if (!ParseOptions(argc, argv, &options)) {
     std::fprintf(stderr,
                  "usage: segora-gallery [--out DIR] [--photos A,B] [--step N] [--columns N]\n"
-                 "                      [--max-cells N] [--list] [NAME...]\n");
+                 "                      [--max-cells N] [--list] [--easing CURVE] [NAME...]\n");
     return 2;
   }
   if (options.list) {
@@ -297,7 +347,12 @@ int Run(int argc, char** argv) {
     return 1;
   }
   int failures = 0;
-  for (int i : indexes) failures += RenderEffect(options, i, current.get(), next.get()) ? 0 : 1;
+  for (int i : indexes)
+    failures += RenderEffect(options, i, current.get(), next.get(), options.easing) ? 0 : 1;
+  if (options.names.empty()) {
+    const int eased = FindTransition(kEasedSheet.effect);
+    failures += RenderEffect(options, eased, current.get(), next.get(), kEasedSheet.curve) ? 0 : 1;
+  }
   if (!WriteIndex(options.out)) {
     std::fprintf(stderr, "segora-gallery: cannot write %s/README.md\n", options.out.c_str());
     ++failures;

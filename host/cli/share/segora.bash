@@ -92,17 +92,18 @@ _segora() {
       fi
       return ;;
     -o | --output | --ini | --list | --files) _filedir; return ;;
+    --easing) COMPREPLY=($(compgen -W "linear in out in-out cubic-bezier(" -- "$cur")); return ;;
     --pause | --delay | --override | --size | --max-size | --max-megapixels | --quality | \
-      --loop | --colors | --matt | -j | --threads) return ;;
+      --loop | --colors | --matt | -j | --threads | --max-bytes) return ;;
   esac
 
   if [[ "$cur" == -* ]]; then
     case "$command" in
       build)
         COMPREPLY=($(compgen -W "-o --output --format --frames --transition --pause --delay
-          --override --size --fit --max-size --max-megapixels --palette --colors --dither
-          --no-dither --matt -j --threads --lossy --quality --loop --no-clobber --set --ini
-          --files --list --test -q --quiet -v --verbose --help" -- "$cur")) ;;
+          --override --easing --max-bytes --size --fit --max-size --max-megapixels --palette
+          --colors --dither --no-dither --matt -j --threads --lossy --quality --loop --no-clobber
+          --set --ini --files --list --test -q --quiet -v --verbose --help" -- "$cur")) ;;
       settings) COMPREPLY=($(compgen -W "--set --ini --help" -- "$cur")) ;;
       transitions) COMPREPLY=($(compgen -W "--help" -- "$cur")) ;;
     esac
