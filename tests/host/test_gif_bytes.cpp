@@ -17,6 +17,7 @@
 #include "pipeline/pipeline.h"
 #include "settings/settings.h"
 #include "support/fixtures.h"
+#include "support/record_blocks.h"
 #include "support/recording_host.h"
 #include "task_writer.h"
 #include "transitions/transition.h"
@@ -37,16 +38,10 @@ int32_t Count(void* owner) {
   return static_cast<int32_t>(Of(owner).records.size());
 }
 int Load(void* owner, int32_t index, ListItem* record) {
-  BlockLock lock(Of(owner).records.at(static_cast<size_t>(index)));
-  if (!lock.ok()) return 0;
-  std::memcpy(record, lock.get(), sizeof *record);
-  return 1;
+  return testing::LoadRecordBlock(Of(owner).records, index, record);
 }
 int Store(void* owner, int32_t index, const ListItem& record) {
-  BlockLock lock(Of(owner).records.at(static_cast<size_t>(index)));
-  if (!lock.ok()) return 0;
-  std::memcpy(lock.get(), &record, sizeof record);
-  return 1;
+  return testing::StoreRecordBlock(Of(owner).records, index, record);
 }
 void ReleaseRecord(BlockHandle record) {
   {

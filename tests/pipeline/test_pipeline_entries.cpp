@@ -10,6 +10,7 @@
 #include "pipeline/pipeline.h"
 #include "settings/settings.h"
 #include "support/fixtures.h"
+#include "support/record_blocks.h"
 #include "support/recording_host.h"
 #include "transitions/transition.h"
 
@@ -33,17 +34,11 @@ int32_t Count(void* owner) {
 }
 
 int Load(void* owner, int32_t index, ListItem* record) {
-  BlockLock lock(Of(owner).records.at(static_cast<size_t>(index)));
-  if (!lock.ok()) return 0;
-  std::memcpy(record, lock.get(), sizeof *record);
-  return 1;
+  return testing::LoadRecordBlock(Of(owner).records, index, record);
 }
 
 int Store(void* owner, int32_t index, const ListItem& record) {
-  BlockLock lock(Of(owner).records.at(static_cast<size_t>(index)));
-  if (!lock.ok()) return 0;
-  std::memcpy(lock.get(), &record, sizeof record);
-  return 1;
+  return testing::StoreRecordBlock(Of(owner).records, index, record);
 }
 
 int InsertFront(void* owner, BlockHandle record) {
